@@ -1,0 +1,30 @@
+# tessary_module(NAME [DEPENDS lib...]): a static library from every .cpp below the
+# calling folder, with src/ as its include root.
+function(tessary_module name)
+  cmake_parse_arguments(M "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(sources)
+    add_library(tessary_${name} STATIC ${sources})
+    target_include_directories(tessary_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+    target_link_libraries(tessary_${name} PUBLIC ${M_DEPENDS})
+  else()
+    add_library(tessary_${name} INTERFACE)
+    target_include_directories(tessary_${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")
+    target_link_libraries(tessary_${name} INTERFACE ${M_DEPENDS})
+  endif()
+endfunction()
+
+# tessary_test(NAME LIBS...): a GoogleTest executable from every .cpp in the calling
+# folder, registered with CTest.
+function(tessary_test name)
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(test_${name} ${sources})
+  target_link_libraries(test_${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(test_${name} PRIVATE
+    TESSARY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TESSARY_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()

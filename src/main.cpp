@@ -1,0 +1,3 @@
+#include "startup/run.h"
+
+int main(int argc, char** argv) { return runTessary(argc, argv); }

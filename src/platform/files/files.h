@@ -1,0 +1,64 @@
+#pragma once
+// FrontDoor keeps DOS-style paths (C:\FD\NODELIST\). They become host paths only here, at
+// the moment a file is opened, searched or deleted.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct HostPath {
+  bool ok = false;
+  std::string path;             // the host path (valid when ok)
+  std::string missingVariable;  // TESSARY_DRIVE_<letter> when a drive has no mapping
+};
+
+// DOS text -> host path: "\" becomes "/", a drive "X:" becomes $TESSARY_DRIVE_X, and a
+// component that does not exist as written is matched without regard to case.
+HostPath toHostPath(std::string_view dosText);
+
+// Why the last open/create/delete failed: the errno value, the host path tried and, for an
+// unmapped drive, the variable to set. Kept per thread of failures, read by start-up messages.
+struct FileFailure {
+  int error = 0;
+  std::string hostPath;
+  std::string missingVariable;
+};
+
+class FileHandle {
+ public:
+  virtual ~FileHandle() = default;
+  // Reads up to length bytes; returns the count read (0 at the end), or -1 with error().
+  virtual long read(void* dest, std::size_t length) = 0;
+  // Writes all bytes; false on failure.
+  virtual bool write(const void* src, std::size_t length) = 0;
+  virtual bool seek(uint64_t offset) = 0;
+  virtual int64_t size() = 0;
+  virtual int error() const = 0;  // errno of the last failure, 0 after a short read
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Read-only open. nullptr on failure, with lastFailure() set.
+  virtual std::unique_ptr<FileHandle> openRead(std::string_view dosPath) = 0;
+  // Atomic create of a new file (O_CREAT|O_EXCL); an existing name fails with EEXIST.
+  virtual std::unique_ptr<FileHandle> createExclusive(std::string_view dosPath) = 0;
+  // Create or empty a file for writing.
+  virtual std::unique_ptr<FileHandle> createTruncate(std::string_view dosPath) = 0;
+  virtual bool remove(std::string_view dosPath) = 0;
+  // True when the DOS directory holds a regular file with this name (case ignored).
+  virtual bool findFile(std::string_view dosDirectory, std::string_view name) = 0;
+  virtual const FileFailure& lastFailure() const = 0;
+};
+
+// The host file system; tests may replace it (nullptr restores the host).
+FileSystem& fileSystem();
+void setFileSystem(FileSystem* replacement);
+
+// The system's text for an errno value.
+std::string errorText(int error);
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+#pragma once
+// The screen-and-input layer that replaces the PC text buffer, the BIOS keyboard and the
+// mouse driver. The window library writes CP437 cells into its own buffer and hands them to
+// a backend; nothing above this header knows how they reach a terminal.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;  // DOS attribute: fg bits 0-3, bg bits 4-6, blink bit 7
+  bool operator==(const Cell&) const = default;
+};
+
+enum class CursorShape { Hidden, Underline, Block };
+
+struct InputEvent {
+  enum class Kind {
+    None,
+    Key,         // key: BIOS key word, scan code << 8 | character (Up 0x4800, Enter 0x1C0D)
+    MousePress,  // button 0 left, 1 right; col, row 0-based cells
+    Resize,      // the terminal changed size: redraw
+    Quit,        // SIGINT/SIGTERM/SIGHUP/SIGQUIT, Ctrl+C, or the input went away
+  };
+  Kind kind = Kind::None;
+  uint16_t key = 0;
+  int button = 0;
+  int col = 0;
+  int row = 0;
+};
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  virtual int columns() const = 0;
+  virtual int rows() const = 0;
+  // Shows the cells (row-major, columns × rows); only cells changed since the last
+  // present need to reach the terminal.
+  virtual void present(const std::vector<Cell>& cells, int columns, int rows) = 0;
+  // 0-based cursor position and shape, applied at the next present.
+  virtual void setCursor(int col, int row, CursorShape shape) = 0;
+  // Blocks up to timeoutMs (-1: no limit) for an event; true when one is ready.
+  virtual bool waitInput(int timeoutMs) = 0;
+  // The next event; Kind::None when nothing is ready.
+  virtual InputEvent readInput() = 0;
+  // Turns mouse press reporting on or off.
+  virtual void setMouseReporting(bool on) = 0;
+  virtual bool hasMouse() const = 0;
+  // Gives the terminal back as it was found (idempotent).
+  virtual void restore() = 0;
+};
+
+}  // namespace platform
