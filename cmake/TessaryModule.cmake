@@ -1,8 +1,11 @@
-# tessary_module(NAME [DEPENDS lib...]): a static library from every .cpp below the
+# tessary_module(NAME [EXCLUDE regex] [DEPENDS lib...]): a static library from every .cpp below the
 # calling folder, with src/ as its include root.
 function(tessary_module name)
-  cmake_parse_arguments(M "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(M "" "EXCLUDE" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(M_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${M_EXCLUDE}")
+  endif()
   if(sources)
     add_library(tessary_${name} STATIC ${sources})
     target_include_directories(tessary_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
