@@ -1,0 +1,39 @@
+#pragma once
+// One read-only database file. The stream comes from platform::fileSystem(), so tests can
+// hand in files of their own.
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "platform/files/files.h"
+
+class FDNFile {
+ public:
+  static constexpr uint16_t fromStart = 0;
+  static constexpr uint16_t fromCurrent = 1;
+  static constexpr uint16_t fromEnd = 2;
+
+  FDNFile() = default;
+  FDNFile(const FDNFile&) = delete;
+  FDNFile& operator=(const FDNFile&) = delete;
+  virtual void clearError();
+  virtual void setError(uint16_t code);
+  virtual ~FDNFile();
+
+  // Copies the full name; false (and an empty path) when it does not fit in 71 characters.
+  bool setPath(const char* fullName);
+
+  int open();
+  int close();
+  int seek(int32_t offset, uint16_t origin);
+  // With mustReadAll, fewer items than asked is a failure (error 0, result 0).
+  int read(void* buffer, uint16_t itemSize, uint16_t count, bool mustReadAll);
+
+  std::array<char, 72> path{};
+  uint16_t isOpen = 0;
+  uint16_t error = 0;
+  std::unique_ptr<platform::FileHandle> stream;
+
+ private:
+  int64_t position_ = 0;
+};

@@ -1,0 +1,63 @@
+#pragma once
+// A search cursor over the database: the current entry, its place in the tree, and the
+// listing it belongs to. Plain data, copied by value; a derived cursor may filter entries.
+#include <array>
+#include <cstdint>
+
+#include "nodelist/aka.h"
+
+class FrontDoorNode;
+
+class FDNFind {
+ public:
+  // Deepest tree the path arrays hold; slot 0 is unused so levels index directly.
+  static constexpr int maxDepth = 5;
+
+  static constexpr uint16_t kindUser = 0;
+  static constexpr uint16_t kindAddress = 1;
+  static constexpr uint16_t kindZones = 2;
+  static constexpr uint16_t kindNets = 3;
+  static constexpr uint16_t kindNodes = 4;
+  static constexpr uint16_t kindPoints = 5;
+
+  FDNFind() = default;
+  FDNFind(const FDNFind&) = default;
+  FDNFind& operator=(const FDNFind&) = default;
+  virtual ~FDNFind() = default;
+
+  // Called on each candidate entry; nonzero takes it.
+  virtual int accept();
+
+  // Steps the listing on the cursor's database and returns a copy taken after the step.
+  FDNFind next();
+  // Page and entry of the current entry, tagged 0xFF (node index) or 0xFE (user index).
+  uint32_t internalReference() const;
+  // Places the cursor on a reference made by internalReference; it can be read, not stepped.
+  int seekInternal(uint32_t reference);
+
+  AKA address() const { return AKA{zone, net, node, point}; }
+
+  std::array<char, 16> key{};
+  uint16_t kind = 0;
+  uint32_t recordRef = 0;
+  uint16_t zone = 0;
+  uint16_t net = 0;
+  uint16_t node = 0;
+  uint16_t point = 0;
+  uint16_t hubNet = 0;
+  uint16_t hubNode = 0;
+  std::array<uint32_t, maxDepth + 1> pagePath{};
+  std::array<uint16_t, maxDepth + 1> entryPath{};
+  std::array<uint16_t, maxDepth + 1> entryCount{};
+  uint16_t depth = 0;
+  int16_t entryStatus = 0;
+  uint16_t done = 0;
+  int64_t lastAccess = 0;
+  FrontDoorNode* database = nullptr;
+  // The database's open count when the cursor was last placed: a cursor from before a
+  // reopen is stale even when the wall clock stepped back.
+  uint32_t openGeneration = 0;
+
+  // Records, flags, phone
+  // (record accessors are declared here by the record reader)
+};

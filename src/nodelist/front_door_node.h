@@ -1,0 +1,233 @@
+#pragma once
+// The nodelist database that the mailer compiles: three B-tree indexes (address, sysop
+// name, phone prefix), the node record files and the phone cost table, opened read-only and
+// let go while the mailer's semaphores say it is rebuilding them.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "nodelist/aka.h"
+#include "nodelist/fdn_file.h"
+#include "nodelist/fdn_find.h"
+
+// Error codes kept in FrontDoorNode::errorCode.
+namespace fdnError {
+inline constexpr uint16_t none = 0;
+inline constexpr uint16_t nodeIndexOpen = 1;
+inline constexpr uint16_t userIndexOpen = 2;
+inline constexpr uint16_t nodelistMissing = 3;
+inline constexpr uint16_t nodeDataOpen = 4;
+inline constexpr uint16_t netListOpen = 5;
+inline constexpr uint16_t pointListOpen = 6;
+inline constexpr uint16_t nodeRootMemory = 7;
+inline constexpr uint16_t userRootMemory = 8;
+inline constexpr uint16_t recordMemory = 9;
+inline constexpr uint16_t workMemory = 10;
+inline constexpr uint16_t phoneRootMemory = 11;
+inline constexpr uint16_t phoneDataOpen = 12;
+inline constexpr uint16_t staleCursor = 13;
+inline constexpr uint16_t phoneIndexOpen = 14;
+inline constexpr uint16_t noCountryCode = 15;
+inline constexpr uint16_t busyNamesTaken = 16;
+inline constexpr uint16_t noSemaphorePath = 17;
+inline constexpr uint16_t nodelistUnavailable = 18;
+inline constexpr uint16_t nodeDataUnavailable = 19;
+inline constexpr uint16_t netListUnavailable = 20;
+inline constexpr uint16_t pointListUnavailable = 21;
+inline constexpr uint16_t badRecordRef = 22;
+inline constexpr uint16_t badNodePage = 23;
+inline constexpr uint16_t badUserPage = 24;
+inline constexpr uint16_t badPhonePage = 25;
+inline constexpr uint16_t nodeIndexHeader = 26;
+inline constexpr uint16_t userIndexHeader = 27;
+inline constexpr uint16_t phoneIndexHeader = 28;
+inline constexpr uint16_t databaseClosed = 29;
+inline constexpr uint16_t phonePageRead = 30;
+inline constexpr uint16_t phoneRecordRead = 31;
+}  // namespace fdnError
+
+class FrontDoorNode {
+ public:
+  static constexpr uint32_t nodePageSize = 741;
+  static constexpr uint32_t userPageSize = 1061;
+  static constexpr uint32_t phonePageSize = 933;
+  static constexpr uint32_t phoneRecordSize = 49;
+  static constexpr uint32_t nodeRecordSize = 178;
+  static constexpr uint32_t nodeEntrySize = 23;
+  static constexpr uint32_t userEntrySize = 33;
+  static constexpr uint8_t maxPageEntries = 32;
+
+  using NodePage = std::array<uint8_t, nodePageSize>;
+  using UserPage = std::array<uint8_t, userPageSize>;
+  using PhonePage = std::array<uint8_t, phonePageSize>;
+  using IndexKey = std::array<char, 16>;
+
+  // Bits of status.
+  static constexpr uint16_t perUseNodeIndex = 0x0001;
+  static constexpr uint16_t perUseUserIndex = 0x0002;
+  static constexpr uint16_t perUseNodelist = 0x0004;
+  static constexpr uint16_t perUseNetList = 0x0008;
+  static constexpr uint16_t perUsePointList = 0x0010;
+  static constexpr uint16_t perUseNodeData = 0x0020;
+  static constexpr uint16_t perUsePhoneData = 0x0040;
+  static constexpr uint16_t perUsePhoneIndex = 0x0080;
+  static constexpr uint16_t noNodeRootCache = 0x0100;
+  static constexpr uint16_t noUserRootCache = 0x0200;
+  static constexpr uint16_t noPhoneRootCache = 0x0400;
+  static constexpr uint16_t noBusyFile = 0x1000;
+  static constexpr uint16_t closed = 0x8000;
+
+  // Results of checkSemaphores.
+  static constexpr int stillFrozen = 0;
+  static constexpr int unchanged = 1;
+  static constexpr int frozenNow = 2;
+  static constexpr int thawed = 3;
+  static constexpr int stillUnusable = 4;
+
+  // How an index search ended. An exact match is told by the outcome, not by the reference:
+  // 0 and -1 are possible references.
+  enum class SearchOutcome { found, placed, none };
+  struct SearchResult {
+    SearchOutcome outcome = SearchOutcome::none;
+    uint32_t recordRef = 0;
+  };
+
+  FrontDoorNode();
+  FrontDoorNode(const char* nodelistDirectory, const char* semaphoreDirectory, int16_t task);
+  FrontDoorNode(const char* nodelistDirectory, const char* semaphoreDirectory, uint16_t options,
+                int16_t task);
+  FrontDoorNode(const FrontDoorNode&) = delete;
+  FrontDoorNode& operator=(const FrontDoorNode&) = delete;
+
+  // Page-cache hooks: a nonzero load means the hook filled the buffer.
+  virtual int loadNodePage(std::span<uint8_t, nodePageSize> buffer, uint32_t page);
+  virtual void storeNodePage(std::span<const uint8_t, nodePageSize> buffer, uint32_t page);
+  virtual int loadUserPage(std::span<uint8_t, userPageSize> buffer, uint32_t page);
+  virtual void storeUserPage(std::span<const uint8_t, userPageSize> buffer, uint32_t page);
+  virtual ~FrontDoorNode();
+  virtual void beforeClose();
+  virtual void beforeOpen();
+  // Every error of the class goes through here.
+  virtual uint16_t setError(uint16_t code);
+
+  // Only while closed. Paths get a trailing backslash unless empty or ending in "\" or ":".
+  void setNodelistPath(const char* path);
+  void setSemaphorePath(const char* path);
+  void setTaskNumber(int16_t task);
+
+  int open();
+  int close();
+  int isClosed() const { return (status & closed) != 0; }
+  uint16_t getError() const { return errorCode; }
+  void clearError() { errorCode = 0; }
+  // 0 still frozen, 1 unchanged, 2 frozen now, 3 thawed, 4 still unusable.
+  int checkSemaphores();
+
+  // Page readers. A page that cannot be read whole is zeroed (count 0: a bad page) and
+  // gives 0.
+  int readNodePage(std::span<uint8_t, nodePageSize> buffer, uint32_t page);
+  int readUserPage(std::span<uint8_t, userPageSize> buffer, uint32_t page);
+  int readPhonePage(std::span<uint8_t, phonePageSize> buffer, uint32_t page);
+  int readPhoneRecord(std::span<uint8_t, phoneRecordSize> buffer, uint32_t record);
+
+  // Address index.
+  static IndexKey makeNodeKey(uint16_t zone, uint16_t net, uint16_t node, uint16_t point);
+  static IndexKey makeEntryKey(uint16_t zone, uint16_t net, uint16_t node, uint16_t point);
+  // 1 search key greater, -1 smaller, 0 equal; "_" ends the compared part, "," matches any.
+  static int compareKeys(const IndexKey& search, const IndexKey& entry);
+  SearchResult searchNodeIndex(const IndexKey& key, uint32_t startPage, FDNFind& cursor);
+  int stepNodeCursor(FDNFind& cursor, const NodePage* pageRead = nullptr);
+  int findAddress(FDNFind& cursor, const AKA& address);
+  int findZones(FDNFind& cursor);
+  int findNets(FDNFind& cursor, uint16_t zone);
+  int findNodes(FDNFind& cursor, uint16_t zone, uint16_t net);
+  int findPoints(FDNFind& cursor, uint16_t zone, uint16_t net, uint16_t node);
+  int findNext(FDNFind& cursor);
+  int seekInternal(FDNFind& cursor, uint32_t reference);
+
+  // User index.
+  static uint8_t upcaseChar(uint8_t c);
+  static IndexKey makeUserKey(const char* pattern);
+  SearchResult searchUserIndex(const IndexKey& key, uint32_t startPage, FDNFind& cursor);
+  int stepUserCursor(FDNFind& cursor);
+  int findUser(FDNFind& cursor, const char* pattern);
+
+  // Header fields.
+  uint32_t nodeRootPageNumber() const;
+  uint32_t userRootPageNumber() const;
+  uint32_t phoneRootPageNumber() const;
+  uint16_t ownCountryCode() const;
+  void setOwnCountryCode(uint16_t code);
+
+  // Records, flags, phone
+  // INTL and DOM record numbers, looked up at every open (phone_defaults_stub.cpp holds a
+  // placeholder until the phone lookup replaces it; delete the stub then).
+  void lookUpDefaultPhoneRecords();
+  // (the record reader adds its members here)
+
+  // Fields, in the order of the database layout.
+  std::array<uint16_t, 4> dataFileOnDemand{};
+  int16_t busyNumber = -1;
+  int16_t taskNumber = 0;
+  uint16_t nldbRevision = 0;
+  std::array<char, 255> lineBuffer{};
+  std::array<char, 72> nodelistPath{};
+  std::array<char, 72> semaphorePath{};
+  uint32_t currentRecordRef = 0;
+  uint32_t intlPhoneRecord = 0;
+  uint32_t domPhoneRecord = 0;
+  std::unique_ptr<NodePage> nodeRootPage;
+  std::unique_ptr<UserPage> userRootPage;
+  std::unique_ptr<PhonePage> phoneRootPage;
+  std::unique_ptr<std::array<uint8_t, nodeRecordSize>> nodeRecord;
+  uint32_t currentBaud = 0;
+  std::array<uint8_t, 34> nodelistInfo{};
+  std::array<uint8_t, 16> nodeIndexHeader{};
+  std::array<uint8_t, 16> userIndexHeader{};
+  std::array<uint8_t, 16> phoneIndexHeader{};
+  int64_t openTime = 0;
+  // Every flag of the older layout together is 108 characters.
+  std::array<char, 128> flagsText{};
+  FDNFile nodeIndexFile;
+  FDNFile userIndexFile;
+  FDNFile phoneIndexFile;
+  FDNFile phoneDataFile;
+  std::array<FDNFile, 4> dataFiles;
+  uint16_t status = 0;
+  uint16_t errorCode = 0;
+  int16_t fdxHeaderByte = 0;
+  std::array<char, 4> nodelistExtension{};
+  // Counts successful opens; cursors remember it to tell that they are stale.
+  uint32_t openCount = 0;
+
+ private:
+  void construct(const char* nodelistDirectory, const char* semaphoreDirectory,
+                 uint16_t options, int16_t task);
+  int runOpenSequence();
+  int failOpen(uint16_t code);
+  bool prepareFile(FDNFile& file, const char* name);
+  bool semaphorePresent(const char* name);
+  void makeBusyFile();
+  void deleteBusyFile();
+  bool busyFileName(int number, std::array<char, 72>& name) const;
+  bool openForSearch(FDNFile& file, uint16_t perUseBit, uint16_t openError);
+  void closeAfterSearch(FDNFile& file, uint16_t perUseBit);
+  void refuseClosed(FDNFind& cursor);
+  void stampCursor(FDNFind& cursor);
+  bool isStale(const FDNFind& cursor) const;
+  int findZonesFrom(FDNFind& cursor, uint16_t zone);
+  int findNetsFrom(FDNFind& cursor, uint16_t zone, uint16_t net);
+  int findNodesFrom(FDNFind& cursor, uint16_t zone, uint16_t net, uint32_t node);
+  int findPointsFrom(FDNFind& cursor, uint16_t zone, uint16_t net, uint16_t node,
+                     uint32_t point);
+  int nextNode(FDNFind& cursor);
+  int nextPoint(FDNFind& cursor);
+  int nextUser(FDNFind& cursor);
+  SearchResult searchNodeIndexOpen(const IndexKey& key, uint32_t startPage, FDNFind& cursor);
+  int stepNodeCursorOpen(FDNFind& cursor, const NodePage* pageRead);
+
+  // A path too long for its field makes every file under it unopenable rather than cut.
+  bool nodelistPathUnusable_ = false;
+  bool semaphorePathUnusable_ = false;
+};
