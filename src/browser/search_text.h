@@ -1,0 +1,31 @@
+#pragma once
+// What one line typed at the prompt asks for: a name search, a listing of one level, or one
+// exact address, completed from the system's own address.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "nodelist/aka.h"
+
+namespace browser {
+
+// List levels, as the dispatch loop counts them.
+inline constexpr uint16_t kLevelHomeNet = 0;  // nothing decided: the home net's node list
+inline constexpr uint16_t kLevelUsers = 1;
+inline constexpr uint16_t kLevelZones = 2;
+inline constexpr uint16_t kLevelNets = 3;
+inline constexpr uint16_t kLevelNodes = 4;
+inline constexpr uint16_t kLevelPoints = 5;
+inline constexpr uint16_t kLevelExact = 6;
+
+struct SearchRequest {
+  uint16_t level = kLevelHomeNet;
+  std::string name;  // lower case, surname first (level 1)
+  AKA address;       // the completed address parts (levels 2 to 6)
+  // A typed number does not fit 16 bits: it names no node anybody could mean.
+  bool outOfRange = false;
+};
+
+SearchRequest classifySearchText(std::string_view text, AKA home);
+
+}  // namespace browser
