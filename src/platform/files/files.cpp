@@ -48,7 +48,19 @@ std::string matchInDirectory(const std::string& dir, std::string_view name) {
 class PosixFile final : public FileHandle {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
-  ~PosixFile() override { ::close(fd_); }
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool close() override {
+    if (fd_ < 0) return true;
+    int result = ::close(fd_);
+    fd_ = -1;
+    if (result != 0) {
+      error_ = errno;
+      return false;
+    }
+    return true;
+  }
   long read(void* dest, std::size_t length) override {
     std::size_t done = 0;
     auto* p = static_cast<char*>(dest);

@@ -37,6 +37,9 @@ class FileHandle {
   virtual bool seek(uint64_t offset) = 0;
   virtual int64_t size() = 0;
   virtual int error() const = 0;  // errno of the last failure, 0 after a short read
+  // Closes now, so a writer learns of a failed close that the destructor would have to
+  // ignore; false with error(). Later calls do nothing.
+  virtual bool close() { return true; }
 };
 
 class FileSystem {
