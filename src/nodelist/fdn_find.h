@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "nodelist/aka.h"
+#include "nodelist/dial_string.h"
 
 class FrontDoorNode;
 
@@ -58,6 +59,14 @@ class FDNFind {
   // reopen is stale even when the wall clock stepped back.
   uint32_t openGeneration = 0;
 
-  // Records, flags, phone
-  // (record accessors are declared here by the record reader)
+  // Records, flags, phone: the current entry's details, read from the cursor's database.
+  // Texts stay valid until the database reads another record.
+  const char* systemName();
+  const char* location();
+  const char* sysopName();
+  const char* phone();
+  uint32_t baudRate();
+  const char* flags();
+  // Cost of a call, -1 when none can be found; writes the dial string when one is given.
+  int16_t cost(nodelist::DialString* dial);
 };

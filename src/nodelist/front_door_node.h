@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 
 #include "nodelist/aka.h"
+#include "nodelist/dial_string.h"
 #include "nodelist/fdn_file.h"
 #include "nodelist/fdn_find.h"
 
@@ -148,6 +150,8 @@ class FrontDoorNode {
 
   // User index.
   static uint8_t upcaseChar(uint8_t c);
+  // Forgets the country table so that the next character above 127 asks DOS again.
+  static void resetUpcaseTable();
   static IndexKey makeUserKey(const char* pattern);
   SearchResult searchUserIndex(const IndexKey& key, uint32_t startPage, FDNFind& cursor);
   int stepUserCursor(FDNFind& cursor);
@@ -164,7 +168,26 @@ class FrontDoorNode {
   // INTL and DOM record numbers, looked up at every open (phone_defaults_stub.cpp holds a
   // placeholder until the phone lookup replaces it; delete the stub then).
   void lookUpDefaultPhoneRecords();
-  // (the record reader adds its members here)
+  // Storage byte of a record reference: raw nodelist, FDNODE.FDA, FDNET.PVT, FDPOINT.PVT.
+  static constexpr uint8_t storageNodelist = 0;
+  static constexpr uint8_t storageNodeData = 1;
+  static constexpr uint8_t storageNetList = 16;
+  static constexpr uint8_t storagePointList = 32;
+  static constexpr int16_t noRecordCost = -2;
+  void readRecord(uint32_t recordRef);
+  void clearRecord();
+  const char* getSystemName(FDNFind& cursor);
+  const char* getLocation(FDNFind& cursor);
+  const char* getSysopName(FDNFind& cursor);
+  const char* getPhone(FDNFind& cursor);
+  uint32_t getBaudRate(FDNFind& cursor);
+  const char* getFlags(FDNFind& cursor);
+  const char* decodeFlags(uint32_t word);
+  static int comparePhonePrefix(std::string_view phone, std::span<const uint8_t> key,
+                                int limit = 21);
+  // Cost of a call to the phone, -1 on failure; writes the dial string when one is given.
+  int16_t lookupPhone(std::string_view phone, nodelist::DialString* dial, uint32_t rootPage);
+  int16_t getCost(FDNFind& cursor, nodelist::DialString* dial);
 
   // Fields, in the order of the database layout.
   std::array<uint16_t, 4> dataFileOnDemand{};
@@ -226,6 +249,7 @@ class FrontDoorNode {
   int nextUser(FDNFind& cursor);
   SearchResult searchNodeIndexOpen(const IndexKey& key, uint32_t startPage, FDNFind& cursor);
   int stepNodeCursorOpen(FDNFind& cursor, const NodePage* pageRead);
+  int seekUserEntry(FDNFind& cursor, uint32_t page, std::size_t entry);
 
   // A path too long for its field makes every file under it unopenable rather than cut.
   bool nodelistPathUnusable_ = false;

@@ -1,0 +1,12 @@
+#pragma once
+// The number a phone translation gives for dialling.
+#include <array>
+#include <cstddef>
+
+namespace nodelist {
+
+// A 40-character translation without "/" before a 40-character phone, and the terminator.
+inline constexpr std::size_t dialStringSize = 81;
+using DialString = std::array<char, dialStringSize>;
+
+}  // namespace nodelist

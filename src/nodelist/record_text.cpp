@@ -1,0 +1,73 @@
+#include "nodelist/record_text.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace nodelist {
+namespace {
+
+constexpr std::array<uint32_t, 22> olderBauds{0,    0,     300,   0,     1200,  2400,
+                                              4800, 9600,  0,     0,     7200,  12000,
+                                              14400, 16800, 19200, 38400, 57600, 64000,
+                                              0,    0,     0,     0};
+constexpr std::array<uint32_t, 22> newerBauds{14400, 300,    1200,   2400,   4800,   9600,
+                                              14400, 16800,  19200,  21600,  28800,  33600,
+                                              38400, 57600,  64000,  76800,  115200, 128000,
+                                              12000, 24000,  31200,  256000};
+
+}  // namespace
+
+uint32_t baudForSpeedCode(uint8_t code, uint16_t revision) {
+  // Slot 0 stands for every code outside the table.
+  std::size_t slot = code < olderBauds.size() ? code : 0;
+  return revision == 0 ? olderBauds[slot] : newerBauds[slot];
+}
+
+void copyLineField(std::string_view line, int field, std::span<char> out) {
+  if (out.empty()) return;
+  out[0] = '\0';
+  std::size_t start = 0;
+  for (int skipped = 0; skipped < field; ++skipped) {
+    std::size_t comma = line.find(',', start);
+    if (comma == std::string_view::npos) return;
+    start = comma + 1;
+  }
+  std::size_t comma = line.find(',', start);
+  bool last = comma == std::string_view::npos;
+  std::string_view text = line.substr(start, last ? std::string_view::npos : comma - start);
+  std::size_t length = std::min(text.size(), out.size() - 1);
+  for (std::size_t i = 0; i < length; ++i)
+    out[i] = (!last && text[i] == '_') ? ' ' : text[i];
+  out[length] = '\0';
+}
+
+uint32_t leadingNumber(std::string_view text) {
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(c - '0'),
+                               std::numeric_limits<uint32_t>::max());
+  }
+  return static_cast<uint32_t>(value);
+}
+
+std::string_view lineFlags(std::string_view line) {
+  std::size_t start = 0;
+  for (int commas = 0; commas < 5; ++commas) {
+    std::size_t comma = line.find(',', start);
+    if (comma == std::string_view::npos) return {};
+    start = comma + 1;
+  }
+  return line.substr(start);
+}
+
+void unpackLengthText(std::span<uint8_t> record, std::size_t offset, std::size_t width) {
+  if (offset >= record.size()) return;
+  std::size_t length = std::min<std::size_t>(record[offset], width);
+  length = std::min(length, record.size() - offset - 1);
+  for (std::size_t i = 0; i < length; ++i) record[offset + i] = record[offset + i + 1];
+  record[offset + length] = 0;
+}
+
+}  // namespace nodelist

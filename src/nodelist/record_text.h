@@ -1,0 +1,28 @@
+#pragma once
+// The pieces of the node record reader that work on bytes alone: speed codes, the fields
+// of a nodelist line, and FDNODE.FDA's length-prefixed texts.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace nodelist {
+
+// Baud rate of an FDNODE.FDA speed code under a database revision (0 older, else newer).
+uint32_t baudForSpeedCode(uint8_t code, uint16_t revision);
+
+// Field n of a comma-separated line: a field followed by a comma has its underscores turned
+// into blanks; the last field is taken as written. Copied terminated and cut to out.
+void copyLineField(std::string_view line, int field, std::span<char> out);
+
+// The value of the leading decimal digits (0 when there are none, saturated at 2^32 - 1).
+uint32_t leadingNumber(std::string_view text);
+
+// The text after the fifth comma of a line (the nodelist's flags), empty with fewer commas.
+std::string_view lineFlags(std::string_view line);
+
+// Turns the length-prefixed text at offset into a terminated one in place, with the length
+// byte clamped to width so a damaged record never spills into the next field.
+void unpackLengthText(std::span<uint8_t> record, std::size_t offset, std::size_t width);
+
+}  // namespace nodelist
