@@ -1,0 +1,481 @@
+#include "platform/terminal/input_parser.h"
+
+#include <array>
+
+#include "platform/cp437.h"
+#include "platform/terminal/key_codes.h"
+
+namespace platform {
+namespace {
+
+using Kind = InputEvent::Kind;
+
+// A key and its BIOS words with Shift, Ctrl and Alt held (Shift on these keys gives the
+// plain word, as on an enhanced keyboard with Num Lock off).
+struct KeyForms {
+  uint16_t plain, shift, ctrl, alt;
+};
+
+constexpr KeyForms kUpForms{0x4800, 0x4800, 0x8D00, 0x9800};
+constexpr KeyForms kDownForms{0x5000, 0x5000, 0x9100, 0xA000};
+constexpr KeyForms kLeftForms{0x4B00, 0x4B00, 0x7300, 0x9B00};
+constexpr KeyForms kRightForms{0x4D00, 0x4D00, 0x7400, 0x9D00};
+constexpr KeyForms kHomeForms{0x4700, 0x4700, 0x7700, 0x9700};
+constexpr KeyForms kEndForms{0x4F00, 0x4F00, 0x7500, 0x9F00};
+constexpr KeyForms kPgUpForms{0x4900, 0x4900, 0x8400, 0x9900};
+constexpr KeyForms kPgDnForms{0x5100, 0x5100, 0x7600, 0xA100};
+constexpr KeyForms kInsForms{0x5200, 0x5200, 0x9200, 0xA200};
+constexpr KeyForms kDelForms{0x5300, 0x5300, 0x9300, 0xA300};
+constexpr KeyForms kTabForms{0x0F09, 0x0F00, 0x9400, 0xA500};
+constexpr KeyForms kEnterForms{0x1C0D, 0x1C0D, 0x1C0A, 0x1C00};
+constexpr KeyForms kKeypadEnterForms{0xE00D, 0xE00D, 0xE00A, 0xA600};
+constexpr KeyForms kEscForms{0x011B, 0x011B, 0x011B, 0x0100};
+constexpr KeyForms kBackspaceForms{0x0E08, 0x0E08, 0x0E7F, 0x0E00};
+
+KeyForms functionForms(int n) {
+  if (n == 11) return {0x8500, 0x8700, 0x8900, 0x8B00};
+  if (n == 12) return {0x8600, 0x8800, 0x8A00, 0x8C00};
+  const auto step = static_cast<uint16_t>((n - 1) << 8);
+  return {static_cast<uint16_t>(0x3B00 + step), static_cast<uint16_t>(0x5400 + step),
+          static_cast<uint16_t>(0x5E00 + step), static_cast<uint16_t>(0x6800 + step)};
+}
+
+// xterm modifier parameter: 1 + (1 shift | 2 alt | 4 ctrl | 8 meta).
+uint16_t withModifier(const KeyForms& k, int modifier) {
+  const int bits = modifier > 1 ? modifier - 1 : 0;
+  if (bits & 4) return k.ctrl;
+  if (bits & (2 | 8)) return k.alt;
+  if (bits & 1) return k.shift;
+  return k.plain;
+}
+
+InputEvent keyEvent(uint16_t key) {
+  InputEvent e;
+  e.kind = Kind::Key;
+  e.key = key;
+  return e;
+}
+
+InputEvent quitEvent() {
+  InputEvent e;
+  e.kind = Kind::Quit;
+  return e;
+}
+
+void emitKey(std::vector<InputEvent>& out, uint16_t key) {
+  if (key != 0) out.push_back(keyEvent(key));
+}
+
+// A typed byte: control characters and ASCII with their keyboard words; ^C and ^\ end the
+// run as their signals would.
+void emitByte(std::vector<InputEvent>& out, uint8_t byte) {
+  if (byte == 0x03 || byte == 0x1C) {
+    out.push_back(quitEvent());
+    return;
+  }
+  emitKey(out, keys::keyForByte(byte));
+}
+
+// A typed non-ASCII character as its CP437 byte (scan code 0, as Alt+keypad entry gives);
+// characters CP437 cannot show are dropped.
+void emitCodePoint(std::vector<InputEvent>& out, char32_t cp) {
+  if (cp < 0x80) {
+    emitByte(out, static_cast<uint8_t>(cp));
+    return;
+  }
+  const uint8_t byte = unicodeToCp437(cp);
+  if (byte != 0) out.push_back(keyEvent(byte));
+}
+
+// Keypad keys in application mode, and kitty's keypad codes, give the BIOS words of the
+// numeric keypad with Num Lock on.
+uint16_t keypadKey(char c) {
+  switch (c) {
+    case '0': return 0x5230;
+    case '1': return 0x4F31;
+    case '2': return 0x5032;
+    case '3': return 0x5133;
+    case '4': return 0x4B34;
+    case '5': return 0x4C35;
+    case '6': return 0x4D36;
+    case '7': return 0x4737;
+    case '8': return 0x4838;
+    case '9': return 0x4939;
+    case '.': return 0x532E;
+    case '/': return 0xE02F;
+    case '*': return 0x372A;
+    case '-': return 0x4A2D;
+    case '+': return 0x4E2B;
+    default: return keys::keyForByte(static_cast<uint8_t>(c));
+  }
+}
+
+// A mouse report: button code as the terminal sends it (32 already taken off), 1-based cell.
+// Only presses of the left and right buttons count; releases, motion, the wheel and the
+// extra buttons end nothing.
+void emitMouse(std::vector<InputEvent>& out, int code, int x, int y, bool release) {
+  if (release || code < 0 || (code & (32 | 64 | 128)) != 0) return;
+  const int button = code & 3;
+  if (button != 0 && button != 2) return;
+  if (x < 1 || y < 1) return;
+  InputEvent e;
+  e.kind = Kind::MousePress;
+  e.button = button == 0 ? 0 : 1;
+  e.col = x - 1;
+  e.row = y - 1;
+  out.push_back(e);
+}
+
+// A key named by its Unicode code point (kitty's CSI u, xterm's modifyOtherKeys).
+void emitCodePointKey(std::vector<InputEvent>& out, int code, int modifier) {
+  const int bits = modifier > 1 ? modifier - 1 : 0;
+  switch (code) {
+    case 9: emitKey(out, withModifier(kTabForms, modifier)); return;
+    case 13: emitKey(out, withModifier(kEnterForms, modifier)); return;
+    case 27: emitKey(out, withModifier(kEscForms, modifier)); return;
+    case 8:
+    case 127: emitKey(out, withModifier(kBackspaceForms, modifier)); return;
+    case 57414: emitKey(out, withModifier(kKeypadEnterForms, modifier)); return;
+    default: break;
+  }
+  if (code >= 57399 && code <= 57413) {
+    static constexpr char kKeypad[] = "0123456789./*-+";
+    emitKey(out, keypadKey(kKeypad[code - 57399]));
+    return;
+  }
+  if (code >= 57417 && code <= 57426) {
+    static constexpr std::array<KeyForms, 10> kNav = {kLeftForms, kRightForms, kUpForms,
+                                                      kDownForms, kPgUpForms, kPgDnForms,
+                                                      kHomeForms, kEndForms, kInsForms,
+                                                      kDelForms};
+    emitKey(out, withModifier(kNav[static_cast<size_t>(code - 57417)], modifier));
+    return;
+  }
+  if (code <= 0 || code > 0x10FFFF) return;
+  const bool letter = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
+  if ((bits & 4) && letter) {
+    emitByte(out, static_cast<uint8_t>(code & 0x1F));
+    return;
+  }
+  if ((bits & (2 | 8)) && code < 0x80) {
+    // Alt+key: scan code alone.
+    const uint16_t plain = keys::keyForByte(static_cast<uint8_t>(code));
+    emitKey(out, static_cast<uint16_t>(plain & 0xFF00));
+    return;
+  }
+  emitCodePoint(out, static_cast<char32_t>(code));
+}
+
+// The "CSI n ~" keys.
+void emitTildeKey(std::vector<InputEvent>& out, int n, int modifier) {
+  switch (n) {
+    case 1:
+    case 7: emitKey(out, withModifier(kHomeForms, modifier)); return;
+    case 2: emitKey(out, withModifier(kInsForms, modifier)); return;
+    case 3: emitKey(out, withModifier(kDelForms, modifier)); return;
+    case 4:
+    case 8: emitKey(out, withModifier(kEndForms, modifier)); return;
+    case 5: emitKey(out, withModifier(kPgUpForms, modifier)); return;
+    case 6: emitKey(out, withModifier(kPgDnForms, modifier)); return;
+    default: break;
+  }
+  static constexpr std::array<std::pair<int, int>, 12> kFunction = {
+      {{11, 1}, {12, 2}, {13, 3}, {14, 4}, {15, 5}, {17, 6}, {18, 7}, {19, 8}, {20, 9},
+       {21, 10}, {23, 11}, {24, 12}}};
+  for (const auto& [code, f] : kFunction) {
+    if (code == n) {
+      emitKey(out, withModifier(functionForms(f), modifier));
+      return;
+    }
+  }
+}
+
+bool isParamByte(char c) { return (c >= '0' && c <= '9') || c == ';' || c == ':'; }
+
+// Parameters of a CSI sequence: the first sub-parameter of each, -1 where empty.
+std::vector<int> splitParams(std::string_view text) {
+  std::vector<int> params;
+  int value = -1;
+  bool inSub = false;
+  for (char c : text) {
+    if (c == ';') {
+      params.push_back(value);
+      value = -1;
+      inSub = false;
+    } else if (c == ':') {
+      inSub = true;
+    } else if (!inSub) {
+      value = (value < 0 ? 0 : value) * 10 + (c - '0');
+      if (value > 0x10FFFF) value = 0x10FFFF + 1;  // nonsense stays nonsense, no overflow
+    }
+  }
+  params.push_back(value);
+  return params;
+}
+
+int param(const std::vector<int>& p, size_t i, int fallback) {
+  return i < p.size() && p[i] >= 0 ? p[i] : fallback;
+}
+
+constexpr size_t kMaxSequence = 64;
+
+}  // namespace
+
+void InputParser::addSequence(std::string sequence, uint16_t key) {
+  if (sequence.size() < 2 || sequence[0] != '\x1b' || key == 0) return;
+  for (auto& [seq, k] : sequences_) {
+    if (seq == sequence) {
+      k = key;
+      return;
+    }
+  }
+  sequences_.emplace_back(std::move(sequence), key);
+}
+
+std::vector<InputEvent> InputParser::parseAll(std::string_view bytes) {
+  InputParser parser;
+  std::vector<InputEvent> out;
+  parser.feed(bytes, out);
+  parser.flush(out);
+  return out;
+}
+
+void InputParser::feed(std::string_view bytes, std::vector<InputEvent>& out) {
+  buffer_.append(bytes);
+  run(false, out);
+}
+
+void InputParser::flush(std::vector<InputEvent>& out) { run(true, out); }
+
+void InputParser::run(bool final, std::vector<InputEvent>& out) {
+  size_t pos = 0;
+  while (pos < buffer_.size()) {
+    if (parseOne(pos, final, out) == Result::NeedMore) break;
+  }
+  buffer_.erase(0, pos);
+}
+
+InputParser::Result InputParser::parseOne(size_t& pos, bool final,
+                                          std::vector<InputEvent>& out) const {
+  const auto b = static_cast<uint8_t>(buffer_[pos]);
+  if (b == 0x1B) return parseEscape(pos, final, out);
+  if (b >= 0x80) return parseUtf8(pos, final, out);
+  emitByte(out, b);
+  ++pos;
+  return Result::Done;
+}
+
+InputParser::Result InputParser::parseUtf8(size_t& pos, bool final,
+                                           std::vector<InputEvent>& out) const {
+  const auto lead = static_cast<uint8_t>(buffer_[pos]);
+  size_t length = 0;
+  char32_t cp = 0;
+  uint8_t low = 0x80;
+  uint8_t high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    cp = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;   // overlong
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    cp = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  }
+  bool valid = length != 0;
+  for (size_t i = 1; valid && i < length; ++i) {
+    if (pos + i >= buffer_.size()) {
+      if (!final) return Result::NeedMore;
+      valid = false;
+      break;
+    }
+    const auto c = static_cast<uint8_t>(buffer_[pos + i]);
+    const uint8_t lo = i == 1 ? low : 0x80;
+    const uint8_t hi = i == 1 ? high : 0xBF;
+    if (c < lo || c > hi) {
+      valid = false;
+      break;
+    }
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  if (!valid) {
+    // Not UTF-8: a Latin-1 terminal's byte, which is its own code point.
+    emitCodePoint(out, lead);
+    ++pos;
+    return Result::Done;
+  }
+  emitCodePoint(out, cp);
+  pos += length;
+  return Result::Done;
+}
+
+InputParser::Result InputParser::parseEscape(size_t& pos, bool final,
+                                             std::vector<InputEvent>& out) const {
+  const size_t avail = buffer_.size() - pos;
+  const std::string_view rest = std::string_view(buffer_).substr(pos);
+
+  // The terminal's own sequences first, longest match.
+  size_t best = 0;
+  uint16_t bestKey = 0;
+  bool prefixOfOne = false;
+  for (const auto& [seq, key] : sequences_) {
+    if (rest.starts_with(seq)) {
+      if (seq.size() > best) {
+        best = seq.size();
+        bestKey = key;
+      }
+    } else if (avail < seq.size() && std::string_view(seq).starts_with(rest)) {
+      prefixOfOne = true;
+    }
+  }
+  if (best > 0) {
+    emitKey(out, bestKey);
+    pos += best;
+    return Result::Done;
+  }
+  if (prefixOfOne && !final) return Result::NeedMore;
+
+  auto loneEsc = [&]() {
+    emitKey(out, keys::kEsc);
+    ++pos;
+    return Result::Done;
+  };
+  if (avail < 2) return final ? loneEsc() : Result::NeedMore;
+  const char intro = rest[1];
+
+  if (intro == 'O') {
+    // SS3, optionally with an old-style modifier digit: ESC O 5 A.
+    size_t i = 2;
+    while (i < avail && i < kMaxSequence && rest[i] >= '0' && rest[i] <= '9') ++i;
+    if (i >= avail) return final ? loneEsc() : Result::NeedMore;
+    const int modifier = i > 2 ? splitParams(rest.substr(2, i - 2)).back() : 1;
+    const char f = rest[i];
+    pos += i + 1;
+    switch (f) {
+      case 'A': emitKey(out, withModifier(kUpForms, modifier)); break;
+      case 'B': emitKey(out, withModifier(kDownForms, modifier)); break;
+      case 'C': emitKey(out, withModifier(kRightForms, modifier)); break;
+      case 'D': emitKey(out, withModifier(kLeftForms, modifier)); break;
+      case 'H': emitKey(out, withModifier(kHomeForms, modifier)); break;
+      case 'F': emitKey(out, withModifier(kEndForms, modifier)); break;
+      case 'P': case 'Q': case 'R': case 'S':
+        emitKey(out, withModifier(functionForms(f - 'P' + 1), modifier));
+        break;
+      case 'M': emitKey(out, withModifier(kKeypadEnterForms, modifier)); break;
+      case 'X': emitKey(out, keys::keyForByte('=')); break;
+      default:
+        if (f >= 'j' && f <= 'y') {
+          static constexpr char kApp[] = "*+,-./0123456789";
+          emitKey(out, keypadKey(kApp[f - 'j']));
+        } else if (static_cast<uint8_t>(f) < 0x20 || f == 0x7F) {
+          // Esc, 'O', then a control byte: two keys and that byte, not a sequence.
+          pos -= i + 1;
+          return loneEsc();
+        }
+        break;
+    }
+    return Result::Done;
+  }
+
+  if (intro != '[') return loneEsc();  // Esc followed by an ordinary key
+
+  if (avail < 3) return final ? loneEsc() : Result::NeedMore;
+
+  // Linux console F1-F5: ESC [ [ A..E.
+  if (rest[2] == '[') {
+    if (avail < 4) return final ? loneEsc() : Result::NeedMore;
+    const char f = rest[3];
+    pos += 4;
+    if (f >= 'A' && f <= 'E') emitKey(out, functionForms(f - 'A' + 1).plain);
+    return Result::Done;
+  }
+
+  // X10 mouse: ESC [ M and three raw bytes.
+  if (rest[2] == 'M') {
+    if (avail < 6) {
+      if (!final) return Result::NeedMore;
+      pos += avail;  // a cut-off report is noise
+      return Result::Done;
+    }
+    const int code = static_cast<uint8_t>(rest[3]) - 32;
+    const int x = static_cast<uint8_t>(rest[4]) - 32;
+    const int y = static_cast<uint8_t>(rest[5]) - 32;
+    emitMouse(out, code, x, y, (code & 3) == 3);
+    pos += 6;
+    return Result::Done;
+  }
+
+  // General CSI: [prefix] params [intermediates] final.
+  size_t i = 2;
+  char prefix = 0;
+  if (rest[i] == '<' || rest[i] == '=' || rest[i] == '>' || rest[i] == '?') prefix = rest[i++];
+  const size_t paramStart = i;
+  while (i < avail && isParamByte(rest[i])) ++i;
+  const size_t paramEnd = i;
+  // rxvt ends modified keys with '$' (Shift); take it as the final byte.
+  while (i < avail && rest[i] >= 0x20 && rest[i] <= 0x2F &&
+         !(rest[i] == '$' && paramEnd > paramStart)) {
+    ++i;
+  }
+  if (i >= kMaxSequence) {
+    pos += i;  // runaway sequence: drop it
+    return Result::Done;
+  }
+  if (i >= avail) return final ? loneEsc() : Result::NeedMore;
+  const char f = rest[i];
+  if (static_cast<uint8_t>(f) < 0x40 && f != '$') {
+    // Not a sequence after all (a control byte inside): drop what came so far.
+    pos += i;
+    return Result::Done;
+  }
+  pos += i + 1;
+  if (static_cast<uint8_t>(f) > 0x7E) return Result::Done;
+
+  const std::vector<int> p = splitParams(rest.substr(paramStart, paramEnd - paramStart));
+  const bool intermediates = i > paramEnd && f != '$';
+  if (prefix == '<') {
+    if ((f == 'M' || f == 'm') && p.size() >= 3) {
+      emitMouse(out, param(p, 0, -1), param(p, 1, 0), param(p, 2, 0), f == 'm');
+    }
+    return Result::Done;
+  }
+  if (prefix != 0 || intermediates) return Result::Done;  // replies and modes: not keys
+
+  const int modifier = param(p, 1, 1);
+  switch (f) {
+    case 'A': emitKey(out, withModifier(kUpForms, modifier)); break;
+    case 'B': emitKey(out, withModifier(kDownForms, modifier)); break;
+    case 'C': emitKey(out, withModifier(kRightForms, modifier)); break;
+    case 'D': emitKey(out, withModifier(kLeftForms, modifier)); break;
+    case 'H': emitKey(out, withModifier(kHomeForms, modifier)); break;
+    case 'F': emitKey(out, withModifier(kEndForms, modifier)); break;
+    case 'P': case 'Q': case 'R': case 'S':
+      emitKey(out, withModifier(functionForms(f - 'P' + 1), modifier));
+      break;
+    case 'Z': emitKey(out, keys::kShiftTab); break;
+    case 'M':
+      // urxvt mouse: CSI b ; x ; y M with the button code offset by 32.
+      if (p.size() >= 3) emitMouse(out, param(p, 0, 0) - 32, param(p, 1, 0), param(p, 2, 0),
+                                   (param(p, 0, 0) & 3) == 3);
+      break;
+    case 'u': emitCodePointKey(out, param(p, 0, 0), modifier); break;
+    case '~':
+      if (param(p, 0, 0) == 27 && p.size() >= 3) {
+        emitCodePointKey(out, param(p, 2, 0), modifier);  // xterm modifyOtherKeys
+      } else {
+        emitTildeKey(out, param(p, 0, 0), modifier);
+      }
+      break;
+    case '^': emitTildeKey(out, param(p, 0, 0), 5); break;  // rxvt Ctrl
+    case '$': emitTildeKey(out, param(p, 0, 0), 2); break;  // rxvt Shift
+    case '@': emitTildeKey(out, param(p, 0, 0), 6); break;  // rxvt Ctrl+Shift
+    default: break;  // focus reports and the like
+  }
+  return Result::Done;
+}
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+#pragma once
+// Turns the bytes a terminal sends into input events: keys as BIOS key words, left and right
+// mouse presses in 0-based cells. Knows the CSI and SS3 forms of xterm, VTE, kitty,
+// tmux/screen, rxvt and the Linux console, SGR and X10 mouse reports, and UTF-8 text (mapped
+// to CP437). Pure: the caller owns the clock and calls flush() once no byte came for the
+// escape timeout, which turns a pending lone Esc into the Esc key.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/terminal/terminal.h"
+
+namespace platform {
+
+class InputParser {
+ public:
+  // How long a lone Esc may wait for the rest of a sequence.
+  static constexpr int kEscapeTimeoutMs = 50;
+
+  // Appends the events completed by these bytes.
+  void feed(std::string_view bytes, std::vector<InputEvent>& out);
+  // Ends whatever is pending as if no more bytes will follow.
+  void flush(std::vector<InputEvent>& out);
+  // Bytes are waiting for the rest of a sequence.
+  bool pending() const { return !buffer_.empty(); }
+
+  // A terminal's own sequence for a key (from its terminfo entry); checked before the
+  // built-in forms. Sequences that do not start with Esc are ignored.
+  void addSequence(std::string sequence, uint16_t key);
+
+  // All events of a complete byte string (feed, then flush).
+  static std::vector<InputEvent> parseAll(std::string_view bytes);
+
+ private:
+  enum class Result { Done, NeedMore };
+  Result parseOne(size_t& pos, bool final, std::vector<InputEvent>& out) const;
+  Result parseEscape(size_t& pos, bool final, std::vector<InputEvent>& out) const;
+  Result parseUtf8(size_t& pos, bool final, std::vector<InputEvent>& out) const;
+  void run(bool final, std::vector<InputEvent>& out);
+
+  std::string buffer_;
+  std::vector<std::pair<std::string, uint16_t>> sequences_;
+};
+
+}  // namespace platform
