@@ -1,0 +1,29 @@
+#include "nodelist/fdn_find.h"
+
+#include "nodelist/front_door_node.h"
+
+int FDNFind::accept() { return 1; }
+
+FDNFind FDNFind::next() {
+  if (database)
+    database->findNext(*this);
+  else
+    done = 1;
+  return *this;
+}
+
+uint32_t FDNFind::internalReference() const {
+  const bool placed = depth >= 1 && depth <= maxDepth;
+  const uint32_t page = placed ? pagePath[depth] : 0;
+  const uint32_t entry = placed ? entryPath[depth] : 0;
+  const uint32_t storage = kind != kindUser ? 0xFF000000u : 0xFE000000u;
+  return storage + page * 256u + entry;
+}
+
+int FDNFind::seekInternal(uint32_t reference) {
+  if (!database) {
+    done = 1;
+    return 0;
+  }
+  return database->seekInternal(*this, reference);
+}

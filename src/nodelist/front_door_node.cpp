@@ -1,0 +1,346 @@
+#include "nodelist/front_door_node.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "nodelist/byte_reader.h"
+#include "platform/clock.h"
+#include "platform/files/files.h"
+
+namespace {
+
+constexpr std::size_t kTextField = 72;
+
+// Copies path into field with a backslash appended unless it is empty or ends in "\" or
+// ":"; false when the result would not leave room for a file name in 71 characters.
+bool storeDirectory(const char* path, std::array<char, kTextField>& field) {
+  field.fill(0);
+  std::size_t length = path ? std::strlen(path) : 0;
+  bool separator = length && path[length - 1] != '\\' && path[length - 1] != ':';
+  if (length + (separator ? 1 : 0) >= kTextField) return false;
+  if (length) std::memcpy(field.data(), path, length);
+  if (separator) field[length] = '\\';
+  return true;
+}
+
+// DOS keeps three characters of an extension: a task number of four or five digits names
+// its semaphore by the first three.
+std::string dosName(const std::string& name) {
+  std::size_t dot = name.find('.');
+  if (dot == std::string::npos || name.size() - dot - 1 <= 3) return name;
+  return name.substr(0, dot + 4);
+}
+
+}  // namespace
+
+FrontDoorNode::FrontDoorNode() { construct("", "", closed, 0); }
+
+FrontDoorNode::FrontDoorNode(const char* nodelistDirectory, const char* semaphoreDirectory,
+                             int16_t task) {
+  construct(nodelistDirectory, semaphoreDirectory, 0, task);
+}
+
+FrontDoorNode::FrontDoorNode(const char* nodelistDirectory, const char* semaphoreDirectory,
+                             uint16_t options, int16_t task) {
+  construct(nodelistDirectory, semaphoreDirectory, options, task);
+}
+
+FrontDoorNode::~FrontDoorNode() { close(); }
+
+void FrontDoorNode::construct(const char* nodelistDirectory, const char* semaphoreDirectory,
+                              uint16_t options, int16_t task) {
+  status = options;
+  taskNumber = task;
+  nodelistPathUnusable_ = !storeDirectory(nodelistDirectory, nodelistPath);
+  semaphorePathUnusable_ = !storeDirectory(semaphoreDirectory, semaphorePath);
+  setOwnCountryCode(0);
+  errorCode = 0;
+  if (!(status & noNodeRootCache)) {
+    nodeRootPage.reset(new (std::nothrow) NodePage{});
+    if (!nodeRootPage) {
+      status |= noNodeRootCache;
+      setError(fdnError::nodeRootMemory);
+    }
+  }
+  if (!(status & noUserRootCache)) {
+    userRootPage.reset(new (std::nothrow) UserPage{});
+    if (!userRootPage) {
+      status |= noUserRootCache;
+      setError(fdnError::userRootMemory);
+    }
+  }
+  if (!(status & noPhoneRootCache)) {
+    phoneRootPage.reset(new (std::nothrow) PhonePage{});
+    if (!phoneRootPage) {
+      status |= noPhoneRootCache;
+      setError(fdnError::phoneRootMemory);
+    }
+  }
+  nodeRecord.reset(new (std::nothrow) std::array<uint8_t, nodeRecordSize>{});
+  if (!nodeRecord) {
+    setError(fdnError::recordMemory);
+    status |= closed;
+    return;
+  }
+  if (!(status & closed)) runOpenSequence();
+}
+
+int FrontDoorNode::loadNodePage(std::span<uint8_t, nodePageSize>, uint32_t) { return 0; }
+void FrontDoorNode::storeNodePage(std::span<const uint8_t, nodePageSize>, uint32_t) {}
+int FrontDoorNode::loadUserPage(std::span<uint8_t, userPageSize>, uint32_t) { return 0; }
+void FrontDoorNode::storeUserPage(std::span<const uint8_t, userPageSize>, uint32_t) {}
+void FrontDoorNode::beforeClose() {}
+void FrontDoorNode::beforeOpen() {}
+
+uint16_t FrontDoorNode::setError(uint16_t code) {
+  errorCode = code;
+  return code;
+}
+
+void FrontDoorNode::setNodelistPath(const char* path) {
+  if (!isClosed()) return;
+  nodelistPathUnusable_ = !storeDirectory(path, nodelistPath);
+}
+
+void FrontDoorNode::setSemaphorePath(const char* path) {
+  if (!isClosed() || !path || !*path) return;
+  status &= static_cast<uint16_t>(~noBusyFile);
+  semaphorePathUnusable_ = !storeDirectory(path, semaphorePath);
+}
+
+void FrontDoorNode::setTaskNumber(int16_t task) {
+  if (isClosed()) taskNumber = task;
+}
+
+uint32_t FrontDoorNode::nodeRootPageNumber() const { return nodelist::readLe32(nodeIndexHeader, 8); }
+uint32_t FrontDoorNode::userRootPageNumber() const { return nodelist::readLe32(userIndexHeader, 8); }
+uint32_t FrontDoorNode::phoneRootPageNumber() const {
+  return nodelist::readLe32(phoneIndexHeader, 8);
+}
+
+uint16_t FrontDoorNode::ownCountryCode() const { return nodelist::readLe16(nodelistInfo, 2); }
+
+void FrontDoorNode::setOwnCountryCode(uint16_t code) {
+  nodelistInfo[2] = static_cast<uint8_t>(code & 0xFF);
+  nodelistInfo[3] = static_cast<uint8_t>(code >> 8);
+}
+
+int FrontDoorNode::open() {
+  // A second open would make a second busy file and leak the first.
+  if (!isClosed()) close();
+  beforeOpen();
+  status &= static_cast<uint16_t>(~closed);
+  return runOpenSequence();
+}
+
+int FrontDoorNode::failOpen(uint16_t code) {
+  setError(code);
+  close();
+  return 0;
+}
+
+bool FrontDoorNode::prepareFile(FDNFile& file, const char* name) {
+  if (file.isOpen) return true;
+  std::string full = nodelistPathUnusable_ ? std::string() : std::string(nodelistPath.data()) + name;
+  if (full.empty() || !file.setPath(full.c_str())) {
+    file.setPath("");
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Reads the header's root page into the held copy; a page that cannot be read whole or
+// holds no usable count is a bad page.
+template <std::size_t Size>
+bool readRootCopy(FDNFile& file, uint32_t root, std::array<uint8_t, Size>& copy) {
+  copy.fill(0);
+  uint64_t offset = static_cast<uint64_t>(root) * Size;
+  if (root == 0 || offset > INT32_MAX) return false;
+  if (!file.seek(static_cast<int32_t>(offset), FDNFile::fromStart) ||
+      !file.read(copy.data(), 1, static_cast<uint16_t>(Size), true)) {
+    copy.fill(0);
+    return false;
+  }
+  return copy[0] != 0 && copy[0] <= FrontDoorNode::maxPageEntries;
+}
+
+}  // namespace
+
+int FrontDoorNode::runOpenSequence() {
+  if (!(status & noBusyFile)) makeBusyFile();
+  dataFileOnDemand.fill(1);
+
+  prepareFile(nodeIndexFile, "NODELIST.FDX");
+  if (!nodeIndexFile.open()) return failOpen(fdnError::nodeIndexOpen);
+  std::array<uint8_t, 263> head{};
+  if (!nodeIndexFile.read(head.data(), 1, static_cast<uint16_t>(head.size()), true))
+    return failOpen(fdnError::nodeIndexHeader);
+  std::memcpy(nodeIndexHeader.data(), head.data(), nodeIndexHeader.size());
+  if (nodelist::readLe32(head, 12) != nodePageSize || head[260] != 2)
+    return failOpen(fdnError::nodeIndexHeader);
+
+  std::array<uint8_t, 34> info{};
+  if (!nodeIndexFile.seek(272, FDNFile::fromStart) ||
+      !nodeIndexFile.read(info.data(), 1, static_cast<uint16_t>(info.size()), true))
+    return failOpen(fdnError::nodeIndexHeader);
+  uint16_t previousCountry = ownCountryCode();
+  nodelistInfo = info;
+  if (nodelist::readLe16(info, 0) != 0) {
+    nldbRevision = 0;
+    setOwnCountryCode(previousCountry);
+    std::memset(nodelistInfo.data() + 4, 0, 4);
+  } else {
+    nldbRevision = 1;
+  }
+
+  if (!(status & noNodeRootCache) && !readRootCopy(nodeIndexFile, nodeRootPageNumber(), *nodeRootPage))
+    setError(fdnError::badNodePage);
+
+  // The stored length may claim more than the three characters there is room for.
+  uint8_t extensionLength = head[256] > 3 ? 3 : head[256];
+  nodelistExtension.fill(0);
+  std::memcpy(nodelistExtension.data(), head.data() + 257, extensionLength);
+  fdxHeaderByte = static_cast<int8_t>(head[262]);
+  if (status & perUseNodeIndex) nodeIndexFile.close();
+
+  prepareFile(userIndexFile, "USERLIST.FDX");
+  if (!userIndexFile.open()) return failOpen(fdnError::userIndexOpen);
+  if (!userIndexFile.seek(0, FDNFile::fromStart) ||
+      !userIndexFile.read(userIndexHeader.data(), 1, 16, true) ||
+      nodelist::readLe32(userIndexHeader, 12) != userPageSize)
+    return failOpen(fdnError::userIndexHeader);
+  if (!(status & noUserRootCache) && !readRootCopy(userIndexFile, userRootPageNumber(), *userRootPage))
+    setError(fdnError::badUserPage);
+  if (status & perUseUserIndex) userIndexFile.close();
+
+  prepareFile(phoneIndexFile, "PHONE.FDX");
+  if (!phoneIndexFile.open()) return failOpen(fdnError::phoneIndexOpen);
+  if (!phoneIndexFile.seek(0, FDNFile::fromStart) ||
+      !phoneIndexFile.read(phoneIndexHeader.data(), 1, 16, true) ||
+      nodelist::readLe32(phoneIndexHeader, 12) != phonePageSize)
+    return failOpen(fdnError::phoneIndexHeader);
+  if (!(status & noPhoneRootCache) &&
+      !readRootCopy(phoneIndexFile, phoneRootPageNumber(), *phoneRootPage))
+    setError(fdnError::badPhonePage);
+  if (status & perUsePhoneIndex) phoneIndexFile.close();
+
+  std::string rawName = std::string("NODELIST.") + nodelistExtension.data();
+  prepareFile(dataFiles[0], rawName.c_str());
+  prepareFile(dataFiles[1], "FDNODE.FDA");
+  prepareFile(dataFiles[2], "FDNET.PVT");
+  prepareFile(dataFiles[3], "FDPOINT.PVT");
+  prepareFile(phoneDataFile, "PHONE.FDA");
+
+  if (!(status & perUseNodelist)) {
+    if (dataFiles[0].open()) {
+      dataFileOnDemand[0] = 0;
+    } else {
+      bool numeric = true;
+      for (int i = 0; i < 3; ++i)
+        numeric = numeric && nodelistExtension[i] >= '0' && nodelistExtension[i] <= '9';
+      if (numeric) return failOpen(fdnError::nodelistUnavailable);
+      setError(fdnError::nodelistMissing);
+    }
+  }
+  struct DataFile {
+    uint16_t perUseBit;
+    uint16_t failure;
+  };
+  static constexpr DataFile kData[] = {{perUseNodeData, fdnError::nodeDataOpen},
+                                       {perUseNetList, fdnError::netListOpen},
+                                       {perUsePointList, fdnError::pointListOpen}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (status & kData[i].perUseBit) continue;
+    if (dataFiles[i + 1].open())
+      dataFileOnDemand[i + 1] = 0;
+    else
+      setError(kData[i].failure);
+  }
+  if (!(status & perUsePhoneData) && !phoneDataFile.open()) setError(fdnError::phoneDataOpen);
+
+  lookUpDefaultPhoneRecords();
+  currentRecordRef = 0;
+  openTime = platform::clock().calendarSeconds();
+  ++openCount;
+  return 1;
+}
+
+int FrontDoorNode::close() {
+  beforeClose();
+  nodeIndexFile.close();
+  userIndexFile.close();
+  phoneIndexFile.close();
+  phoneDataFile.close();
+  for (FDNFile& file : dataFiles) file.close();
+  deleteBusyFile();
+  status |= closed;
+  return 1;
+}
+
+bool FrontDoorNode::busyFileName(int number, std::array<char, 72>& name) const {
+  char extension[8];
+  if (taskNumber != 0)
+    std::snprintf(extension, sizeof extension, "%u", static_cast<unsigned>(static_cast<uint16_t>(taskNumber)));
+  else
+    std::snprintf(extension, sizeof extension, "BSY");
+  int length = std::snprintf(name.data(), name.size(), "%sFDNODE%x.%s", semaphorePath.data(),
+                             static_cast<unsigned>(number), extension);
+  return !semaphorePathUnusable_ && length > 0 && static_cast<std::size_t>(length) < name.size();
+}
+
+void FrontDoorNode::makeBusyFile() {
+  busyNumber = -1;
+  if (semaphorePath[0] == 0) {
+    setError(fdnError::noSemaphorePath);
+    status |= noBusyFile;
+    return;
+  }
+  platform::FileSystem& fs = platform::fileSystem();
+  std::array<char, 72> name{};
+  for (int n = 0; n < 256; ++n) {
+    if (!busyFileName(n, name)) return;
+    // Exclusive create: two browsers starting together can never take the same number.
+    if (fs.createExclusive(name.data())) {
+      busyNumber = static_cast<int16_t>(n);
+      return;
+    }
+    if (fs.lastFailure().error != EEXIST) return;
+  }
+  setError(fdnError::busyNamesTaken);
+}
+
+void FrontDoorNode::deleteBusyFile() {
+  if ((status & noBusyFile) || busyNumber == -1) return;
+  std::array<char, 72> name{};
+  if (busyFileName(busyNumber, name)) platform::fileSystem().remove(name.data());
+  // Whether or not it was still there, the number is no longer ours.
+  busyNumber = -1;
+}
+
+bool FrontDoorNode::semaphorePresent(const char* name) {
+  if (semaphorePathUnusable_) return false;
+  platform::FileSystem& fs = platform::fileSystem();
+  std::string full(name);
+  std::string cut = dosName(full);
+  return fs.findFile(semaphorePath.data(), full) || (cut != full && fs.findFile(semaphorePath.data(), cut));
+}
+
+int FrontDoorNode::checkSemaphores() {
+  char taskSemaphore[24];
+  std::snprintf(taskSemaphore, sizeof taskSemaphore, "FDNLFREZ.%u",
+                static_cast<unsigned>(static_cast<uint16_t>(taskNumber)));
+  bool frozen = semaphorePresent("FDNC.NOW") || semaphorePresent("FDNLFREZ.ALL") ||
+                semaphorePresent(taskSemaphore);
+  if (frozen) {
+    if (isClosed()) return stillFrozen;
+    close();
+    return frozenNow;
+  }
+  if (!isClosed()) return unchanged;
+  return open() ? thawed : stillUnusable;
+}

@@ -1,0 +1,475 @@
+#include <cstdio>
+
+#include "nodelist/byte_reader.h"
+#include "nodelist/front_door_node.h"
+#include "nodelist/index_page.h"
+#include "platform/clock.h"
+
+using nodelist::IndexPage;
+
+namespace {
+
+constexpr uint16_t kAll = 0xFFFF;
+
+void writeHexWord(char* out, uint16_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (int i = 3; i >= 0; --i) {
+    out[i] = kDigits[value & 0xF];
+    value = static_cast<uint16_t>(value >> 4);
+  }
+}
+
+FrontDoorNode::IndexKey nodeEntryKey(std::span<const uint8_t> entry) {
+  return FrontDoorNode::makeEntryKey(nodelist::readBe16(entry, 9), nodelist::readBe16(entry, 11),
+                                     nodelist::readBe16(entry, 13), nodelist::readBe16(entry, 15));
+}
+
+void fillFromNodeEntry(FDNFind& cursor, std::span<const uint8_t> entry) {
+  cursor.recordRef = nodelist::readLe32(entry, 0);
+  cursor.zone = nodelist::readBe16(entry, 9);
+  cursor.net = nodelist::readBe16(entry, 11);
+  cursor.node = nodelist::readBe16(entry, 13);
+  cursor.point = nodelist::readBe16(entry, 15);
+  cursor.hubNet = nodelist::readLe16(entry, 17);
+  cursor.hubNode = nodelist::readLe16(entry, 19);
+  cursor.entryStatus = static_cast<int8_t>(nodelist::readU8(entry, 21));
+}
+
+// Whether the cursor may go one level down into page: a page number 0, a sixth level or a
+// page already on the path (a cycle) make the index unusable.
+bool canDescend(const FDNFind& cursor, uint32_t page) {
+  if (page == 0 || cursor.depth >= FDNFind::maxDepth) return false;
+  for (int level = 1; level <= cursor.depth; ++level)
+    if (cursor.pagePath[level] == page) return false;
+  return true;
+}
+
+bool validDepth(const FDNFind& cursor) {
+  return cursor.depth >= 1 && cursor.depth <= FDNFind::maxDepth;
+}
+
+}  // namespace
+
+FrontDoorNode::IndexKey FrontDoorNode::makeNodeKey(uint16_t zone, uint16_t net, uint16_t node,
+                                                   uint16_t point) {
+  IndexKey key{};
+  writeHexWord(key.data(), zone);
+  writeHexWord(key.data() + 4, net);
+  writeHexWord(key.data() + 8, node);
+  writeHexWord(key.data() + 12, point);
+  return key;
+}
+
+FrontDoorNode::IndexKey FrontDoorNode::makeEntryKey(uint16_t zone, uint16_t net, uint16_t node,
+                                                    uint16_t point) {
+  return makeNodeKey(zone, net, node, point);
+}
+
+int FrontDoorNode::compareKeys(const IndexKey& search, const IndexKey& entry) {
+  for (std::size_t i = 0; i < search.size(); ++i) {
+    if (search[i] == '_' || entry[i] == '_') return 0;
+    if (search[i] == ',' || entry[i] == ',') continue;
+    auto a = static_cast<unsigned char>(search[i]);
+    auto b = static_cast<unsigned char>(entry[i]);
+    if (a > b) return 1;
+    if (a < b) return -1;
+  }
+  return 0;
+}
+
+void FrontDoorNode::stampCursor(FDNFind& cursor) {
+  cursor.database = this;
+  cursor.lastAccess = platform::clock().calendarSeconds();
+  cursor.openGeneration = openCount;
+}
+
+bool FrontDoorNode::isStale(const FDNFind& cursor) const {
+  return cursor.database != this || cursor.openGeneration != openCount;
+}
+
+void FrontDoorNode::refuseClosed(FDNFind& cursor) {
+  cursor.database = this;
+  cursor.recordRef = 0;
+  setError(fdnError::databaseClosed);
+}
+
+bool FrontDoorNode::openForSearch(FDNFile& file, uint16_t perUseBit, uint16_t openError) {
+  if (!(status & perUseBit) || file.isOpen) return true;
+  if (file.open()) return true;
+  setError(openError);
+  return false;
+}
+
+void FrontDoorNode::closeAfterSearch(FDNFile& file, uint16_t perUseBit) {
+  if (status & perUseBit) file.close();
+}
+
+FrontDoorNode::SearchResult FrontDoorNode::searchNodeIndex(const IndexKey& key,
+                                                           uint32_t startPage, FDNFind& cursor) {
+  if (!openForSearch(nodeIndexFile, perUseNodeIndex, fdnError::nodeIndexOpen)) return {};
+  SearchResult result = searchNodeIndexOpen(key, startPage, cursor);
+  closeAfterSearch(nodeIndexFile, perUseNodeIndex);
+  return result;
+}
+
+FrontDoorNode::SearchResult FrontDoorNode::searchNodeIndexOpen(const IndexKey& key,
+                                                               uint32_t startPage,
+                                                               FDNFind& cursor) {
+  NodePage work;
+  IndexPage view(work, nodeEntrySize);
+  auto bad = [this]() {
+    setError(fdnError::badNodePage);
+    return SearchResult{};
+  };
+  bool found = false;
+  cursor.depth = 0;
+  uint32_t page = startPage;
+  for (;;) {
+    if (!canDescend(cursor, page)) return bad();
+    ++cursor.depth;
+    const uint16_t level = cursor.depth;
+    if (!readNodePage(work, page) || !view.valid()) return bad();
+    const uint8_t count = view.count();
+    const bool leaf = view.leaf();
+    cursor.pagePath[level] = page;
+    cursor.entryCount[level] = count;
+    uint32_t next = 0;
+    uint16_t candidate = 0;
+    if (compareKeys(key, nodeEntryKey(view.entry(count - 1))) > 0) {
+      if (leaf) {
+        cursor.entryPath[level] = static_cast<uint16_t>(count - 1);
+        break;
+      }
+      next = view.childOf(count - 1);
+      cursor.entryPath[level] = count;
+      // An internal page must name a child; 0 would leave the cursor past the last entry.
+      if (next == 0) return bad();
+    } else {
+      for (int i = 0; i < count; ++i) {
+        cursor.entryPath[level] = static_cast<uint16_t>(i);
+        int c = compareKeys(key, nodeEntryKey(view.entry(static_cast<std::size_t>(i))));
+        if (c < 0) {
+          if (!leaf) {
+            next = view.childOf(i - 1);
+            if (next == 0) return bad();
+          }
+          break;
+        }
+        if (c == 0) {
+          found = true;
+          break;
+        }
+        candidate = static_cast<uint16_t>(i);
+      }
+    }
+    if (found) break;
+    if (next == 0) {
+      cursor.entryPath[level] = candidate;
+      break;
+    }
+    page = next;
+  }
+
+  cursor.key = key;
+  fillFromNodeEntry(cursor, view.entry(cursor.entryPath[cursor.depth]));
+  stampCursor(cursor);
+  if (found) return {SearchOutcome::found, cursor.recordRef};
+  IndexKey here = makeNodeKey(cursor.zone, cursor.net, cursor.node, cursor.point);
+  if (compareKeys(key, here) >= 0) {
+    // The descent stopped on the entry before the key: its successor is the place.
+    if (stepNodeCursorOpen(cursor, &work) != 0) return {};
+  }
+  return {SearchOutcome::placed, 0};
+}
+
+int FrontDoorNode::stepNodeCursor(FDNFind& cursor, const NodePage* pageRead) {
+  if (!pageRead && !openForSearch(nodeIndexFile, perUseNodeIndex, fdnError::nodeIndexOpen))
+    return 1;
+  int result = stepNodeCursorOpen(cursor, pageRead);
+  if (!pageRead) closeAfterSearch(nodeIndexFile, perUseNodeIndex);
+  return result;
+}
+
+int FrontDoorNode::stepNodeCursorOpen(FDNFind& cursor, const NodePage* pageRead) {
+  if (!validDepth(cursor)) return 1;
+  // A failed step leaves the cursor where it was.
+  const uint16_t savedDepth = cursor.depth;
+  const auto savedPages = cursor.pagePath;
+  const auto savedEntries = cursor.entryPath;
+  auto notMoved = [&](bool badPage) {
+    if (badPage) setError(fdnError::badNodePage);
+    cursor.depth = savedDepth;
+    cursor.pagePath = savedPages;
+    cursor.entryPath = savedEntries;
+    stampCursor(cursor);
+    return 1;
+  };
+
+  NodePage work;
+  IndexPage view(work, nodeEntrySize);
+  if (pageRead) {
+    work = *pageRead;
+  } else if (!readNodePage(work, cursor.pagePath[cursor.depth])) {
+    return notMoved(true);
+  }
+  if (!view.valid()) return notMoved(true);
+  uint16_t k = cursor.entryPath[cursor.depth];
+  const uint8_t n = view.count();
+  if (k < n - 1 || (k == n - 1 && !view.leaf())) {
+    cursor.entryPath[cursor.depth] = static_cast<uint16_t>(k + 1);
+    int l = k + 1 == n ? -1 : compareKeys(cursor.key, nodeEntryKey(view.entry(k + 1u)));
+    if (!view.leaf()) {
+      if (l == 1) return notMoved(false);
+      uint32_t child = view.childOf(k);
+      for (;;) {
+        if (!canDescend(cursor, child)) return notMoved(true);
+        ++cursor.depth;
+        cursor.pagePath[cursor.depth] = child;
+        cursor.entryPath[cursor.depth] = 0;
+        if (!readNodePage(work, child) || !view.valid()) return notMoved(true);
+        if (view.leaf()) break;
+        child = view.leftmostChild();
+      }
+    }
+  } else {
+    for (;;) {
+      --cursor.depth;
+      if (cursor.depth == 0) return notMoved(false);
+      if (!readNodePage(work, cursor.pagePath[cursor.depth]) || !view.valid())
+        return notMoved(true);
+      if (cursor.entryPath[cursor.depth] < view.count()) break;
+    }
+  }
+  fillFromNodeEntry(cursor, view.entry(cursor.entryPath[cursor.depth]));
+  stampCursor(cursor);
+  return 0;
+}
+
+int FrontDoorNode::findAddress(FDNFind& cursor, const AKA& address) {
+  if (isClosed()) {
+    refuseClosed(cursor);
+    return 1;
+  }
+  cursor.kind = FDNFind::kindAddress;
+  SearchResult r = searchNodeIndex(makeNodeKey(address.zone, address.net, address.node, address.point),
+                                   nodeRootPageNumber(), cursor);
+  return r.outcome == SearchOutcome::found && cursor.accept() ? 0 : 1;
+}
+
+int FrontDoorNode::findZones(FDNFind& cursor) {
+  if (isClosed()) {
+    refuseClosed(cursor);
+    cursor.done = 1;
+    return 1;
+  }
+  return findZonesFrom(cursor, 0);
+}
+
+int FrontDoorNode::findZonesFrom(FDNFind& cursor, uint16_t zone) {
+  cursor.kind = FDNFind::kindZones;
+  cursor.done = 0;
+  const uint32_t root = nodeRootPageNumber();
+  uint16_t a = zone;
+  for (;;) {
+    SearchResult r = searchNodeIndex(makeNodeKey(a, kAll, kAll, kAll), root, cursor);
+    if (r.outcome == SearchOutcome::none) break;
+    if (r.outcome == SearchOutcome::found && stepNodeCursor(cursor) != 0) break;
+    if (cursor.net == cursor.zone && cursor.node == 0 && cursor.point == 0) {
+      if (cursor.accept()) return 0;
+      a = cursor.zone;
+    } else if (cursor.net >= cursor.zone) {
+      // Nets above the zone number come after its zone entry: this zone has none.
+      a = cursor.zone;
+    } else {
+      const uint16_t d = cursor.zone;
+      r = searchNodeIndex(makeNodeKey(d, d, 0, 0), root, cursor);
+      if (r.outcome == SearchOutcome::none) break;
+      if (r.outcome == SearchOutcome::found) {
+        if (cursor.accept()) return 0;
+        a = cursor.zone;
+      } else {
+        a = d;
+      }
+    }
+  }
+  cursor.done = 1;
+  return 1;
+}
+
+int FrontDoorNode::findNets(FDNFind& cursor, uint16_t zone) {
+  if (isClosed()) {
+    refuseClosed(cursor);
+    cursor.done = 1;
+    return 1;
+  }
+  return findNetsFrom(cursor, zone, 0);
+}
+
+int FrontDoorNode::findNetsFrom(FDNFind& cursor, uint16_t zone, uint16_t net) {
+  cursor.kind = FDNFind::kindNets;
+  cursor.done = 0;
+  cursor.zone = zone;
+  const uint32_t root = nodeRootPageNumber();
+  uint16_t b = net;
+  while (cursor.zone == zone) {
+    SearchResult r = searchNodeIndex(makeNodeKey(zone, b, kAll, kAll), root, cursor);
+    if (r.outcome == SearchOutcome::none) break;
+    if (r.outcome == SearchOutcome::found && stepNodeCursor(cursor) != 0) break;
+    if (cursor.zone != zone) break;
+    if (cursor.node == 0 && cursor.point == 0 && cursor.accept()) return 0;
+    // The rest of this net is passed over: the next search starts after its last address.
+    b = cursor.net;
+  }
+  cursor.done = 1;
+  return 1;
+}
+
+int FrontDoorNode::findNodes(FDNFind& cursor, uint16_t zone, uint16_t net) {
+  if (isClosed()) {
+    refuseClosed(cursor);
+    cursor.done = 1;
+    return 1;
+  }
+  return findNodesFrom(cursor, zone, net, 0);
+}
+
+int FrontDoorNode::findNodesFrom(FDNFind& cursor, uint16_t zone, uint16_t net, uint32_t node) {
+  cursor.kind = FDNFind::kindNodes;
+  cursor.done = 0;
+  cursor.zone = zone;
+  cursor.net = net;
+  const uint32_t root = nodeRootPageNumber();
+  uint32_t c = node;
+  // Node numbers are 16-bit: past 65535 there is nothing left to list.
+  while (cursor.zone == zone && cursor.net == net && c <= kAll) {
+    SearchResult r =
+        searchNodeIndex(makeNodeKey(zone, net, static_cast<uint16_t>(c), 0), root, cursor);
+    if (r.outcome == SearchOutcome::none) break;
+    if (r.outcome == SearchOutcome::placed) {
+      if (cursor.zone != zone || cursor.net != net) break;
+      if (cursor.point != 0) {
+        c = cursor.node + 1u;
+        continue;
+      }
+    }
+    if (cursor.accept()) return 0;
+    c = cursor.node + 1u;
+  }
+  cursor.done = 1;
+  return 1;
+}
+
+int FrontDoorNode::findPoints(FDNFind& cursor, uint16_t zone, uint16_t net, uint16_t node) {
+  if (isClosed()) {
+    refuseClosed(cursor);
+    cursor.done = 1;
+    return 1;
+  }
+  return findPointsFrom(cursor, zone, net, node, 0);
+}
+
+int FrontDoorNode::findPointsFrom(FDNFind& cursor, uint16_t zone, uint16_t net, uint16_t node,
+                                  uint32_t point) {
+  cursor.kind = FDNFind::kindPoints;
+  cursor.done = 0;
+  cursor.zone = zone;
+  cursor.net = net;
+  cursor.node = node;
+  const uint32_t root = nodeRootPageNumber();
+  uint32_t d = point;
+  while (cursor.zone == zone && cursor.net == net && cursor.node == node && d <= kAll) {
+    SearchResult r =
+        searchNodeIndex(makeNodeKey(zone, net, node, static_cast<uint16_t>(d)), root, cursor);
+    if (r.outcome == SearchOutcome::none) break;
+    if (r.outcome == SearchOutcome::placed &&
+        (cursor.zone != zone || cursor.net != net || cursor.node != node))
+      break;
+    if (cursor.accept()) return 0;
+    d = cursor.point + 1u;
+  }
+  cursor.done = 1;
+  return 1;
+}
+
+int FrontDoorNode::nextNode(FDNFind& cursor) {
+  const uint16_t zone = cursor.zone;
+  const uint16_t net = cursor.net;
+  for (;;) {
+    if (stepNodeCursor(cursor) != 0) break;
+    // Leaving the net ends the listing, even on a point whose node has no entry.
+    if (cursor.zone != zone || cursor.net != net) break;
+    if (cursor.point != 0) return findNodesFrom(cursor, zone, net, cursor.node + 1u);
+    if (cursor.accept()) return 0;
+  }
+  cursor.done = 1;
+  return 1;
+}
+
+int FrontDoorNode::nextPoint(FDNFind& cursor) {
+  const AKA from = cursor.address();
+  for (;;) {
+    if (stepNodeCursor(cursor) != 0) break;
+    if (cursor.point == from.point || cursor.node != from.node || cursor.net != from.net ||
+        cursor.zone != from.zone)
+      break;
+    if (cursor.accept()) return 0;
+  }
+  cursor.done = 1;
+  return 1;
+}
+
+int FrontDoorNode::findNext(FDNFind& cursor) {
+  if (isClosed()) {
+    refuseClosed(cursor);
+    cursor.done = 1;
+    return 1;
+  }
+  if (isStale(cursor)) {
+    setError(fdnError::staleCursor);
+    cursor.done = 1;
+    return 1;
+  }
+  switch (cursor.kind) {
+    case FDNFind::kindUser:
+      return nextUser(cursor);
+    case FDNFind::kindZones:
+      return findZonesFrom(cursor, cursor.zone);
+    case FDNFind::kindNets:
+      return findNetsFrom(cursor, cursor.zone, cursor.net);
+    case FDNFind::kindNodes:
+      return nextNode(cursor);
+    case FDNFind::kindPoints:
+      return nextPoint(cursor);
+    default:
+      cursor.done = 1;
+      return 1;
+  }
+}
+
+int FrontDoorNode::seekInternal(FDNFind& cursor, uint32_t reference) {
+  const uint32_t storage = reference >> 24;
+  const uint32_t page = (reference >> 8) & 0xFFFF;
+  const std::size_t entry = reference & 0xFF;
+  cursor.lastAccess = platform::clock().calendarSeconds();
+  cursor.done = 1;
+  if (isClosed()) {
+    setError(fdnError::databaseClosed);
+    return 0;
+  }
+  if (storage == 0xFF) {
+    if (!openForSearch(nodeIndexFile, perUseNodeIndex, fdnError::nodeIndexOpen)) return 0;
+    NodePage work;
+    IndexPage view(work, nodeEntrySize);
+    bool ok = page != 0 && readNodePage(work, page) && view.valid() && entry < view.count();
+    closeAfterSearch(nodeIndexFile, perUseNodeIndex);
+    if (!ok) {
+      setError(fdnError::badNodePage);
+      return 0;
+    }
+    fillFromNodeEntry(cursor, view.entry(entry));
+    cursor.kind = FDNFind::kindAddress;
+    return 1;
+  }
+  if (storage == 0xFE) return seekUserEntry(cursor, page, entry);
+  return 0;
+}
