@@ -41,7 +41,9 @@ MenuDefinitionSection readMenuSection(platform::FileHandle& file, std::string_vi
     const uint16_t count = littleEndian16(&header[36]);
 
     const auto* nameBytes = reinterpret_cast<const char*>(header.data());
-    const size_t nameLength = strnlen(nameBytes, kMenuSectionNameSize);
+    const void* end = std::memchr(nameBytes, 0, kMenuSectionNameSize);
+    const size_t nameLength =
+        end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - nameBytes) : kMenuSectionNameSize;
     if (std::string_view(nameBytes, nameLength) != name) {
       // At most 510 * 65535 bytes: 64 bits leave no room for a wrap.
       position += kMenuSectionHeaderSize +

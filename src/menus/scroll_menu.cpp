@@ -1,0 +1,309 @@
+#include "menus/scroll_menu.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "menus/column_layout.h"
+#include "menus/menu_keys.h"
+#include "window/desktop.h"
+
+namespace {
+
+bool isNavigationKey(uint16_t key) {
+  switch (key) {
+    case menus::keys::kUp:
+    case menus::keys::kDown:
+    case menus::keys::kPgUp:
+    case menus::keys::kPgDn:
+    case menus::keys::kHome:
+    case menus::keys::kEnd:
+    case menus::keys::kCtrlPgUp:
+    case menus::keys::kCtrlPgDn:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+g_scrollmenu::g_scrollmenu(g_desktop* desktop_, int windowId_, int firstRow_, int lastRow_,
+                           int headerRow_, uint16_t lineAttr_, uint16_t barAttr_,
+                           uint16_t trackAttr_, uint16_t arrowAttr_, uint16_t headerAttr_)
+    : lineAttr(lineAttr_),
+      barAttr(barAttr_),
+      trackAttr(trackAttr_),
+      arrowAttr(arrowAttr_),
+      headerAttr(headerAttr_),
+      firstRow(static_cast<int16_t>(firstRow_)),
+      lastRow(static_cast<int16_t>(lastRow_)),
+      visibleRows(static_cast<int16_t>(lastRow_ - firstRow_ + 1)),
+      headerRow(static_cast<int16_t>(headerRow_)),
+      windowId(windowId_),
+      desktop(desktop_) {}
+
+int g_scrollmenu::addColumn(std::string_view title, int startCol, int endCol, int align) {
+  g_scroll_cols column;
+  column.startCol = static_cast<int16_t>(startCol);
+  column.endCol = static_cast<int16_t>(endCol);
+  column.align = static_cast<int16_t>(align);
+  column.title = std::string(title);
+  const int added = columnList.add(column);
+  if (added != 0) ++columnCount;
+  return added;
+}
+
+int g_scrollmenu::addLine(std::span<const std::string_view> texts) {
+  g_scroll_line line;
+  int previousEnd = 0;
+  size_t next = 0;
+  for (auto* node = columnList.head; node != nullptr; node = node->next, ++next) {
+    const g_scroll_cols& column = node->value;
+    const std::string_view text = next < texts.size() ? texts[next] : std::string_view();
+    menus::appendColumnGap(line.text, column.startCol, previousEnd);
+    menus::appendColumnCell(line.text, text, column.endCol - column.startCol + 1, column.align);
+    previousEnd = column.endCol;
+  }
+  // Padded to the interior so the highlight bar spans the window; a longer line stays whole.
+  g_window window;
+  desktop->findWindow(windowId, window);
+  const int interior = window.x2 - window.x1 - 1;
+  if (interior > 0 && line.text.size() < static_cast<size_t>(interior)) {
+    line.text.append(static_cast<size_t>(interior) - line.text.size(), ' ');
+  }
+  const int added = lineList.add(line);
+  if (added != 0) ++lineCount;
+  return added;
+}
+
+void g_scrollmenu::drawHeader() {
+  if (headerRow == 0) return;
+  std::string titles;
+  int previousEnd = 0;
+  for (auto* node = columnList.head; node != nullptr; node = node->next) {
+    const g_scroll_cols& column = node->value;
+    menus::appendColumnGap(titles, column.startCol, previousEnd);
+    menus::appendColumnCell(titles, column.title, column.endCol - column.startCol + 1,
+                            column.align);
+    previousEnd = column.endCol;
+  }
+  desktop->printAtAttr(windowId, titles.c_str(), 1, headerRow, headerAttr);
+}
+
+g_scrollmenu::LineNode* g_scrollmenu::lineNode(int32_t line) {
+  const int64_t count = lineList.count;
+  if (line < 1 || line > count) return nullptr;
+  // Lines are never removed, so the node of the last page drawn stays valid; starting from
+  // it keeps a pass independent of where the page lies in a long list.
+  LineNode* node = lineList.head;
+  int64_t at = 1;
+  if (count - line < line - at) {
+    node = lineList.tail;
+    at = count;
+  }
+  if (pageNode_ != nullptr) {
+    const int64_t fromPage = line > pageLine_ ? line - pageLine_ : pageLine_ - line;
+    if (fromPage < (line > at ? line - at : at - line)) {
+      node = pageNode_;
+      at = pageLine_;
+    }
+  }
+  while (at < line) {
+    node = node->next;
+    ++at;
+  }
+  while (at > line) {
+    node = node->prev;
+    --at;
+  }
+  pageNode_ = node;
+  pageLine_ = line;
+  return node;
+}
+
+void g_scrollmenu::drawLines() {
+  LineNode* node = lineNode(topLine);
+  for (int i = 0; i < visibleRows && node != nullptr; ++i, node = node->next) {
+    const uint16_t attr = topLine + i == currentLine ? barAttr : lineAttr;
+    desktop->printAtAttr(windowId, node->value.text.c_str(), 1, firstRow + i, attr);
+  }
+}
+
+void g_scrollmenu::drawScrollBar() {
+  g_window window;
+  desktop->findWindow(windowId, window);
+  const int track = trackLength();
+  std::vector<uint8_t> cells;
+  cells.reserve(static_cast<size_t>(std::max(track + 3, 1)) * 2);
+  auto push = [&cells](uint16_t ch, uint16_t attr) {
+    cells.push_back(static_cast<uint8_t>(ch));
+    cells.push_back(static_cast<uint8_t>(attr));
+  };
+  push(upArrowChar, arrowAttr);
+  for (int i = 0; i < track; ++i) push(trackChar, trackAttr);
+  push(downArrowChar, arrowAttr);
+  push(0, 0);
+  const int column = window.x2 - window.x1;
+  desktop->writeColumnCells(window, column, firstRow, cells.data());
+  desktop->refreshCells(window, column, firstRow, column, lastRow);
+  desktop->windows.replace(window, window);
+}
+
+void g_scrollmenu::updateThumb() {
+  const int track = trackLength();
+  if (track < 1) return;
+  const int64_t position = static_cast<int64_t>(currentLine) * track / std::max<int32_t>(lineCount, 1);
+  thumbRow = static_cast<int16_t>(std::clamp<int64_t>(position, 0, track - 1));
+  oldThumbRow = static_cast<int16_t>(std::clamp<int>(oldThumbRow, 0, track - 1));
+
+  g_window window;
+  desktop->findWindow(windowId, window);
+  const int column = window.x2 - window.x1;
+  const uint8_t trackCell[] = {static_cast<uint8_t>(trackChar), static_cast<uint8_t>(trackAttr), 0, 0};
+  const uint8_t thumbCell[] = {static_cast<uint8_t>(thumbChar), static_cast<uint8_t>(lineAttr), 0, 0};
+  desktop->writeColumnCells(window, column, firstRow + oldThumbRow + 1, trackCell);
+  desktop->writeColumnCells(window, column, firstRow + thumbRow + 1, thumbCell);
+  oldThumbRow = thumbRow;
+  desktop->refreshCells(window, column, firstRow + 1, column, lastRow);
+}
+
+void g_scrollmenu::placeStart(int32_t startLine) {
+  const int32_t vis = visibleRows;
+  switch (startLine) {
+    case kKeepPosition:
+      return;
+    case kLastLine:
+      currentLine = lineCount;
+      topLine = lineCount - (vis - 1);
+      return;
+    case kFirstLine:
+      currentLine = 1;
+      topLine = 1;
+      return;
+    default:
+      break;
+  }
+  // A line remembered from a longer list must not put the bar off the page.
+  const int32_t line = std::clamp<int32_t>(startLine, 1, lineCount);
+  currentLine = line;
+  if (line < topLine || line >= topLine + vis) topLine = std::max<int32_t>(line - vis / 2, 1);
+  if (vis > lineCount - topLine + 1) topLine = lineCount - vis + 1;
+}
+
+bool g_scrollmenu::handleClick(int32_t rememberedLine) {
+  g_window window;
+  desktop->findWindow(windowId, window);
+  const int col = desktop->mouseCol + 1;
+  const int row = desktop->mouseRow + 1;
+  const int32_t vis = visibleRows;
+  const int listTop = window.y1 + firstRow;
+  const int upRow = window.y1 + firstRow;
+  const int downRow = window.y1 + lastRow;
+
+  if (scrollBarShown != 0 && col == window.x2 && row > upRow && row < downRow) {
+    const int64_t p = row - upRow;
+    const int64_t n = trackLength();
+    currentLine = static_cast<int32_t>(std::clamp<int64_t>(lineCount * p / n, 1, lineCount));
+    if (lineCount - vis < currentLine) {
+      topLine = lineCount - vis + 1;
+    } else {
+      topLine = std::max<int32_t>(currentLine - vis / 2, 1);
+    }
+  }
+  if (col >= window.x1 + 1 && col <= window.x2 - 1 && row >= listTop && row < listTop + vis) {
+    currentLine = topLine + (row - listTop);
+    if (currentLine == rememberedLine) {
+      // A second click on the highlighted line chooses it.
+      lastKey = menus::keys::kEnter;
+      return false;
+    }
+  }
+  if (scrollBarShown != 0 && col == window.x2) {
+    if (row == upRow) lastKey = menus::keys::kUp;
+    if (row == downRow) lastKey = menus::keys::kDown;
+  }
+  return true;
+}
+
+void g_scrollmenu::navigate() {
+  const int32_t vis = visibleRows;
+  switch (lastKey) {
+    case menus::keys::kDown:
+      currentLine = std::min(currentLine + 1, lineCount);
+      if (currentLine == topLine + vis) ++topLine;
+      break;
+    case menus::keys::kUp:
+      currentLine = std::max(currentLine - 1, 1);
+      if (currentLine == topLine - 1) --topLine;
+      break;
+    case menus::keys::kCtrlPgUp:
+      currentLine = 1;
+      topLine = 1;
+      break;
+    case menus::keys::kCtrlPgDn:
+      currentLine = lineCount;
+      topLine = lineCount - (vis - 1);
+      break;
+    case menus::keys::kPgDn: {
+      const int32_t offset = currentLine - topLine + 1;
+      currentLine += vis;
+      topLine += vis;
+      if (lineCount - vis < topLine) {
+        topLine = lineCount - (vis - 1);
+        currentLine = topLine + offset - 1;
+      }
+      break;
+    }
+    case menus::keys::kPgUp:
+      if (topLine != 1) {
+        const int32_t offset = currentLine - topLine + 1;
+        topLine -= vis;
+        currentLine -= vis;
+        if (topLine < 1) {
+          topLine = 1;
+          currentLine = offset;
+        }
+      }
+      break;
+    case menus::keys::kHome:
+      currentLine = topLine;
+      break;
+    case menus::keys::kEnd:
+      currentLine = topLine + vis - 1;
+      break;
+    default:
+      break;
+  }
+}
+
+int g_scrollmenu::run(int32_t startLine) {
+  // Nothing to choose: leave as if abandoned rather than highlight a line that is not there.
+  if (lineCount < 1) return menus::keys::kEsc;
+  if (visibleRows > lineCount) visibleRows = static_cast<int16_t>(lineCount);
+  placeStart(startLine);
+  onLineChange();
+  drawHeader();
+  // A track needs one cell between the arrows.
+  if (visibleRows < lineCount && barRows() >= 3) {
+    scrollBarShown = 1;
+    drawScrollBar();
+  }
+  for (;;) {
+    bool repeat = false;
+    drawLines();
+    if (scrollBarShown != 0) updateThumb();
+
+    lastKey = desktop->getKey(0);
+    if (desktop->mousePresent == 0) onKeyNoMouse();
+    if (!isNavigationKey(lastKey)) onOtherKey();
+    const int32_t rememberedLine = currentLine;
+    // Only a wait that ended with a click reports one: mouseClicked can outlive it.
+    if (lastKey == menus::keys::kClick && desktop->mousePresent != 0 && desktop->mouseClicked != 0) {
+      repeat = handleClick(rememberedLine);
+    }
+    navigate();
+    if (currentLine != rememberedLine) onLineChange();
+    onKey();
+    if (!repeat && !isNavigationKey(lastKey)) return lastKey;
+  }
+}

@@ -1,0 +1,125 @@
+#pragma once
+// A list of one-line entries laid out in columns inside a desktop window, with a highlight
+// bar moved by keys or mouse and a scroll bar in the window's right frame column. The menu
+// knows nothing of what its lines stand for; callers keep a parallel list and look up the
+// entry at currentLine after run.
+#include <concepts>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "menus/double_list.h"
+
+class g_desktop;
+
+struct g_scroll_cols {
+  int16_t startCol = 0;  // first interior column
+  int16_t endCol = 0;    // last interior column
+  int16_t align = 0;     // 0 left, 1 right, 2 centred
+  std::string title;
+};
+
+inline int g_listMatch(const g_scroll_cols& element, const g_scroll_cols& key) {
+  return element.startCol == key.startCol ? 0 : 1;
+}
+
+struct g_scroll_line {
+  std::string text;  // the composed line, padded to the interior width
+  uint8_t reserved = 0;
+};
+
+inline int g_listMatch(const g_scroll_line& element, const g_scroll_line& key) {
+  const int c = element.text.compare(key.text);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+class g_scrollmenu {
+ public:
+  // Start positions for run besides a line number.
+  static constexpr int32_t kFirstLine = -1;
+  static constexpr int32_t kLastLine = -2;
+  static constexpr int32_t kKeepPosition = -3;
+
+  // The window must exist; the menu never opens, shows or closes it.
+  g_scrollmenu(g_desktop* desktop, int windowId, int firstRow, int lastRow, int headerRow,
+               uint16_t lineAttr, uint16_t barAttr, uint16_t trackAttr, uint16_t arrowAttr,
+               uint16_t headerAttr);
+  virtual ~g_scrollmenu() = default;
+  g_scrollmenu(const g_scrollmenu&) = delete;
+  g_scrollmenu& operator=(const g_scrollmenu&) = delete;
+
+  // Columns come before the first line. 1 when added, 0 when the list had no memory.
+  int addColumn(std::string_view title, int startCol, int endCol, int align);
+
+  // One text per column, in column order; missing texts count as empty, extra ones are
+  // ignored. The texts are only read.
+  int addLine(std::span<const std::string_view> texts);
+  int addLine(std::initializer_list<std::string_view> texts) {
+    return addLine(std::span<const std::string_view>(texts.begin(), texts.size()));
+  }
+  template <class... Texts>
+    requires(sizeof...(Texts) > 0 && (std::convertible_to<const Texts&, std::string_view> && ...))
+  int addLine(const Texts&... texts) {
+    const std::string_view list[] = {std::string_view(texts)...};
+    return addLine(std::span<const std::string_view>(list));
+  }
+
+  // The selection loop. startLine: kFirstLine, kLastLine, kKeepPosition, or a line number
+  // (clamped to the list). Returns the key that ended it; currentLine holds the choice.
+  int run(int32_t startLine);
+
+  void drawHeader();
+  void drawLines();
+  void drawScrollBar();
+
+  // Hooks for a derived menu; results are ignored.
+  virtual int onKey() { return 0; }
+  virtual int onKeyNoMouse() { return 0; }
+  virtual int onOtherKey() { return 0; }
+  virtual int onLineChange() { return 0; }
+
+  uint16_t lineAttr;
+  uint16_t barAttr;
+  uint16_t trackAttr;
+  uint16_t arrowAttr;
+  uint16_t headerAttr;
+  uint16_t upArrowChar = 24;
+  uint16_t downArrowChar = 25;
+  uint16_t trackChar = 177;
+  uint16_t thumbChar = 219;
+  int16_t firstRow;
+  int16_t lastRow;
+  int16_t visibleRows;
+  int16_t columnCount = 0;
+  int16_t headerRow;
+  int16_t thumbRow = 0;
+  int16_t oldThumbRow = 0;
+  int16_t scrollBarShown = 0;
+  g_DoubleList<g_scroll_cols> columnList;
+  g_DoubleList<g_scroll_line> lineList;
+  int windowId;
+  g_desktop* desktop;
+  int32_t lineCount = 0;
+  int32_t currentLine = 1;
+  int32_t topLine = 1;
+  uint16_t lastKey = 0;
+
+ private:
+  using LineNode = g_DoubleList<g_scroll_line>::g_DListElement;
+
+  // Rows of the scroll bar, arrows included (it needs one track cell at least).
+  int barRows() const { return lastRow - firstRow + 1; }
+  int trackLength() const { return lastRow - firstRow - 1; }
+  void placeStart(int32_t startLine);
+  void updateThumb();
+  // Returns true when the click asks for another pass.
+  bool handleClick(int32_t rememberedLine);
+  void navigate();
+  // The node of a line, walked from the nearest of head, tail and the last page drawn.
+  LineNode* lineNode(int32_t line);
+
+  LineNode* pageNode_ = nullptr;
+  int32_t pageLine_ = 0;
+};
