@@ -50,6 +50,9 @@ class Terminal {
   virtual bool hasMouse() const = 0;
   // Gives the terminal back as it was found (idempotent).
   virtual void restore() = 0;
+  // True when nobody is there to type: every further wait would only get Esc (a batch run
+  // without a tty). A key wait that cannot take Esc then ends the run instead of spinning.
+  virtual bool unattended() const { return false; }
 };
 
 }  // namespace platform
