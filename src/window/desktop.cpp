@@ -1,0 +1,193 @@
+#include "window/desktop.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+#include "multitask/multitasker.h"
+#include "platform/free_memory.h"
+
+namespace {
+
+// The program's screens are laid out for 80 x 25; a smaller terminal shows what fits.
+constexpr int kMinColumns = 80;
+constexpr int kMinRows = 25;
+// A terminal cannot sensibly report more; keeps the cell buffer and 16-bit fields sane.
+constexpr int kMaxColumns = 1024;
+constexpr int kMaxRows = 1024;
+
+bool (*g_allocationProbe)(int) = nullptr;
+
+}  // namespace
+
+void g_desktop::setAllocationProbe(bool (*probe)(int code)) { g_allocationProbe = probe; }
+
+bool g_desktop::allocationRefused(int code) {
+  return g_allocationProbe != nullptr && g_allocationProbe(code);
+}
+
+g_desktop::g_desktop(int styleArg, int frameStyleArg, int fillCharArg,
+                     std::unique_ptr<platform::Terminal> terminal)
+    : terminal_(std::move(terminal)) {
+  style = static_cast<int16_t>(styleArg);
+  frameStyle = static_cast<int16_t>(frameStyleArg);
+  fillChar = static_cast<int16_t>(fillCharArg);
+
+  // The alternate screen starts empty with the cursor at the top left; the terminal puts
+  // the real screen and cursor back when it is given back.
+  savedCursorCol = 0;
+  savedCursorRow = 0;
+
+  videoMode = 3;
+  columns = static_cast<int16_t>(std::clamp(terminal_->columns(), kMinColumns, kMaxColumns));
+  rows = static_cast<int16_t>(std::clamp(terminal_->rows(), kMinRows, kMaxRows));
+  const size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
+
+  {
+    auto map = allocate<uint16_t>(cells, window_failure::kOwnerMap);
+    ownerMap.assign(map.get(), map.get() + cells);
+  }
+  {
+    auto saved = allocate<g_cell>(cells, window_failure::kSavedScreen);
+    for (size_t i = 0; i < cells; ++i) saved[i] = g_cell{' ', 0x07};
+    savedScreen.assign(saved.get(), saved.get() + cells);
+  }
+  screen = savedScreen;
+
+  multitasker = static_cast<int16_t>(detectMultitasker());
+  buildBackground();
+}
+
+g_desktop::~g_desktop() { releaseDesktop(); }
+
+void g_desktop::releaseDesktop() {
+  restoreScreen();
+  for (g_DoubleListIterator<g_window> it(windows); it.isValid() != 0; it.postNext()) {
+    g_window* w = it.current();
+    delete[] w->image;
+    delete[] w->title;
+    delete[] w->footer;
+    w->image = nullptr;
+    w->title = nullptr;
+    w->footer = nullptr;
+  }
+  windows.clear();
+}
+
+void g_desktop::restoreScreen() {
+  if (restored != 0) return;
+  restored = 1;
+  // Only what was captured goes back: a failure while building the desktop may come
+  // before the saved screen exists.
+  if (!savedScreen.empty() && savedScreen.size() == screen.size()) {
+    screen = savedScreen;
+    cursor_ = HardwareCursor{savedCursorCol + 1, savedCursorRow + 1, 6, 7};
+    flush();
+  }
+  if (terminal_) terminal_->restore();
+}
+
+int g_desktop::middleRow() const { return (rows - 4) / 2 + (style == 2 ? 2 : 0); }
+
+void g_desktop::flush() {
+  if (!terminal_ || screen.empty()) return;
+  platform::CursorShape shape = platform::CursorShape::Underline;
+  if (cursor_.start >= 32) {
+    shape = platform::CursorShape::Hidden;
+  } else if (cursor_.end - cursor_.start >= 3) {
+    shape = platform::CursorShape::Block;
+  }
+  terminal_->setCursor(cursor_.col - 1, cursor_.row - 1, shape);
+  const int tc = terminal_->columns();
+  const int tr = terminal_->rows();
+  if (tc == columns && tr == rows) {
+    terminal_->present(screen, columns, rows);
+  } else {
+    // Show the part of the desktop that fits; the rest of a larger terminal stays blank.
+    std::vector<g_cell> view(static_cast<size_t>(std::max(tc, 0)) * static_cast<size_t>(std::max(tr, 0)),
+                             g_cell{' ', 0x07});
+    for (int r = 0; r < std::min<int>(tr, rows); ++r) {
+      for (int c = 0; c < std::min<int>(tc, columns); ++c) {
+        view[static_cast<size_t>(r) * static_cast<size_t>(tc) + static_cast<size_t>(c)] =
+            cellAt(c + 1, r + 1);
+      }
+    }
+    terminal_->present(view, tc, tr);
+  }
+  presentedColumns_ = tc;
+  presentedRows_ = tr;
+}
+
+void g_desktop::redrawAll() { flush(); }
+
+void g_desktop::allocationFailure(g_desktop* desktop, int code) {
+  if (desktop != nullptr) desktop->releaseDesktop();
+  std::printf("\nMemory allocation failure\nExit code %i\nCoreleft %" PRIu64 "\n", code,
+              platform::freeMemoryBytes());
+  std::fflush(stdout);
+  std::exit(1);
+}
+
+void g_desktop::buildBackground() {
+  const int top = style == 3 ? 5 : 1;
+  backgroundWindow = openWindow(1, top, columns, rows);
+  setShadow(backgroundWindow, 0);
+  setFillChar(backgroundWindow, fillChar);
+  setFrameStyle(backgroundWindow, 2);
+
+  switch (style) {
+    case 1: {
+      g_window bg;
+      if (findWindow(backgroundWindow, bg)) {
+        for (int r = 1; r <= rows; ++r) {
+          for (int c = 1; c <= columns; ++c) {
+            if (g_cell* cell = bg.imageCell(c - 1, r - 1)) *cell = cellAt(c, r);
+          }
+        }
+      }
+      redisplayWindow(backgroundWindow);
+      break;
+    }
+    case 2: {
+      showWindow(backgroundWindow);
+      g_window bg;
+      findWindow(backgroundWindow, bg);
+      drawJoinedLine(backgroundWindow, 1, 2, columns, titleLineAttr, 1);
+      drawJoinedLine(backgroundWindow, 1, rows - 1, columns, statusLineAttr, 0);
+      fillCells(backgroundWindow, 1, 1, columns, statusAttr, ' ');
+      fillCells(backgroundWindow, 1, rows, columns, statusAttr, ' ');
+      break;
+    }
+    case 3: {
+      const int header = openWindow(1, 1, columns, 4);
+      setShadow(header, 0);
+      setFrameAttr(header, headerFrameAttr);
+      setTextAttr(header, headerTextAttr);
+      showWindow(header);
+      setFixedFrame(header);
+      showWindow(backgroundWindow);
+      drawStatusRows();
+      break;
+    }
+    default:
+      showWindow(backgroundWindow);
+      break;
+  }
+}
+
+void g_desktop::dumpOwnerMap() {
+  char text[16];
+  for (int r = 1; r <= std::min<int>(24, rows); ++r) {
+    for (int c = 1; c <= std::min<int>(80, columns); ++c) {
+      std::snprintf(text, sizeof text, "%i", static_cast<int>(ownerAt(c, r)));
+      putTextDirect(c, r, 0x07, text);
+    }
+  }
+}
+
+void g_desktop::showCoreleft() {
+  char text[64];
+  std::snprintf(text, sizeof text, " Beta Coreleft [ %" PRIu64 " ] ", platform::freeMemoryBytes());
+  putTextDirect(4, rows - 3, window_attr::kCoreleft, text);
+}

@@ -1,0 +1,293 @@
+#pragma once
+// The one object that owns the screen: its cell buffer, the windows stacked on it, the owner
+// map of which window holds each cell, the key wait with mouse and idle hook, and the line
+// input field. The cells reach a terminal only through the injected backend, flushed before
+// every key wait.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <new>
+#include <span>
+#include <vector>
+
+#include "menus/double_list.h"
+#include "platform/terminal/terminal.h"
+#include "window/window.h"
+
+namespace window_attr {
+inline constexpr int kText = 0x07;
+inline constexpr int kInactiveFrame = 0x01;
+inline constexpr int kEditDone = 0x03;
+inline constexpr int kShadow = 0x08;
+inline constexpr int kActiveFrame = 0x0B;
+inline constexpr int kHighlight = 0x0E;
+inline constexpr int kTitle = 0x1E;
+inline constexpr int kEdit = 0x21;
+inline constexpr int kCoreleft = 0x70;
+inline constexpr int kHeader = 0x71;
+}  // namespace window_attr
+
+// Codes passed to allocationFailure: which allocation ran out of memory.
+namespace window_failure {
+inline constexpr int kWorkBuffer = 1;
+inline constexpr int kOwnerMap = 2;
+inline constexpr int kSavedScreen = 3;
+inline constexpr int kWindowImage = 4;
+inline constexpr int kScrollBuffer = 5;
+}  // namespace window_failure
+
+class g_desktop {
+ public:
+  using IdleHandler = std::function<void(g_desktop&)>;
+  using QuitHandler = std::function<void()>;
+
+  // The desktop takes over the backend: the background is laid down by style (0 fill,
+  // 1 the screen as found, 2 title and status rows, 3 header window), new windows get
+  // frameStyle, the background is filled with fillChar. The desktop is at least 80 x 25
+  // cells; on a smaller terminal only the part that fits is shown.
+  g_desktop(int style, int frameStyle, int fillChar, std::unique_ptr<platform::Terminal> terminal);
+  virtual ~g_desktop();
+  g_desktop(const g_desktop&) = delete;
+  g_desktop& operator=(const g_desktop&) = delete;
+
+  platform::Terminal& terminal() { return *terminal_; }
+
+  // ---- screen and desktop ----
+  int middleRow() const;
+  // Puts the starting screen back (once) and gives the terminal back.
+  void restoreScreen();
+  // Sends the changed cells and the cursor to the terminal.
+  void flush();
+  // Redraws every cell, as after a resize.
+  void redrawAll();
+  // Fatal: restores the screen (desktop may be null), prints the failure on standard
+  // output and ends the process with exit code 1.
+  [[noreturn]] static void allocationFailure(g_desktop* desktop, int code);
+  void dumpOwnerMap();
+  void showCoreleft();
+  // Lets tests refuse one kind of allocation: the probe answers true for a code that must
+  // fail (nullptr: allocations fail only when memory runs out).
+  static void setAllocationProbe(bool (*probe)(int code));
+
+  // ---- windows ----
+  int openWindow(int x1, int y1, int x2, int y2);
+  int openTitledWindow(int x1, int y1, int x2, int y2, const char* title, int titleAlign,
+                       const char* footer, int footerAlign);
+  int openFixedWindow(int x1, int y1, int x2, int y2);
+  int openFixedTitledWindow(int x1, int y1, int x2, int y2, const char* title, int titleAlign,
+                            const char* footer, int footerAlign);
+  int showWindow(int id);
+  int redisplayWindow(int id);
+  void hideWindow(int id);
+  void hideActiveWindow();
+  int closeWindow(int id);
+  void setTextAttr(int id, int attr);
+  void setFrameAttr(int id, int attr);
+  void setInactiveFrameAttr(int id, int attr);
+  void setTitleAttr(int id, int attr);
+  void setFillChar(int id, int ch);
+  void setShadow(int id, int flag);
+  void setFrameStyle(int id, int style);
+  void setFixedFrame(int id);
+  void clearFixedFrame(int id);
+  int windowWidth(int id);
+  int windowHeight(int id);
+  int32_t windowHalfWidth(int id);
+  int32_t windowHalfHeight(int id);
+  // A copy of the record; false (and an all-zero record) when the id names no window.
+  bool findWindow(int id, g_window& out);
+
+  // ---- drawing primitives (screen coordinates 1-based; every cell is clipped) ----
+  void putCells(int col, int row, int count, int attr, int ch);
+  void setRowAttr(int col, int row, int count, int attr);
+  void putColumn(int col, int row, int count, int attr, int ch);
+  void setColumnAttr(int col, int row, int count, int attr);
+  void fillRect(int col1, int row1, int col2, int row2, int attr, int ch);
+  void putTextDirect(int col, int row, int attr, const char* text);
+  int readScreenChar(int col, int row) const;
+  int readScreenAttr(int col, int row) const;
+  // Image writers: 0-based offsets of the outer rectangle; cells outside the image are
+  // dropped.
+  void writeToImage(g_window& window, int colOffset, int rowOffset, int attr, const char* text);
+  // cells: (character, attribute) byte pairs ended by a pair whose character is 0.
+  void writeColumnCells(g_window& window, int colOffset, int rowOffset, const uint8_t* cells);
+  void writeColumnText(g_window& window, int colOffset, int rowOffset, const char* text, int attr);
+  void writeRowCells(g_window& window, int colOffset, int rowOffset, const uint8_t* cells);
+  void writeRowText(g_window& window, int colOffset, int rowOffset, const char* text, int attr);
+  // Copies image cells to the screen where the owner map gives them to this window.
+  void refreshCells(const g_window& window, int colFrom, int rowFrom, int colTo, int rowTo);
+  void drawFrame(const g_window& window);
+
+  // ---- text output (interior positions 1-based) ----
+  void moveCursor(int id, int col, int row);
+  void setCursorShape(int id, int shape);  // 0 block, 1 underline, 2 hidden
+  void print(int id, const char* text);
+  void printAttr(int id, const char* text, int attr);
+  void printAt(int id, const char* text, int col, int row);
+  void printAtAttr(int id, const char* text, int col, int row, int attr);
+  void printAtCut(int id, const char* text, int col, int row, int attr, int maxLength);
+  void printPadded(int id, const char* text, int col, int row, int attr, int width);
+  void printCentred(int id, const char* text, int row);
+  void printCentredAttr(int id, const char* text, int row, int attr);
+  void printCentredOnDesktop(const char* text, int row, int attr);
+  void printInFrame(int id, const char* text, int col, int attr);
+  void putChar(int id, int ch, int col, int row);
+  void putCharAttr(int id, int ch, int col, int row, int attr);
+  void fillCells(int id, int col, int row, int count, int attr, int ch);
+  void drawSeparator(int id, int row);
+  void drawLine(int id, int row, int attr, int lineStyle);
+  void drawHorizontalLine(int id, int col, int row, int length);
+  void drawJoinedLine(int id, int col, int row, int length, int attr, int lineStyle);
+  void drawVerticalSeparator(int id, int col);
+  void drawVerticalLine(int id, int col, int row, int length);
+  void drawJoinedColumn(int id, int col, int row, int length, int attr, int lineStyle);
+  void drawTopFrameLine(int id, int col, int length);
+  void printHighlighted(const char* text, int id, int row);
+  void printStatusLine(const char* text);
+  void scrollContentsUp(int id);
+  void scrollContentsDown(int id);
+  void drawStatusRows();
+  void drawActiveShadow();
+
+  // ---- key wait, mouse, idle ----
+  // keys: accepted codes ended by 0; an empty list or a first 0 accepts any key. A left
+  // click ends any wait with 0; a right click is Esc (27).
+  virtual uint16_t getKey(std::span<const uint16_t> keys);
+  uint16_t getKey(std::initializer_list<uint16_t> keys) {
+    return getKey(std::span<const uint16_t>(keys.begin(), keys.size()));
+  }
+  template <class... More>
+  uint16_t getKey(int key, More... more) {
+    const uint16_t list[] = {static_cast<uint16_t>(key), static_cast<uint16_t>(more)..., 0};
+    return getKey(std::span<const uint16_t>(list));
+  }
+  int initMouse();
+  void enableMouse();
+  void disableMouse();
+  void showMouseCursor();
+  void hideMouseCursor();
+  void setIdleHandler(IdleHandler handler);
+  void setIdleInterval(int seconds);
+  // Called when the terminal asks the run to end (a signal, Ctrl+C, the input went away).
+  // Without a handler, or when it returns, this and every later wait returns 27.
+  void setQuitHandler(QuitHandler handler);
+  bool quitRequested() const { return quitRequested_; }
+
+  // ---- line input ----
+  int editLine(int id, char* buffer, int col, int row, int mode, int width, int maxLength,
+               int editAttr, int doneAttr);
+  int editLine(int id, char* buffer, int col, int row, int mode, int width, int maxLength);
+
+  // ---- state read by menus and screens ----
+  int16_t videoMode = 3;
+  int16_t columns = 80;
+  int16_t rows = 25;
+  std::vector<g_cell> screen;        // rows x columns, row by row
+  std::vector<g_cell> savedScreen;   // the screen as found
+  std::vector<uint16_t> ownerMap;    // id of the owning window per cell (16 bits: ids grow)
+  int16_t style = 0;
+  int16_t frameStyle = 0;
+  int32_t nextWindowId = 0;
+  int16_t mousePresent = 0;
+  int16_t mouseEnabled = 0;
+  int16_t mouseCol = 0;
+  int16_t mouseRow = 0;
+  int16_t mouseClicked = 0;
+  int32_t activeWindow = -1;
+  g_DoubleList<g_window> windows;
+  int16_t fillChar = ' ';
+  int16_t savedCursorCol = 0;
+  int16_t savedCursorRow = 0;
+  int16_t restored = 0;
+  int32_t backgroundWindow = 0;
+  int16_t multitasker = 0;
+  IdleHandler idleHandler;
+  int16_t idleInterval = 20;
+  int64_t lastIdleTime = 0;
+  int16_t statusAttr = 0x07;
+  int16_t titleLineAttr = 0x01;
+  int16_t statusLineAttr = 0x01;
+  int16_t reservedAttr1 = 0x07;
+  int16_t reservedAttr2 = 0x07;
+  int16_t headerTextAttr = 0x71;
+  int16_t headerFrameAttr = 0x71;
+  int16_t windowTextAttr = 0x07;
+  int16_t windowFrameAttr = 0x0B;
+  int16_t windowTitleAttr = 0x1E;
+  int16_t windowInactiveFrameAttr = 0x01;
+  int16_t editAttr = 0x21;
+  int16_t editDoneAttr = 0x03;
+  int16_t menuAttr = 0x07;
+  int16_t menuSelectAttr = 0x71;
+
+ private:
+  // Hardware cursor as the BIOS would hold it: 1-based screen cell, scan lines.
+  struct HardwareCursor {
+    int col = 1;
+    int row = 1;
+    int start = 6;
+    int end = 7;
+  };
+
+  bool inScreen(int col, int row) const {
+    return col >= 1 && row >= 1 && col <= columns && row <= rows;
+  }
+  g_cell& cellAt(int col, int row) {
+    return screen[static_cast<size_t>(row - 1) * static_cast<size_t>(columns) +
+                  static_cast<size_t>(col - 1)];
+  }
+  const g_cell& cellAt(int col, int row) const {
+    return screen[static_cast<size_t>(row - 1) * static_cast<size_t>(columns) +
+                  static_cast<size_t>(col - 1)];
+  }
+  uint16_t& ownerAt(int col, int row) {
+    return ownerMap[static_cast<size_t>(row - 1) * static_cast<size_t>(columns) +
+                    static_cast<size_t>(col - 1)];
+  }
+  static bool allocationRefused(int code);
+  // A zeroed buffer of n items; out of memory ends the run through allocationFailure.
+  template <class T>
+  std::unique_ptr<T[]> allocate(size_t n, int code);
+  void releaseDesktop();
+  void buildBackground();
+  int openWindowWith(int x1, int y1, int x2, int y2, const char* title, int titleAlign,
+                     const char* footer, int footerAlign, bool titled, bool fixed);
+  int showWith(int id, bool fromImage);
+  void storeWindow(const g_window& window);
+  void claimCells(const g_window& window);
+  void releaseCells(const g_window& hidden);
+  void saveToImage(g_window& window);
+  void setFrameRowsAttr(const g_window& window, int attr);
+  void drawFrameRow(const g_window& window, int row, const char* text, int align, int left,
+                    int horizontal, int right);
+  void applyCursor(const g_window& window);
+  void writeText(int id, const char* text, int attr, bool useAttr);
+  void requestQuit();
+  bool runIdleHook();
+  int idleWaitMs() const;
+  int64_t idleSeconds() const;
+  bool nextEvent(int timeoutMs, platform::InputEvent& event);
+  void editShow(int id, const char* text, int length, int firstVisible, int col, int row,
+                int width, int attr);
+
+  std::unique_ptr<platform::Terminal> terminal_;
+  std::deque<platform::InputEvent> deferred_;  // keys kept while presses were thrown away
+  HardwareCursor cursor_;
+  QuitHandler quitHandler_;
+  bool quitRequested_ = false;
+  bool mouseShown_ = false;
+  bool idleCalledOnce_ = false;
+  int64_t lastIdleSteadyMs_ = 0;
+  bool terminalGiven_ = false;
+  int presentedColumns_ = 0;
+  int presentedRows_ = 0;
+};
+
+template <class T>
+std::unique_ptr<T[]> g_desktop::allocate(size_t n, int code) {
+  T* p = allocationRefused(code) ? nullptr : new (std::nothrow) T[n == 0 ? 1 : n]();
+  if (p == nullptr) allocationFailure(this, code);
+  return std::unique_ptr<T[]>(p);
+}
