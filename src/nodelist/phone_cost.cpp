@@ -1,0 +1,202 @@
+#include <optional>
+
+#include "nodelist/byte_reader.h"
+#include "nodelist/front_door_node.h"
+#include "nodelist/phone_table.h"
+
+namespace {
+
+constexpr int16_t costOfDom = -32768;
+constexpr int16_t costOfIntl = -1;
+
+bool isUnpublished(std::string_view phone) {
+  return phone.empty() ||
+         (phone.size() >= 2 && phone[0] == '-' && (phone[1] == 'U' || phone[1] == 'u'));
+}
+
+std::size_t decimalLength(uint16_t value) {
+  std::size_t length = 1;
+  for (; value >= 10; value = static_cast<uint16_t>(value / 10)) ++length;
+  return length;
+}
+
+void emptyDial(nodelist::DialString* dial) {
+  if (dial) (*dial)[0] = '\0';
+}
+
+}  // namespace
+
+int FrontDoorNode::comparePhonePrefix(std::string_view phone, std::span<const uint8_t> key,
+                                      int limit) {
+  return nodelist::comparePhonePrefix(phone, key, limit);
+}
+
+int16_t FrontDoorNode::lookupPhone(std::string_view phone, nodelist::DialString* dial,
+                                   uint32_t rootPage) {
+  // No failure path may leave the text of an earlier lookup behind.
+  emptyDial(dial);
+  if (rootPage == 0) {
+    setError(fdnError::badPhonePage);
+    if (dial) nodelist::setDialString(*dial, phone);
+    return -1;
+  }
+
+  // Files opened for this lookup alone are closed again on every way out.
+  struct PerUse {
+    FrontDoorNode& database;
+    FDNFile& file;
+    uint16_t bit;
+    bool opened = false;
+    ~PerUse() {
+      if (opened) database.closeAfterSearch(file, bit);
+    }
+  };
+  PerUse index{*this, phoneIndexFile, perUsePhoneIndex};
+  if (!openForSearch(phoneIndexFile, perUsePhoneIndex, fdnError::phoneIndexOpen)) return -1;
+  index.opened = true;
+  PerUse data{*this, phoneDataFile, perUsePhoneData};
+  if (!openForSearch(phoneDataFile, perUsePhoneData, fdnError::phoneDataOpen)) return -1;
+  data.opened = true;
+
+  auto readTranslation = [this](uint32_t number) -> std::optional<nodelist::PhoneRecord> {
+    std::array<uint8_t, phoneRecordSize> bytes{};
+    if (!readPhoneRecord(bytes, number)) return std::nullopt;
+    return nodelist::PhoneRecord::parse(bytes);
+  };
+
+  if (isUnpublished(phone)) {
+    std::optional<nodelist::PhoneRecord> intl = readTranslation(intlPhoneRecord);
+    if (!intl) {
+      setError(fdnError::badRecordRef);
+      return -1;
+    }
+    if (dial) nodelist::setDialString(*dial, phone);
+    return intl->cost;
+  }
+
+  nodelist::PhoneSearch search = nodelist::findPhonePrefixes(
+      phone, rootPage, [this](uint32_t page, std::span<uint8_t, phonePageSize> buffer) {
+        return readPhonePage(buffer, page) != 0;
+      });
+  if (search.pageFailed) {
+    setError(fdnError::phonePageRead);
+    return -1;
+  }
+
+  // The entries that match, in key order: the longest prefix is the last of them.
+  if (phone == "DOM" || phone == "INTL") {
+    uint32_t number = search.matches.empty() ? 0 : search.matches.back().record;
+    (phone == "DOM" ? domPhoneRecord : intlPhoneRecord) = number;
+    return 0;
+  }
+
+  // -1 and -32768 are costs too, so whether one was taken needs a flag of its own.
+  std::optional<int16_t> cost;
+  std::optional<nodelist::PhoneRecord> translation;
+  std::size_t stripLength = 0;
+  // Entries translated as "=" give only a cost; the translation comes from a shorter prefix.
+  for (auto match = search.matches.rbegin(); match != search.matches.rend(); ++match) {
+    std::optional<nodelist::PhoneRecord> record = readTranslation(match->record);
+    if (!record) {
+      setError(fdnError::phoneRecordRead);
+      return -1;
+    }
+    if (!cost) cost = record->cost;
+    if (record->text() == "=") continue;
+    translation = record;
+    stripLength = match->keyLength;
+    break;
+  }
+  const bool costFromTable = cost.has_value();
+
+  if (!translation) {
+    uint16_t own = ownCountryCode();
+    bool domestic = nodelist::leadingCountryCode(phone) == own;
+    uint32_t fallback = domestic ? domPhoneRecord : intlPhoneRecord;
+    if (fallback != 0) {
+      translation = readTranslation(fallback);
+      if (!translation) {
+        setError(fdnError::phoneRecordRead);
+        return -1;
+      }
+      // A domestic number loses its country code and the hyphen after it.
+      stripLength = domestic ? decimalLength(own) + 1 : 0;
+      if (!cost) cost = translation->cost;
+    }
+  }
+
+  if (dial) {
+    if (translation)
+      nodelist::buildDialString(translation->text(), phone, stripLength, *dial);
+    else
+      nodelist::setDialString(*dial, phone);
+  }
+
+  int16_t result = cost.value_or(0);
+  if (costFromTable) {
+    if (result == costOfDom) {
+      result = costOfIntl;
+      if (domPhoneRecord != 0) {
+        std::optional<nodelist::PhoneRecord> dom = readTranslation(domPhoneRecord);
+        if (!dom) {
+          emptyDial(dial);
+          setError(fdnError::phoneRecordRead);
+          return -1;
+        }
+        result = dom->cost;
+      }
+    }
+    if (result == costOfIntl && intlPhoneRecord != 0) {
+      std::optional<nodelist::PhoneRecord> intl = readTranslation(intlPhoneRecord);
+      if (!intl) {
+        emptyDial(dial);
+        setError(fdnError::phoneRecordRead);
+        return -1;
+      }
+      result = intl->cost;
+    }
+  }
+  return result;
+}
+
+int16_t FrontDoorNode::getCost(FDNFind& cursor, nodelist::DialString* dial) {
+  uint16_t refusal = fdnError::none;
+  if (isClosed())
+    refusal = fdnError::databaseClosed;
+  else if (isStale(cursor))
+    refusal = fdnError::staleCursor;
+  if (refusal != fdnError::none) {
+    emptyDial(dial);
+    setError(refusal);
+    return -1;
+  }
+  if (ownCountryCode() == 0) {
+    // Without the own country no number can be told domestic: no dial string at all.
+    emptyDial(dial);
+    setError(fdnError::noCountryCode);
+    dial = nullptr;
+  }
+  int16_t cost = lookupPhone(getPhone(cursor), dial, phoneRootPageNumber());
+  if (nldbRevision != 0 && (cursor.recordRef >> 24) == storageNodeData) {
+    auto own = static_cast<int16_t>(nodelist::readLe16(*nodeRecord, 17));
+    if (own != noRecordCost) return own;
+  }
+  return cost;
+}
+
+void FrontDoorNode::lookUpDefaultPhoneRecords() {
+  // Numbers of an older PHONE.FDA must not survive a reopen over rebuilt files.
+  intlPhoneRecord = 0;
+  domPhoneRecord = 0;
+  uint32_t root = phoneRootPageNumber();
+  lookupPhone("INTL", nullptr, root);
+  lookupPhone("DOM", nullptr, root);
+}
+
+int16_t FDNFind::cost(nodelist::DialString* dial) {
+  if (!database) {
+    if (dial) (*dial)[0] = '\0';
+    return -1;
+  }
+  return database->getCost(*this, dial);
+}
