@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <utility>
 
 namespace platform {
@@ -42,11 +43,16 @@ constexpr std::array<char32_t, 256> kTable = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-// Sorted (code point, byte) pairs for the reverse lookup of bytes 128-255.
+// Sorted (code point, byte) pairs for the reverse lookup: bytes 128-255 and the glyphs that
+// bytes 1-31 and 127 show as, so every byte but 0 (a blank) comes back from its glyph.
 struct Reverse {
-  std::array<std::pair<char32_t, uint8_t>, 128> pairs{};
+  std::array<std::pair<char32_t, uint8_t>, 160> pairs{};
   constexpr Reverse() {
-    for (int i = 0; i < 128; ++i) pairs[i] = {kTable[128 + i], static_cast<uint8_t>(128 + i)};
+    std::size_t n = 0;
+    for (int b = 1; b < 256; ++b) {
+      if (b >= 32 && b < 127) continue;
+      pairs[n++] = {kTable[b], static_cast<uint8_t>(b)};
+    }
     std::sort(pairs.begin(), pairs.end());
   }
 };
@@ -57,7 +63,7 @@ constexpr Reverse kReverse;
 char32_t cp437ToUnicode(uint8_t byte) { return kTable[byte]; }
 
 uint8_t unicodeToCp437(char32_t codePoint) {
-  if (codePoint < 128) return static_cast<uint8_t>(codePoint);
+  if (codePoint < 128) return static_cast<uint8_t>(codePoint);  // typed controls stay controls
   auto it = std::lower_bound(kReverse.pairs.begin(), kReverse.pairs.end(),
                              std::pair<char32_t, uint8_t>{codePoint, 0});
   if (it != kReverse.pairs.end() && it->first == codePoint) return it->second;

@@ -10,7 +10,7 @@ namespace platform {
 char32_t cp437ToUnicode(uint8_t byte);
 
 // CP437 byte for a code point; 0 when the code point has no CP437 form.
-// Code points below 128 map to themselves.
+// Code points below 128 map to themselves; the glyphs of bytes 1-31 and 127 map back to them.
 uint8_t unicodeToCp437(char32_t codePoint);
 
 // Appends the UTF-8 form of a code point.

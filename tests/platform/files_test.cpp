@@ -1,0 +1,129 @@
+#include "platform/files/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() /
+           ("tessary-files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(root);
+    fs::create_directories(root / "Fd" / "NodeList");
+    touch(root / "Fd" / "NodeList" / "NODELIST.fdx");
+    touch(root / "Fd" / "setup.fd");
+    ::setenv("TESSARY_DRIVE_C", root.c_str(), 1);
+    ::unsetenv("TESSARY_DRIVE_Q");
+  }
+  void TearDown() override {
+    ::unsetenv("TESSARY_DRIVE_C");
+    fs::remove_all(root);
+  }
+  static void touch(const fs::path& p, const std::string& text = "x") { std::ofstream(p) << text; }
+
+  fs::path root;
+};
+
+TEST_F(FilesTest, HostPathMapping) {
+  struct Case {
+    const char* dos;
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {"C:\\FD\\SETUP.FD", root / "Fd" / "setup.fd"},
+      {"c:\\fd\\nodelist\\NodeList.FDX", root / "Fd" / "NodeList" / "NODELIST.fdx"},
+      {"C:FD\\SETUP.FD", root / "Fd" / "setup.fd"},
+      {"C:\\FD\\NODELIST\\", root / "Fd" / "NodeList" / ""},
+      // Once a component is missing the rest stays as written: a file about to be made.
+      {"C:\\FD\\New\\Out.TXT", root / "Fd" / "New" / "Out.TXT"},
+      {"C:\\Fd\\drop.txt", root / "Fd" / "drop.txt"},
+  };
+  for (const Case& c : cases) {
+    platform::HostPath hp = platform::toHostPath(c.dos);
+    ASSERT_TRUE(hp.ok) << c.dos;
+    EXPECT_EQ(hp.path, c.expected.string()) << c.dos;
+  }
+  // A host path in Linux form, as FD=/srv/fd gives, with the DOS separator added to it.
+  std::string linuxStyle = root.string() + "/fd\\SETUP.FD";
+  EXPECT_EQ(platform::toHostPath(linuxStyle).path, (root / "Fd" / "setup.fd").string());
+}
+
+TEST_F(FilesTest, UnmappedDriveNamesTheVariable) {
+  platform::HostPath hp = platform::toHostPath("q:\\FD\\SETUP.FD");
+  EXPECT_FALSE(hp.ok);
+  EXPECT_EQ(hp.missingVariable, "TESSARY_DRIVE_Q");
+
+  platform::FileSystem& files = platform::fileSystem();
+  EXPECT_EQ(files.openRead("Q:\\FD\\SETUP.FD"), nullptr);
+  EXPECT_EQ(files.lastFailure().missingVariable, "TESSARY_DRIVE_Q");
+  EXPECT_EQ(files.lastFailure().error, ENOENT);
+}
+
+TEST_F(FilesTest, OpenReadReadsAndRefusesDirectoriesAndMissingFiles) {
+  touch(root / "Fd" / "data.bin", "hello");
+  platform::FileSystem& files = platform::fileSystem();
+  auto file = files.openRead("C:\\FD\\DATA.BIN");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->size(), 5);
+  char buffer[16] = {};
+  EXPECT_EQ(file->read(buffer, sizeof buffer), 5);
+  EXPECT_EQ(std::string(buffer), "hello");
+  EXPECT_EQ(file->read(buffer, sizeof buffer), 0);
+
+  EXPECT_EQ(files.openRead("C:\\FD\\NODELIST"), nullptr);
+  EXPECT_EQ(files.lastFailure().error, EISDIR);
+  EXPECT_EQ(files.openRead("C:\\FD\\NOSUCH.DAT"), nullptr);
+  EXPECT_EQ(files.lastFailure().error, ENOENT);
+  EXPECT_EQ(files.lastFailure().hostPath, (root / "Fd" / "NOSUCH.DAT").string());
+  EXPECT_EQ(platform::errorText(ENOENT), "No such file or directory");
+}
+
+TEST_F(FilesTest, ExclusiveCreateRefusesAnExistingNameInAnyCase) {
+  platform::FileSystem& files = platform::fileSystem();
+  auto first = files.createExclusive("C:\\FD\\FDNODE1.BSY");
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->write("1", 1));
+  EXPECT_EQ(files.createExclusive("C:\\FD\\FDNODE1.BSY"), nullptr);
+  EXPECT_EQ(files.lastFailure().error, EEXIST);
+  // The same DOS name in another case resolves to the file that is there.
+  EXPECT_EQ(files.createExclusive("c:\\fd\\fdnode1.bsy"), nullptr);
+  EXPECT_EQ(files.lastFailure().error, EEXIST);
+
+  EXPECT_TRUE(files.remove("C:\\fd\\fdnode1.BSY"));
+  EXPECT_FALSE(fs::exists(root / "Fd" / "FDNODE1.BSY"));
+  EXPECT_FALSE(files.remove("C:\\FD\\FDNODE1.BSY"));
+  EXPECT_NE(files.createExclusive("C:\\FD\\FDNODE1.BSY"), nullptr);
+}
+
+TEST_F(FilesTest, CreateTruncateEmptiesAnExistingFile) {
+  touch(root / "Fd" / "drop.txt", "old contents");
+  platform::FileSystem& files = platform::fileSystem();
+  {
+    auto file = files.createTruncate("C:\\FD\\DROP.TXT");
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->write("0\r", 2));
+  }
+  EXPECT_EQ(fs::file_size(root / "Fd" / "drop.txt"), 2u);
+}
+
+TEST_F(FilesTest, FindFileIgnoresCaseAndTakesRegularFilesOnly) {
+  touch(root / "Fd" / "fdnc.now");
+  fs::create_directories(root / "Fd" / "FDNLFREZ.ALL");
+  platform::FileSystem& files = platform::fileSystem();
+  EXPECT_TRUE(files.findFile("C:\\FD\\", "FDNC.NOW"));
+  EXPECT_TRUE(files.findFile("C:\\FD", "FdNc.NoW"));
+  EXPECT_FALSE(files.findFile("C:\\FD\\", "FDNLFREZ.ALL"));
+  EXPECT_FALSE(files.findFile("C:\\FD\\", "FDNLFREZ.1"));
+  EXPECT_FALSE(files.findFile("Q:\\FD\\", "FDNC.NOW"));
+}
+
+}  // namespace
