@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <chrono>
+#include <ctime>
 
 namespace platform {
 namespace {
@@ -23,6 +24,13 @@ Clock* current = &systemClockInstance;
 }  // namespace
 
 Clock& clock() { return *current; }
+LocalDate localDate(int64_t calendarSeconds) {
+  const auto t = static_cast<std::time_t>(calendarSeconds);
+  std::tm parts{};
+  if (::localtime_r(&t, &parts) == nullptr) return {};
+  return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday};
+}
+
 void setClock(Clock* replacement) { current = replacement ? replacement : &systemClockInstance; }
 
 }  // namespace platform

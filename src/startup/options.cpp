@@ -1,0 +1,151 @@
+#include "startup/options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "startup/banner.h"
+#include "startup/exit_codes.h"
+
+std::uint16_t noMouse = 0;
+char dropFileName[optionTextSize] = {};
+char searchCriterion[optionTextSize] = {};
+
+namespace {
+
+constexpr const char* kSwitchNames[] = {"DROP", "CRITERION", "?", "H", "NOMOUSE"};
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
+bool hasPrefix(const char* argument) { return argument[0] == '/' || argument[0] == '-'; }
+
+std::string upperCased(const char* text) {
+  std::string out(text);
+  for (char& c : out) c = upper(c);
+  return out;
+}
+
+void copyField(char* field, const std::string& value) {
+  std::memset(field, 0, optionTextSize);
+  std::memcpy(field, value.data(), value.size() < optionTextSize ? value.size() : optionTextSize - 1);
+}
+
+int refuse(const char* format, const char* detail) {
+  printUsage();
+  std::printf(format, detail);
+  std::fflush(stdout);
+  return exitUsage;
+}
+
+}  // namespace
+
+int isFlagSwitch(const char* argument, const char* name) {
+  return (hasPrefix(argument) && equalNoCase(argument + 1, name)) ? 1 : 0;
+}
+
+int takeSwitchValue(const char* argument, const char* name, std::string& destination) {
+  if (!hasPrefix(argument)) return 0;
+  const std::size_t length = std::strlen(name);
+  if (std::strlen(argument + 1) <= length || !equalNoCase(std::string_view(argument + 1, length), name)) return 0;
+  const char separator = argument[1 + length];
+  if (separator != ':' && separator != '=') return 0;
+  destination = argument + 2 + length;
+  return 1;
+}
+
+int isUnrecognisedArgument(const char* argument) {
+  if (!hasPrefix(argument)) return 1;
+  const std::string_view rest(argument + 1);
+  const std::size_t separator = rest.find_first_of(":=");
+  for (const char* name : kSwitchNames) {
+    const std::string_view known(name);
+    if (separator != std::string_view::npos) {
+      if (separator <= known.size() && equalNoCase(rest.substr(0, separator), known.substr(0, separator))) return 0;
+    } else if (equalNoCase(rest, known)) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int fdOptHas(const char* word) {
+  const char* value = std::getenv("FDOPT");
+  if (value == nullptr) return 0;
+  std::string_view items(value);
+  if (items.size() > fdOptLimit) items = items.substr(0, fdOptLimit);
+  while (!items.empty()) {
+    const std::size_t comma = items.find(',');
+    const std::string_view item = items.substr(0, comma);
+    if (!item.empty() && equalNoCase(item, word)) return 1;
+    if (comma == std::string_view::npos) break;
+    items.remove_prefix(comma + 1);
+  }
+  return 0;
+}
+
+void printUsage() {
+  printBanner();
+  std::printf(
+      "\nCommand line parameters\n\n"
+      "  /DROP:<file>    Create ASCII drop file after selection\n"
+      "  /CRITERION:     Specifies search criterion\n"
+      "\nPlease consult documentation for more detail\n");
+  std::fflush(stdout);
+}
+
+int parseOptions(int argc, char** argv) {
+  noMouse = 0;
+  copyField(dropFileName, {});
+  copyField(searchCriterion, {});
+
+  bool help = false;
+  bool dropSeen = false;
+  bool criterionSeen = false;
+  std::string drop;
+  std::string criterion;
+  const char* unrecognised = nullptr;
+  // The program name is never a switch (on Linux it starts with "/").
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (isFlagSwitch(argument, "?") || isFlagSwitch(argument, "H")) help = true;
+    if (isFlagSwitch(argument, "NOMOUSE")) noMouse = 1;
+    if (takeSwitchValue(argument, "DROP", drop)) dropSeen = true;
+    if (takeSwitchValue(argument, "CRITERION", criterion)) criterionSeen = true;
+    if (isUnrecognisedArgument(argument)) unrecognised = argument;
+  }
+  if (fdOptHas("NOMOUSE")) noMouse = 1;
+
+  if (unrecognised != nullptr) {
+    return refuse("\nCould not understand command line parameter :%s\n", upperCased(unrecognised).c_str());
+  }
+  if (help) {
+    printUsage();
+    return exitUsage;
+  }
+  // A cut file name or criterion would silently mean something else: refuse it.
+  constexpr std::size_t valueLimit = optionTextSize - 1;
+  const char* fdOpt = std::getenv("FDOPT");
+  if (drop.size() > valueLimit) return refuse("\nThe %s value is longer than 71 characters\n", "/DROP");
+  if (criterion.size() > valueLimit) return refuse("\nThe %s value is longer than 71 characters\n", "/CRITERION");
+  if (fdOpt != nullptr && std::strlen(fdOpt) > fdOptLimit) {
+    return refuse("\nThe %s environment variable is longer than 511 characters\n", "FDOPT");
+  }
+  if (criterionSeen && criterion.empty()) return refuse("%s", "\nNo Criterion specified, but /CRITERION used");
+  if (dropSeen && drop.empty()) return refuse("%s", "\nNo Drop File specified, but /DROP used");
+
+  for (char& c : criterion) {
+    if (c == '_') c = ' ';
+  }
+  copyField(dropFileName, drop);
+  copyField(searchCriterion, criterion);
+  return 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Command-line switches (/DROP:, /CRITERION:, /NOMOUSE, /?, /H, with "/" or "-" and ":" or
+// "=") and the FDOPT environment variable.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+inline constexpr std::size_t optionTextSize = 72;  // 71 characters and the terminator
+inline constexpr std::size_t fdOptLimit = 511;
+
+// Results of parseOptions, for the rest of the run.
+extern std::uint16_t noMouse;
+extern char dropFileName[optionTextSize];     // empty: no drop file
+extern char searchCriterion[optionTextSize];  // empty: ask at the prompt; "_" already blanks
+
+// Switch names match in any case; values keep the case they were typed in (file names on
+// Linux are case-sensitive).
+int isFlagSwitch(const char* argument, const char* name);
+// 1 and the value (possibly empty) after "NAME:" or "NAME="; 0 and destination untouched.
+int takeSwitchValue(const char* argument, const char* name, std::string& destination);
+// 1 when the argument is none of the known switches; a valued form is known when the text
+// before its separator is a leading part of a name.
+int isUnrecognisedArgument(const char* argument);
+// 1 when FDOPT, a comma-separated list, holds the word (case ignored).
+int fdOptHas(const char* word);
+
+void printUsage();
+
+// Reads the switches and FDOPT. Returns 0, or exitUsage after printing the usage text and
+// the reason (help asked for, unknown switch, missing or overlong value, overlong FDOPT).
+int parseOptions(int argc, char** argv);

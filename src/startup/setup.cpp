@@ -1,0 +1,194 @@
+#include "startup/setup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "platform/clock.h"
+#include "platform/files/files.h"
+#include "startup/exit_codes.h"
+#include "startup/task_number.h"
+
+std::uint16_t colourTable[colourTableSize] = {};
+char systemPath[setupTextSize] = {};
+char semaphorePath[setupTextSize] = {};
+char nodelistPath[setupTextSize] = {};
+std::uint16_t homeZone = 0;
+std::uint16_t homeNet = 0;
+std::uint16_t homeNode = 0;
+std::uint16_t homePoint = 0;
+std::uint8_t freezeCheckInterval = 0;
+
+namespace {
+
+constexpr std::size_t kColoursAt = 3480;
+constexpr std::size_t kSystemPathAt = 9406;
+constexpr std::size_t kSemaphorePathAt = 9619;
+constexpr std::size_t kNodelistPathAt = 9903;
+constexpr std::size_t kHomeAddressAt = 9976;
+constexpr std::size_t kIntervalAt = 11459;
+constexpr std::size_t kStampAt = 11539;
+
+// Little-endian numbers at fixed positions; the image has been checked to hold them all.
+std::uint16_t word(std::span<const std::uint8_t> image, std::size_t at) {
+  return static_cast<std::uint16_t>(image[at] | image[at + 1] << 8);
+}
+
+std::uint32_t dword(std::span<const std::uint8_t> image, std::size_t at) {
+  return static_cast<std::uint32_t>(word(image, at)) | static_cast<std::uint32_t>(word(image, at + 2)) << 16;
+}
+
+// A NUL-terminated text, cut at 71 characters and at the end of the image.
+void copyText(char* field, std::span<const std::uint8_t> image, std::size_t at) {
+  std::memset(field, 0, setupTextSize);
+  for (std::size_t i = 0; i < setupTextSize - 1 && at + i < image.size() && image[at + i] != 0; ++i) {
+    field[i] = static_cast<char>(image[at + i]);
+  }
+}
+
+void copyBack(char* field, const std::string& value) {
+  std::memset(field, 0, setupTextSize);
+  std::memcpy(field, value.data(), value.size() < setupTextSize ? value.size() : setupTextSize - 1);
+}
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto x = static_cast<unsigned char>(a[i]);
+    auto y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string formatted(const char* format, unsigned value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+std::string macroValue(const std::string& name) {
+  if (equalNoCase(name, "SYSPATH")) return systemPath;
+  if (equalNoCase(name, "PADTASK")) return formatted("%03u", taskNumberFromEnvironment());
+  const bool yyyy = equalNoCase(name, "YYYY");
+  const bool yy = equalNoCase(name, "YY");
+  const bool dd = equalNoCase(name, "DD");
+  const bool mm = equalNoCase(name, "MM");
+  if (yyyy || yy || dd || mm) {
+    const platform::LocalDate today = platform::localDate(platform::clock().calendarSeconds());
+    if (yyyy) return formatted("%u", static_cast<unsigned>(today.year));
+    // Years since 1900, not the year modulo 100: 2003 is "103", as FrontDoor has it.
+    if (yy) return formatted("%02u", static_cast<unsigned>(today.year - 1900));
+    if (dd) return formatted("%02u", static_cast<unsigned>(today.day));
+    return formatted("%02u", static_cast<unsigned>(today.month));
+  }
+  const char* value = std::getenv(name.c_str());
+  return value != nullptr ? value : "";
+}
+
+void printLoadFailure(const std::string& why) {
+  std::printf("\nUnable to load SETUP.FD\n%s\n", why.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+std::string expandMacros(std::string_view text, std::size_t limit) {
+  std::string result;
+  if (limit == 0) return result;
+  const std::size_t room = limit - 1;
+  std::size_t i = 0;
+  while (i < text.size() && result.size() < room) {
+    if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '[') {
+      const std::size_t nameStart = i + 2;
+      std::size_t close = text.find(']', nameStart);
+      if (close == std::string_view::npos) close = text.size();
+      const std::string name(text.substr(nameStart, close - nameStart));
+      if (!name.empty()) result += macroValue(name);
+      i = close < text.size() ? close + 1 : text.size();
+    } else {
+      result += text[i++];
+    }
+  }
+  if (result.size() > room) result.resize(room);
+  return result;
+}
+
+std::string setupFileName() {
+  const char* fd = std::getenv("FD");
+  if (fd == nullptr) return "SETUP.FD";
+  return std::string(fd) + "\\SETUP.FD";
+}
+
+int applySetupImage(std::span<const std::uint8_t> image) {
+  if (image.size() < setupImageSize) return exitSetupNotLoaded;
+  if (dword(image, kStampAt) < oldestSetupStamp) {
+    std::printf("\nThis version only runs on FrontDoor 2.30 or equivalent or above\n");
+    std::fflush(stdout);
+    return exitSetupTooOld;
+  }
+  homeZone = word(image, kHomeAddressAt);
+  homeNet = word(image, kHomeAddressAt + 2);
+  homeNode = word(image, kHomeAddressAt + 4);
+  homePoint = word(image, kHomeAddressAt + 6);
+  for (int i = 0; i < colourTableSize; ++i) colourTable[i] = image[kColoursAt + static_cast<std::size_t>(i)];
+  copyText(semaphorePath, image, kSemaphorePathAt);
+  copyText(systemPath, image, kSystemPathAt);
+  copyText(nodelistPath, image, kNodelistPathAt);
+  // The system path first: the other two may insert it through $[SYSPATH].
+  copyBack(systemPath, expandMacros(systemPath, setupTextSize));
+  copyBack(semaphorePath, expandMacros(semaphorePath, setupTextSize));
+  copyBack(nodelistPath, expandMacros(nodelistPath, setupTextSize));
+  if (semaphorePath[0] == '\0') std::memcpy(semaphorePath, systemPath, setupTextSize);
+  freezeCheckInterval = image[kIntervalAt];
+  return 0;
+}
+
+int readSetup() {
+  const char* fd = std::getenv("FD");
+  if (fd != nullptr && std::strlen(fd) > fdVariableLimit) {
+    // The name would not fit FrontDoor's 71 characters; a cut one names another directory.
+    printLoadFailure("The FD environment variable is longer than " + std::to_string(fdVariableLimit) + " characters");
+    return exitSetupNotLoaded;
+  }
+  const std::string name = setupFileName();
+  platform::FileSystem& files = platform::fileSystem();
+  std::unique_ptr<platform::FileHandle> file = files.openRead(name);
+  if (file == nullptr) {
+    const platform::FileFailure& failure = files.lastFailure();
+    const std::string why = failure.missingVariable.empty()
+                                ? platform::errorText(failure.error)
+                                : "no directory for its drive, set " + failure.missingVariable;
+    std::fflush(stdout);
+    std::fprintf(stderr, "Unable to open SETUP.FD: %s\n", why.c_str());
+    std::printf(
+        "\nEnsure you have defined your FD environment variable or that your SETUP.FD\n"
+        "is in the current directory.\n");
+    std::fflush(stdout);
+    return exitSetupNotLoaded;
+  }
+
+  std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[setupImageSize]);
+  if (image == nullptr) {
+    std::printf("\nUnable to load SETUP.FD\n");
+    std::fflush(stdout);
+    return exitSetupNotLoaded;
+  }
+  const long got = file->read(image.get(), setupImageSize);
+  if (got < 0) {
+    printLoadFailure("Reading it failed: " + platform::errorText(file->error()));
+    return exitSetupNotLoaded;
+  }
+  file.reset();
+  if (static_cast<std::size_t>(got) < setupImageSize) {
+    // Values from a short file would be read from beyond its end.
+    printLoadFailure("The file has " + std::to_string(got) + " bytes; FrontDoor's SETUP.FD has at least " +
+                     std::to_string(setupImageSize));
+    return exitSetupNotLoaded;
+  }
+  return applySetupImage(std::span<const std::uint8_t>(image.get(), setupImageSize));
+}

@@ -1,0 +1,170 @@
+#include "startup/options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "startup/exit_codes.h"
+
+namespace {
+
+struct Parsed {
+  int code;
+  std::string out;
+};
+
+Parsed parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "/usr/local/bin/tessary");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ::testing::internal::CaptureStdout();
+  const int code = parseOptions(static_cast<int>(args.size()), argv.data());
+  return {code, ::testing::internal::GetCapturedStdout()};
+}
+
+class OptionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ::unsetenv("FDOPT"); }
+  void TearDown() override { ::unsetenv("FDOPT"); }
+};
+
+TEST_F(OptionsTest, AcceptedSwitches) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string drop;
+    std::string criterion;
+    std::uint16_t mouseOff;
+  };
+  const Case cases[] = {
+      {{}, "", "", 0},
+      {{"/drop:c:\\out.txt"}, "c:\\out.txt", "", 0},
+      {{"/DROP=/tmp/Out.txt"}, "/tmp/Out.txt", "", 0},
+      {{"-CRITERION=2:280/?"}, "", "2:280/?", 0},
+      {{"/criterion:John_Smith"}, "", "John Smith", 0},
+      {{"/CRITERION:a=b:c"}, "", "a=b:c", 0},
+      {{"/DROP:first", "-drop=second"}, "second", "", 0},
+      {{"/nomouse"}, "", "", 1},
+      {{"-NoMouse", "/DROP:x"}, "x", "", 1},
+      // Known by a leading part of a name, or without a separator: accepted, nothing set.
+      {{"/DROP", "/D:X", "/:X", "/crit=Y"}, "", "", 0},
+      {{"/DROP:" + std::string(71, 'a')}, std::string(71, 'a'), "", 0},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const std::string& a : c.args) label += a + " ";
+    const Parsed p = parse(c.args);
+    EXPECT_EQ(p.code, 0) << label;
+    EXPECT_EQ(p.out, "") << label;
+    EXPECT_EQ(std::string(dropFileName), c.drop) << label;
+    EXPECT_EQ(std::string(searchCriterion), c.criterion) << label;
+    EXPECT_EQ(noMouse, c.mouseOff) << label;
+  }
+}
+
+TEST_F(OptionsTest, RefusedCommandLines) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;  // what follows the usage text
+  };
+  const Case cases[] = {
+      {{"/?"}, ""},
+      {{"-h"}, ""},
+      {{"/H", "/DROP:"}, ""},
+      {{"/dropfile:x"}, "\nCould not understand command line parameter :/DROPFILE:X\n"},
+      {{"foo"}, "\nCould not understand command line parameter :FOO\n"},
+      {{"/?", "/x"}, "\nCould not understand command line parameter :/X\n"},
+      {{"/x", "/y"}, "\nCould not understand command line parameter :/Y\n"},
+      {{"/NOMOUSEX"}, "\nCould not understand command line parameter :/NOMOUSEX\n"},
+      {{"/CRITERION:"}, "\nNo Criterion specified, but /CRITERION used"},
+      {{"/DROP:"}, "\nNo Drop File specified, but /DROP used"},
+      {{"/DROP:", "/CRITERION="}, "\nNo Criterion specified, but /CRITERION used"},
+      {{"/DROP:x", "/DROP:"}, "\nNo Drop File specified, but /DROP used"},
+      {{"/DROP:" + std::string(72, 'a')}, "\nThe /DROP value is longer than 71 characters\n"},
+      {{"/CRITERION:" + std::string(72, 'a')}, "\nThe /CRITERION value is longer than 71 characters\n"},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = parse(c.args);
+    EXPECT_EQ(p.code, exitUsage) << c.args[0];
+    ASSERT_NE(p.out.find("\nCommand line parameters\n\n"), std::string::npos) << c.args[0];
+    const std::string tail = "\nPlease consult documentation for more detail\n" + std::string(c.message);
+    ASSERT_GE(p.out.size(), tail.size()) << c.args[0];
+    EXPECT_EQ(p.out.substr(p.out.size() - tail.size()), tail) << c.args[0];
+    EXPECT_EQ(std::string(dropFileName), "") << c.args[0];
+    EXPECT_EQ(std::string(searchCriterion), "") << c.args[0];
+  }
+}
+
+TEST_F(OptionsTest, UsageTextNamesBothValuedSwitches) {
+  const Parsed p = parse({"/?"});
+  EXPECT_NE(p.out.find("  /DROP:<file>    Create ASCII drop file after selection\n"
+                       "  /CRITERION:     Specifies search criterion\n"),
+            std::string::npos);
+  EXPECT_NE(p.out.find("Tessary"), std::string::npos);
+}
+
+TEST_F(OptionsTest, FdOptItems) {
+  struct Case {
+    const char* value;
+    int has;
+  };
+  const Case cases[] = {
+      {"ABC,nomouse", 1}, {"NOMOUSE", 1}, {",,NoMouse,", 1}, {" NOMOUSE", 0},
+      {"NOMOUSE ", 0},    {"NOMOUSEX", 0}, {"", 0},          {"ABC", 0},
+  };
+  for (const Case& c : cases) {
+    ::setenv("FDOPT", c.value, 1);
+    EXPECT_EQ(fdOptHas("NOMOUSE"), c.has) << '"' << c.value << '"';
+  }
+  ::unsetenv("FDOPT");
+  EXPECT_EQ(fdOptHas("NOMOUSE"), 0);
+
+  // Only the first 511 characters are items; longer is refused by the parser.
+  ::setenv("FDOPT", (std::string(505, 'x') + ",NOMOUSE").c_str(), 1);
+  EXPECT_EQ(fdOptHas("NOMOUSE"), 0);
+  ::setenv("FDOPT", (std::string(503, 'x') + ",NOMOUSE").c_str(), 1);
+  EXPECT_EQ(fdOptHas("NOMOUSE"), 1);
+}
+
+TEST_F(OptionsTest, FdOptSetsNoMouseAndOverlongIsRefused) {
+  ::setenv("FDOPT", "abc,NOMOUSE", 1);
+  EXPECT_EQ(parse({}).code, 0);
+  EXPECT_EQ(noMouse, 1);
+
+  ::setenv("FDOPT", std::string(511, 'x').c_str(), 1);
+  EXPECT_EQ(parse({}).code, 0);
+  ::setenv("FDOPT", std::string(512, 'x').c_str(), 1);
+  const Parsed p = parse({"/DROP:x"});
+  EXPECT_EQ(p.code, exitUsage);
+  EXPECT_NE(p.out.find("\nThe FDOPT environment variable is longer than 511 characters\n"), std::string::npos);
+}
+
+TEST(SwitchMatching, Table) {
+  struct Case {
+    const char* argument;
+    int unrecognised;
+  };
+  const Case cases[] = {
+      {"/DROP:x", 0}, {"-drop=x", 0},      {"/D:x", 0},       {"/:x", 0},        {"/=x", 0},
+      {"/DROP", 0},   {"/?", 0},           {"-H", 0},         {"/nomouse", 0},   {"/CRITERIONX:y", 1},
+      {"/DR", 1},     {"DROP:x", 1},       {"", 1},           {"/", 1},          {"/H:x", 0},
+      {"/?:", 0},     {"/NOMOUSE=1", 0},   {"/DROPS", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isUnrecognisedArgument(c.argument), c.unrecognised) << c.argument;
+
+  std::string value = "kept";
+  EXPECT_EQ(takeSwitchValue("/DROP", "DROP", value), 0);
+  EXPECT_EQ(takeSwitchValue("/DROPX:y", "DROP", value), 0);
+  EXPECT_EQ(takeSwitchValue("DROP:y", "DROP", value), 0);
+  EXPECT_EQ(value, "kept");
+  EXPECT_EQ(takeSwitchValue("-Drop=", "DROP", value), 1);
+  EXPECT_EQ(value, "");
+
+  EXPECT_EQ(isFlagSwitch("-h", "H"), 1);
+  EXPECT_EQ(isFlagSwitch("/HELP", "H"), 0);
+  EXPECT_EQ(isFlagSwitch("H", "H"), 0);
+}
+
+}  // namespace

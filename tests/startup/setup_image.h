@@ -1,0 +1,54 @@
+#pragma once
+// SETUP.FD images for tests: zero bytes except the positions the program reads.
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace setup_image {
+
+struct Values {
+  std::uint32_t stamp = 0x94053100;
+  std::string systemPath = "C:\\FD\\";
+  std::string semaphorePath;
+  std::string nodelistPath = "C:\\FD\\NODELIST\\";
+  std::uint16_t zone = 2, net = 280, node = 100, point = 0;
+  std::uint8_t interval = 5;
+  std::size_t size = 14699;
+};
+
+inline void putWord(std::vector<std::uint8_t>& image, std::size_t at, std::uint16_t value) {
+  image[at] = static_cast<std::uint8_t>(value & 0xFF);
+  image[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+inline void putText(std::vector<std::uint8_t>& image, std::size_t at, const std::string& text) {
+  std::memcpy(image.data() + at, text.data(), text.size());
+}
+
+inline std::vector<std::uint8_t> make(const Values& v) {
+  std::vector<std::uint8_t> image(14699, 0);
+  for (std::size_t i = 0; i < 11; ++i) image[3480 + i] = static_cast<std::uint8_t>(0x10 + i);
+  putText(image, 9406, v.systemPath);
+  putText(image, 9619, v.semaphorePath);
+  putText(image, 9903, v.nodelistPath);
+  putWord(image, 9976, v.zone);
+  putWord(image, 9978, v.net);
+  putWord(image, 9980, v.node);
+  putWord(image, 9982, v.point);
+  image[11459] = v.interval;
+  putWord(image, 11539, static_cast<std::uint16_t>(v.stamp & 0xFFFF));
+  putWord(image, 11541, static_cast<std::uint16_t>(v.stamp >> 16));
+  image.resize(v.size, 0);
+  return image;
+}
+
+inline void write(const std::filesystem::path& file, const Values& v) {
+  const std::vector<std::uint8_t> image = make(v);
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                              static_cast<std::streamsize>(image.size()));
+}
+
+}  // namespace setup_image
