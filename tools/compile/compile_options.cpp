@@ -1,0 +1,132 @@
+#include "compile_options.h"
+
+#include <charconv>
+
+namespace compile {
+namespace {
+
+std::optional<long> parseInt(const std::string& s) {
+  long v = 0;
+  auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::string usageText() {
+  return "Usage: tessary-compile [options] NODELIST\n"
+         "Builds a nodelist database (NODELIST.FDX, USERLIST.FDX, PHONE.FDX, PHONE.FDA and\n"
+         "the node records) from a FidoNet nodelist.\n"
+         "\n"
+         "  -o DIR               output folder (required); written beside it, then renamed\n"
+         "  --private FILE       private nodelist, stored as FDNET.PVT (may repeat)\n"
+         "  --points FILE        Boss-format point list, stored as FDPOINT.PVT (may repeat)\n"
+         "  --nodes FILE         nodes kept as FDNODE.FDA records, one a line:\n"
+         "                       address|system|location|sysop|phone|baud|flags|cost\n"
+         "  --phone FILE         DIAL and COST sections of a control file -> PHONE.FDX/.FDA\n"
+         "  --extension EXT      extension of the stored NODELIST.<EXT> (default: the input's)\n"
+         "  --setup              also write DIR/SETUP.FD pointing at DIR (needs --home)\n"
+         "  --home Z:N/F         the system's own address for SETUP.FD\n"
+         "  --country N          own country code (default 0: no dial strings)\n"
+         "  --layout 0|1         older or newer database layout (default 1)\n"
+         "  --page-entries N     at most N entries per index page, 1 to 32 (default 32)\n"
+         "  --quiet              no summary and no progress\n"
+         "  --help               this text\n"
+         "\n"
+         "Exit codes: 0 done (warnings allowed), 1 an input or the output cannot be used,\n"
+         "2 bad options.\n";
+}
+
+bool parseOptions(const std::vector<std::string>& args, CompileOptions& o, std::string& error) {
+  bool nodelistSeen = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    std::string arg = args[i];
+    std::optional<std::string> inlineValue;
+    if (arg.rfind("--", 0) == 0) {
+      auto eq = arg.find('=');
+      if (eq != std::string::npos) {
+        inlineValue = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+      }
+    }
+    auto value = [&](std::string& out) {
+      if (inlineValue) {
+        out = *inlineValue;
+        return true;
+      }
+      if (i + 1 >= args.size()) {
+        error = arg + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    auto flag = [&]() {
+      if (inlineValue) {
+        error = arg + " takes no value";
+        return false;
+      }
+      return true;
+    };
+    std::string v;
+    if (arg == "-o" || arg == "--output") {
+      if (!value(o.outputDir)) return false;
+      if (o.outputDir.empty()) { error = "-o needs a folder"; return false; }
+    } else if (arg == "--private") {
+      if (!value(v)) return false;
+      o.privateLists.push_back(v);
+    } else if (arg == "--points") {
+      if (!value(v)) return false;
+      o.pointLists.push_back(v);
+    } else if (arg == "--nodes") {
+      if (!value(o.nodesFile)) return false;
+    } else if (arg == "--phone") {
+      if (!value(o.phoneFile)) return false;
+    } else if (arg == "--extension") {
+      if (!value(o.extension)) return false;
+      if (o.extension.empty()) { error = "--extension needs 1 to 3 characters"; return false; }
+    } else if (arg == "--setup") {
+      if (!flag()) return false;
+      o.setup = true;
+    } else if (arg == "--home") {
+      if (!value(v)) return false;
+      o.home = parseAddress(v);
+      if (!o.home) { error = "--home needs an address Z:N/F, not \"" + v + "\""; return false; }
+    } else if (arg == "--country") {
+      if (!value(v)) return false;
+      auto n = parseInt(v);
+      if (!n || *n < 0 || *n > 65535) { error = "--country needs 0 to 65535"; return false; }
+      o.country = static_cast<uint16_t>(*n);
+    } else if (arg == "--layout") {
+      if (!value(v)) return false;
+      auto n = parseInt(v);
+      if (!n || (*n != 0 && *n != 1)) { error = "--layout needs 0 or 1"; return false; }
+      o.layout = static_cast<int>(*n);
+    } else if (arg == "--page-entries") {
+      if (!value(v)) return false;
+      auto n = parseInt(v);
+      if (!n || *n < 1 || *n > 32) { error = "--page-entries needs 1 to 32"; return false; }
+      o.pageEntries = static_cast<int>(*n);
+    } else if (arg == "--quiet") {
+      if (!flag()) return false;
+      o.quiet = true;
+    } else if (arg == "--help" || arg == "-h") {
+      o.help = true;
+      return true;
+    } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+      error = "unknown option " + arg;
+      return false;
+    } else {
+      if (nodelistSeen) { error = "only one NODELIST, got a second: " + arg; return false; }
+      o.nodelist = arg;
+      nodelistSeen = true;
+    }
+  }
+  if (!nodelistSeen) { error = "no NODELIST given"; return false; }
+  if (o.outputDir.empty()) { error = "no output folder given (-o DIR)"; return false; }
+  if (o.setup && !o.home) { error = "--setup needs --home Z:N/F"; return false; }
+  return true;
+}
+
+}  // namespace compile

@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "address.h"
+
+namespace compile {
+
+struct CompileOptions {
+  std::string nodelist;
+  std::string outputDir;
+  std::vector<std::string> privateLists;
+  std::vector<std::string> pointLists;
+  std::string nodesFile;
+  std::string phoneFile;
+  std::string extension;  // empty: the input's
+  bool setup = false;
+  std::optional<Address> home;
+  uint16_t country = 0;
+  int layout = 1;
+  int pageEntries = 32;
+  bool quiet = false;
+  bool help = false;
+};
+
+// args[0] is the program name. False with error set for options that cannot be used.
+bool parseOptions(const std::vector<std::string>& args, CompileOptions& options,
+                  std::string& error);
+
+std::string usageText();
+
+}  // namespace compile

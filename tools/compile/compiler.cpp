@@ -1,0 +1,555 @@
+#include "compiler.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+
+#include "btree_shape.h"
+#include "byte_buffer.h"
+#include "compile_options.h"
+#include "diagnostics.h"
+#include "index_file.h"
+#include "list_parser.h"
+#include "node_data_file.h"
+#include "output_folder.h"
+#include "phone_table.h"
+#include "setup_file.h"
+#include "user_key.h"
+
+namespace compile {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitInput = 1;
+constexpr int kExitOptions = 2;
+
+constexpr uint32_t kStorageNodelist = 0;
+constexpr uint32_t kStorageNodeData = 1;
+constexpr uint32_t kStorageNetList = 16;
+constexpr uint32_t kStoragePointList = 32;
+
+// Below this size the compile is over before a progress line could help.
+constexpr std::size_t kProgressThreshold = 1 << 20;
+
+uint32_t recordRef(uint32_t storage, uint32_t offset) { return (storage << 24) | offset; }
+
+bool readWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = "cannot read " + path + ": it is a folder";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open " + path;
+    return false;
+  }
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) {
+    error = "cannot read " + path;
+    return false;
+  }
+  bytes = std::move(s).str();
+  return true;
+}
+
+class Progress {
+ public:
+  Progress(std::ostream& out, bool enabled, const std::string& name, std::size_t total)
+      : out_(out), enabled_(enabled && total >= kProgressThreshold), total_(total) {
+    if (enabled_) out_ << "Reading " << name << ":" << std::flush;
+  }
+  void update(std::size_t done) {
+    if (!enabled_) return;
+    int tenth = static_cast<int>(done * 10 / total_);
+    while (shown_ < tenth && shown_ < 10) {
+      ++shown_;
+      out_ << ' ' << shown_ * 10 << '%' << std::flush;
+    }
+  }
+  ~Progress() {
+    if (enabled_) out_ << '\n';
+  }
+
+ private:
+  std::ostream& out_;
+  bool enabled_;
+  std::size_t total_;
+  int shown_ = 0;
+};
+
+struct IndexedNode {
+  Address address;
+  uint32_t ref = 0;
+  uint16_t hubNet = 0, hubNode = 0;
+  int8_t status = kStatusNode;
+  std::string sysop;
+  std::size_t source = 0;  // index into the compiler's source names
+  int line = 0;
+};
+
+struct UserEntry {
+  UserKey key;
+  std::size_t node;  // index into the sorted nodes
+};
+
+struct PhoneIndexEntry {
+  std::string key;
+  uint32_t record;
+};
+
+class Compiler {
+ public:
+  Compiler(const CompileOptions& options, std::ostream& out, std::ostream& err)
+      : o_(options), out_(out), diagnostics_(err) {}
+
+  int run() {
+    if (!checkExtension() || !checkSetupPath()) return kExitOptions;
+    if (!readLists() || !readNodeData() || !readPhoneTable()) return kExitInput;
+    if (nodes_.empty()) {
+      diagnostics_.error("no entry of " + o_.nodelist + " could be indexed");
+      return kExitInput;
+    }
+    limitNodes();
+    fillPointHubs();
+    std::sort(nodes_.begin(), nodes_.end(),
+              [](const IndexedNode& a, const IndexedNode& b) { return a.address < b.address; });
+    buildUsers();
+    buildPhoneIndex();
+    if (!writeDatabase()) return kExitInput;
+    if (!o_.quiet) summary();
+    return kExitOk;
+  }
+
+ private:
+  bool checkExtension() {
+    std::string ext = o_.extension;
+    bool fromInput = ext.empty();
+    if (fromInput) {
+      ext = std::filesystem::path(o_.nodelist).extension().string();
+      if (!ext.empty()) ext.erase(0, 1);
+      if (ext.empty()) ext = "000";
+    }
+    bool ok = ext.size() <= 3 && !ext.empty();
+    for (char& c : ext) {
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') ok = false;
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    if (ok && (ext == "FDX")) ok = false;
+    if (!ok) {
+      diagnostics_.error(fromInput ? "the extension of " + o_.nodelist +
+                                         " cannot name NODELIST.<ext> (1 to 3 letters or digits,"
+                                         " not FDX); give one with --extension"
+                                   : "--extension needs 1 to 3 letters or digits, not FDX");
+      return false;
+    }
+    extension_ = ext;
+    return true;
+  }
+
+  bool checkSetupPath() {
+    target_ = normalisedTarget(o_.outputDir);
+    if (!o_.setup) return true;
+    setupPath_ = target_.string();
+    if (setupPath_.empty() || setupPath_.back() != '/') setupPath_ += '/';
+    if (setupPath_.size() > kSetupPathLimit) {
+      diagnostics_.error("SETUP.FD holds folder paths of at most 71 characters; " + setupPath_ +
+                         " has " + std::to_string(setupPath_.size()) +
+                         ": choose a shorter -o folder");
+      return false;
+    }
+    if (setupPath_.find("$[") != std::string::npos) {
+      diagnostics_.error("the folder path " + setupPath_ +
+                         " holds \"$[\", which SETUP.FD readers expand as a macro");
+      return false;
+    }
+    return true;
+  }
+
+  std::size_t addSource(const std::string& name) {
+    sources_.push_back(name);
+    return sources_.size() - 1;
+  }
+
+  std::string where(const IndexedNode& n) const {
+    return sources_[n.source] + ":" + std::to_string(n.line);
+  }
+
+  void addEntries(const std::vector<ListEntry>& entries, std::size_t source, uint32_t storage) {
+    for (const ListEntry& e : entries) {
+      IndexedNode n;
+      n.address = e.address;
+      n.ref = recordRef(storage, e.offset);
+      n.hubNet = e.hubNet;
+      n.hubNode = e.hubNode;
+      n.status = e.status;
+      n.sysop = e.sysop;
+      n.source = source;
+      n.line = e.line;
+      auto [it, fresh] = byAddress_.try_emplace(n.address.packed(), nodes_.size());
+      if (!fresh) {
+        diagnostics_.lineWarning(sources_[source], e.line,
+                                 "address " + formatAddress(e.address) +
+                                     " listed twice (first at " + where(nodes_[it->second]) +
+                                     "); skipped");
+        continue;
+      }
+      nodes_.push_back(std::move(n));
+    }
+  }
+
+  bool parseInto(const std::string& path, const std::string& text, uint32_t base,
+                 uint32_t storage, bool progress) {
+    std::size_t source = addSource(std::filesystem::path(path).filename().string());
+    std::vector<ListEntry> entries;
+    ListSource ls{sources_[source], text, base, std::nullopt};
+    if (o_.home && storage != kStorageNodelist) ls.zone = o_.home->zone;
+    Progress bar(out_, progress && !o_.quiet, sources_[source], text.size());
+    parseList(ls, diagnostics_, entries, [&](std::size_t done) { bar.update(done); });
+    addEntries(entries, source, storage);
+    return true;
+  }
+
+  // A private or point list as stored: its text up to an end-of-file mark, ending in a
+  // line end so that the next list starts on a line of its own.
+  static void appendList(std::string& stored, const std::string& text) {
+    std::string_view t = text;
+    auto eof = t.find('\x1A');
+    if (eof != std::string_view::npos) t = t.substr(0, eof);
+    stored.append(t);
+    if (!t.empty() && t.back() != '\n') stored += "\r\n";
+  }
+
+  bool readLists() {
+    std::string error;
+    if (!readWholeFile(o_.nodelist, nodelistText_, error)) {
+      diagnostics_.error(error);
+      return false;
+    }
+    parseInto(o_.nodelist, nodelistText_, 0, kStorageNodelist, true);
+
+    struct Kind { const std::vector<std::string>& files; std::string& stored; uint32_t storage; };
+    Kind kinds[] = {{o_.privateLists, netListText_, kStorageNetList},
+                    {o_.pointLists, pointListText_, kStoragePointList}};
+    for (Kind& k : kinds) {
+      for (const std::string& file : k.files) {
+        std::string text;
+        if (!readWholeFile(file, text, error)) {
+          diagnostics_.error(error);
+          return false;
+        }
+        std::size_t base = k.stored.size();
+        appendList(k.stored, text);
+        parseInto(file, k.stored.substr(base), static_cast<uint32_t>(std::min<std::size_t>(
+                                                   base, kMaxRecordOffset + 1)),
+                  k.storage, false);
+      }
+    }
+    return true;
+  }
+
+  bool readNodeData() {
+    if (o_.nodesFile.empty()) return true;
+    std::string text, error;
+    if (!readWholeFile(o_.nodesFile, text, error)) {
+      diagnostics_.error(error);
+      return false;
+    }
+    std::size_t source = addSource(std::filesystem::path(o_.nodesFile).filename().string());
+    std::vector<NodeRecord> records;
+    parseNodeDataFile(text, sources_[source], o_.layout, diagnostics_, records);
+    std::unordered_map<uint64_t, int> seen;
+    for (NodeRecord& r : records) {
+      auto [first, fresh] = seen.try_emplace(r.address.packed(), r.line);
+      if (!fresh) {
+        diagnostics_.lineWarning(sources_[source], r.line,
+                                 "address " + formatAddress(r.address) + " listed twice (first at " +
+                                     sources_[source] + ":" + std::to_string(first->second) +
+                                     "); skipped");
+        continue;
+      }
+      uint32_t number = static_cast<uint32_t>(nodeRecords_.size());
+      auto it = byAddress_.find(r.address.packed());
+      if (it != byAddress_.end()) {
+        // Kept here instead of the list line: the index entry keeps its status and hub.
+        IndexedNode& n = nodes_[it->second];
+        n.ref = recordRef(kStorageNodeData, number);
+        n.sysop = r.sysop;
+        n.source = source;
+        n.line = r.line;
+      } else {
+        IndexedNode n;
+        n.address = r.address;
+        n.ref = recordRef(kStorageNodeData, number);
+        n.sysop = r.sysop;
+        n.source = source;
+        n.line = r.line;
+        byAddress_.emplace(r.address.packed(), nodes_.size());
+        nodes_.push_back(std::move(n));
+      }
+      nodeRecords_.push_back(std::move(r));
+    }
+    return true;
+  }
+
+  bool readPhoneTable() {
+    if (o_.phoneFile.empty()) {
+      phones_ = defaultPhoneTable();
+      return true;
+    }
+    std::string text, error;
+    if (!readWholeFile(o_.phoneFile, text, error)) {
+      diagnostics_.error(error);
+      return false;
+    }
+    phoneSource_ = std::filesystem::path(o_.phoneFile).filename().string();
+    phones_ = parsePhoneTable(text, phoneSource_, o_.country, diagnostics_);
+    return true;
+  }
+
+  // Entries beyond what five levels hold are dropped, the last read first.
+  void limitNodes() {
+    std::size_t cap = treeCapacity(o_.pageEntries);
+    if (nodes_.size() <= cap) return;
+    for (std::size_t i = cap; i < nodes_.size(); ++i) {
+      diagnostics_.lineWarning(sources_[nodes_[i].source], nodes_[i].line,
+                               "the node index would need more than 5 levels; " +
+                                   formatAddress(nodes_[i].address) + " skipped");
+    }
+    nodes_.resize(cap);
+  }
+
+  // Points take the hub of their node.
+  void fillPointHubs() {
+    for (IndexedNode& n : nodes_) {
+      if (n.address.point == 0 || n.hubNet != 0 || n.hubNode != 0) continue;
+      Address boss = n.address;
+      boss.point = 0;
+      auto it = byAddress_.find(boss.packed());
+      if (it != byAddress_.end() && it->second < nodes_.size()) {
+        n.hubNet = nodes_[it->second].hubNet;
+        n.hubNode = nodes_[it->second].hubNode;
+      }
+    }
+  }
+
+  void buildUsers() {
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      if (surnameFirst(nodes_[i].sysop).empty()) continue;
+      users_.push_back({userKey(nodes_[i].sysop), i});
+    }
+    std::size_t cap = treeCapacity(o_.pageEntries);
+    if (users_.size() > cap) {
+      // Keep the first read, like the node index.
+      std::stable_sort(users_.begin(), users_.end(), [&](const UserEntry& a, const UserEntry& b) {
+        const IndexedNode& x = nodes_[a.node];
+        const IndexedNode& y = nodes_[b.node];
+        return std::tie(x.source, x.line) < std::tie(y.source, y.line);
+      });
+      for (std::size_t i = cap; i < users_.size(); ++i) {
+        const IndexedNode& n = nodes_[users_[i].node];
+        diagnostics_.lineWarning(sources_[n.source], n.line,
+                                 "the user index would need more than 5 levels; " + n.sysop +
+                                     " left out of it");
+      }
+      users_.resize(cap);
+    }
+    // Same names in address order; nodes_ is sorted already.
+    std::sort(users_.begin(), users_.end(), [](const UserEntry& a, const UserEntry& b) {
+      if (a.key != b.key) return a.key < b.key;
+      return a.node < b.node;
+    });
+  }
+
+  void buildPhoneIndex() {
+    std::size_t cap = treeCapacity(o_.pageEntries);
+    if (phones_.size() > cap) {
+      for (std::size_t i = cap; i < phones_.size(); ++i) {
+        diagnostics_.lineWarning(phoneSource_, phones_[i].line,
+                                 "the phone index would need more than 5 levels; prefix " +
+                                     phones_[i].key + " skipped");
+      }
+      phones_.resize(cap);
+    }
+    // Record 0 stays empty: record number 0 means "none" to the reader.
+    for (std::size_t i = 0; i < phones_.size(); ++i) {
+      phoneIndex_.push_back({phones_[i].key, static_cast<uint32_t>(i + 1)});
+    }
+    std::sort(phoneIndex_.begin(), phoneIndex_.end(),
+              [](const PhoneIndexEntry& a, const PhoneIndexEntry& b) {
+                return phoneKeyLess(a.key, b.key);
+              });
+  }
+
+  void noteOversized(const TreeShape& shape, const char* which) {
+    if (shape.oversizedLeaf) {
+      diagnostics_.warning(std::string("one leaf of the ") + which +
+                           " holds two entries: single-entry pages need an odd count");
+    }
+  }
+
+  static std::string_view view(const ByteBuffer& b) {
+    return {reinterpret_cast<const char*>(b.bytes().data()), b.size()};
+  }
+  static std::string_view view(const std::vector<uint8_t>& b) {
+    return {reinterpret_cast<const char*>(b.data()), b.size()};
+  }
+
+  ByteBuffer nodeIndexFile() {
+    nodeShape_ = buildTree(nodes_.size(), o_.pageEntries);
+    noteOversized(nodeShape_, "node index");
+    ByteBuffer file = buildIndexFile({kNodePageSize, kNodeEntrySize}, nodeShape_,
+                                     [&](ByteBuffer& b, std::size_t at, std::size_t i) {
+      const IndexedNode& n = nodes_[i];
+      b.put32le(at, n.ref);
+      b.put16be(at + 9, n.address.zone);
+      b.put16be(at + 11, n.address.net);
+      b.put16be(at + 13, n.address.node);
+      b.put16be(at + 15, n.address.point);
+      b.put16le(at + 17, n.hubNet);
+      b.put16le(at + 19, n.hubNode);
+      b.put8(at + 21, static_cast<uint8_t>(n.status));
+    });
+    file.putCounted(256, extension_, 3);
+    file.put8(260, 2);
+    file.put16le(272, o_.layout == 1 ? 0 : 1);
+    file.put16le(274, o_.country);
+    return file;
+  }
+
+  ByteBuffer userIndexFile() {
+    userShape_ = buildTree(users_.size(), o_.pageEntries);
+    noteOversized(userShape_, "user index");
+    return buildIndexFile({kUserPageSize, kUserEntrySize}, userShape_,
+                          [&](ByteBuffer& b, std::size_t at, std::size_t i) {
+      const UserEntry& u = users_[i];
+      const IndexedNode& n = nodes_[u.node];
+      b.put32le(at, n.ref);
+      for (std::size_t k = 0; k < kUserKeySize; ++k) b.put8(at + 8 + k, u.key[k]);
+      b.put16be(at + 24, n.address.zone);
+      b.put16be(at + 26, n.address.net);
+      b.put16be(at + 28, n.address.node);
+      b.put16be(at + 30, n.address.point);
+      b.put8(at + 32, static_cast<uint8_t>(n.status));
+    });
+  }
+
+  ByteBuffer phoneIndexFile() {
+    phoneShape_ = buildTree(phoneIndex_.size(), o_.pageEntries);
+    noteOversized(phoneShape_, "phone index");
+    return buildIndexFile({kPhonePageSize, kPhoneEntrySize}, phoneShape_,
+                          [&](ByteBuffer& b, std::size_t at, std::size_t i) {
+      b.put32le(at, phoneIndex_[i].record);
+      b.putCounted(at + 8, phoneIndex_[i].key, kPhoneKeyWidth);
+    });
+  }
+
+  bool writeDatabase() {
+    std::string phoneData(kPhoneRecordSize, '\0');
+    for (const PhoneEntry& p : phones_) phoneData.append(view(phoneRecordBytes(p)));
+    std::string nodeData;
+    for (const NodeRecord& r : nodeRecords_) nodeData.append(view(nodeRecordBytes(r)));
+
+    ByteBuffer nodeIndex = nodeIndexFile();
+    ByteBuffer userIndex = userIndexFile();
+    ByteBuffer phoneIndex = phoneIndexFile();
+
+    OutputFolder folder;
+    std::string error;
+    bool ok = folder.begin(target_, error) &&
+              folder.write("NODELIST.FDX", view(nodeIndex), error) &&
+              folder.write("USERLIST.FDX", view(userIndex), error) &&
+              folder.write("PHONE.FDX", view(phoneIndex), error) &&
+              folder.write("PHONE.FDA", phoneData, error) &&
+              folder.write("NODELIST." + extension_, nodelistText_, error) &&
+              (o_.privateLists.empty() || folder.write("FDNET.PVT", netListText_, error)) &&
+              (o_.pointLists.empty() || folder.write("FDPOINT.PVT", pointListText_, error)) &&
+              (o_.nodesFile.empty() || folder.write("FDNODE.FDA", nodeData, error));
+    if (ok && o_.setup) {
+      ok = folder.write("SETUP.FD", view(setupFileBytes(setupPath_, *o_.home)), error);
+    }
+    if (ok) ok = folder.commit(error);
+    if (!ok) {
+      diagnostics_.error(error);
+      return false;
+    }
+    return true;
+  }
+
+  void summary() {
+    std::size_t zones = 0, regions = 0, hosts = 0, hubs = 0, nodes = 0, points = 0;
+    std::size_t pvt = 0, hold = 0, down = 0, fromNodeData = 0, fromNetList = 0, fromPoints = 0;
+    for (const IndexedNode& n : nodes_) {
+      uint32_t storage = n.ref >> 24;
+      fromNodeData += storage == kStorageNodeData;
+      fromNetList += storage == kStorageNetList;
+      fromPoints += storage == kStoragePointList;
+      if (n.address.point != 0) {
+        ++points;
+        continue;
+      }
+      switch (n.status) {
+        case kStatusZone: ++zones; break;
+        case kStatusRegion: ++regions; break;
+        case kStatusHost: ++hosts; break;
+        case kStatusHub: ++hubs; break;
+        default:
+          ++nodes;
+          pvt += n.status == kStatusPvt;
+          hold += n.status == kStatusHold;
+          down += n.status == kStatusDown;
+      }
+    }
+    out_ << "Compiled " << nodes_.size() << " entries into " << target_.string() << "\n"
+         << "  zones " << zones << ", regions " << regions << ", hosts " << hosts << ", hubs "
+         << hubs << ", nodes " << nodes << " (pvt " << pvt << ", hold " << hold << ", down "
+         << down << "), points " << points << "\n"
+         << "  stored in FDNODE.FDA " << fromNodeData << ", FDNET.PVT " << fromNetList
+         << ", FDPOINT.PVT " << fromPoints << "\n"
+         << "  users " << users_.size() << ", phone prefixes " << phoneIndex_.size() - 2
+         << " (and INTL, DOM)\n"
+         << "  tree depth: nodes " << nodeShape_.depth << ", users " << userShape_.depth
+         << ", phone " << phoneShape_.depth << " (at most " << o_.pageEntries
+         << " entries a page)\n"
+         << "  warnings " << diagnostics_.warnings() << "\n";
+  }
+
+  const CompileOptions& o_;
+  std::ostream& out_;
+  Diagnostics diagnostics_;
+  std::string extension_;
+  std::filesystem::path target_;
+  std::string setupPath_;
+  std::vector<std::string> sources_;
+  std::string nodelistText_, netListText_, pointListText_;
+  std::vector<IndexedNode> nodes_;
+  std::unordered_map<uint64_t, std::size_t> byAddress_;
+  std::vector<NodeRecord> nodeRecords_;
+  std::vector<PhoneEntry> phones_;
+  std::string phoneSource_;
+  std::vector<UserEntry> users_;
+  std::vector<PhoneIndexEntry> phoneIndex_;
+  TreeShape nodeShape_, userShape_, phoneShape_;
+};
+
+}  // namespace
+}  // namespace compile
+
+int runCompiler(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  compile::CompileOptions options;
+  std::string error;
+  if (!compile::parseOptions(args, options, error)) {
+    err << "tessary-compile: " << error << "\nTry tessary-compile --help.\n";
+    return compile::kExitOptions;
+  }
+  if (options.help) {
+    out << compile::usageText();
+    return compile::kExitOk;
+  }
+  compile::Compiler compiler(options, out, err);
+  return compiler.run();
+}

@@ -1,0 +1,214 @@
+#include "list_parser.h"
+
+#include <cctype>
+
+namespace compile {
+namespace {
+
+// The record reader reads 254 bytes and keeps 253 of them.
+constexpr std::size_t kRecordLineLimit = 253;
+
+enum class Keyword { Plain, Zone, Region, Host, Hub, Pvt, Hold, Down, Point, Boss, Unknown };
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+Keyword keywordOf(std::string_view word) {
+  static constexpr std::pair<std::string_view, Keyword> table[] = {
+      {"", Keyword::Plain},       {"Zone", Keyword::Zone},   {"Region", Keyword::Region},
+      {"Host", Keyword::Host},    {"Hub", Keyword::Hub},     {"Pvt", Keyword::Pvt},
+      {"Hold", Keyword::Hold},    {"Down", Keyword::Down},   {"Point", Keyword::Point},
+      {"Boss", Keyword::Boss}};
+  for (const auto& [name, kw] : table) {
+    if (equalsNoCase(word, name)) return kw;
+  }
+  return Keyword::Unknown;
+}
+
+int8_t statusOf(Keyword kw) {
+  switch (kw) {
+    case Keyword::Zone: return kStatusZone;
+    case Keyword::Region: return kStatusRegion;
+    case Keyword::Host: return kStatusHost;
+    case Keyword::Hub: return kStatusHub;
+    case Keyword::Pvt: return kStatusPvt;
+    case Keyword::Hold: return kStatusHold;
+    case Keyword::Down: return kStatusDown;
+    default: return kStatusNode;
+  }
+}
+
+class Parser {
+ public:
+  Parser(const ListSource& source, Diagnostics& diagnostics, std::vector<ListEntry>& entries)
+      : source_(source), diagnostics_(diagnostics), entries_(entries) {
+    if (source.zone) {
+      zone_ = *source.zone;
+      haveZone_ = true;
+    }
+  }
+
+  void line(std::string_view text, std::size_t start, int number) {
+    line_ = number;
+    if (text.empty() || text[0] == ';') return;
+    std::size_t comma1 = text.find(',');
+    std::string_view word = text.substr(0, comma1);
+    Keyword kw = keywordOf(word);
+    if (kw == Keyword::Unknown) return warn("unknown keyword \"" + std::string(word) + "\"");
+    if (comma1 == std::string_view::npos) return warn("missing fields");
+    std::size_t comma2 = text.find(',', comma1 + 1);
+    std::string_view numberText = text.substr(comma1 + 1, comma2 == std::string_view::npos
+                                                              ? std::string_view::npos
+                                                              : comma2 - comma1 - 1);
+    if (kw == Keyword::Boss) return boss(numberText);
+    auto num = parseNumber16(numberText);
+    if (!num) {
+      return warn(numberText.find_first_not_of("0123456789") == std::string_view::npos &&
+                          !numberText.empty()
+                      ? "number beyond 65535: " + std::string(numberText)
+                      : "not a number: \"" + std::string(numberText) + "\"");
+    }
+    if (comma2 == std::string_view::npos) return warn("missing fields");
+
+    ListEntry e;
+    e.line = number;
+    e.status = statusOf(kw);
+    std::size_t nameAt = comma2 + 1;
+    uint64_t offset = uint64_t{source_.base} + start + nameAt;
+    std::string_view fromName = text.substr(nameAt);
+    bool pointLine = kw == Keyword::Point || (inBoss_ && kw != Keyword::Zone &&
+                                              kw != Keyword::Region && kw != Keyword::Host &&
+                                              kw != Keyword::Hub);
+    if (pointLine) {
+      if (!haveNode_) return warn("point line without a node or Boss line before it");
+      if (*num == 0) return warn("point number 0");
+      e.address = node_;
+      e.address.point = *num;
+      e.hubNet = hubNet_;
+      e.hubNode = hubNode_;
+      if (kw == Keyword::Point || kw == Keyword::Plain) e.status = kStatusNode;
+      return add(std::move(e), offset, fromName);
+    }
+
+    inBoss_ = false;
+    switch (kw) {
+      case Keyword::Zone:
+        zone_ = *num;
+        haveZone_ = true;
+        net_ = *num;
+        haveNet_ = true;
+        hubNet_ = hubNode_ = 0;
+        e.address = {zone_, net_, 0, 0};
+        break;
+      case Keyword::Region:
+      case Keyword::Host:
+        if (!haveZone_) return warn("no Zone line before this line");
+        net_ = *num;
+        haveNet_ = true;
+        hubNet_ = hubNode_ = 0;
+        e.address = {zone_, net_, 0, 0};
+        break;
+      default:
+        if (!haveZone_ || !haveNet_) return warn("no Zone, Region or Host line before this line");
+        if (kw == Keyword::Hub) {
+          hubNet_ = net_;
+          hubNode_ = *num;
+        }
+        e.address = {zone_, net_, *num, 0};
+        e.hubNet = hubNet_;
+        e.hubNode = hubNode_;
+        break;
+    }
+    node_ = e.address;
+    haveNode_ = true;
+    add(std::move(e), offset, fromName);
+  }
+
+ private:
+  void warn(const std::string& message) { diagnostics_.lineWarning(source_.name, line_, message); }
+
+  void boss(std::string_view text) {
+    auto a = parseAddress(text);
+    inBoss_ = false;
+    haveNode_ = false;
+    if (!a || a->point != 0) return warn("bad Boss address \"" + std::string(text) + "\"");
+    node_ = *a;
+    haveNode_ = true;
+    inBoss_ = true;
+    hubNet_ = hubNode_ = 0;
+  }
+
+  void add(ListEntry e, uint64_t offset, std::string_view fromName) {
+    if (offset > kMaxRecordOffset) return warn("record offset beyond 24 bits");
+    e.offset = static_cast<uint32_t>(offset);
+    e.sysop = recordField(fromName, 2);
+    entries_.push_back(std::move(e));
+  }
+
+  const ListSource& source_;
+  Diagnostics& diagnostics_;
+  std::vector<ListEntry>& entries_;
+  int line_ = 0;
+  uint16_t zone_ = 0, net_ = 0;
+  bool haveZone_ = false, haveNet_ = false;
+  Address node_;
+  bool haveNode_ = false;
+  bool inBoss_ = false;
+  uint16_t hubNet_ = 0, hubNode_ = 0;
+};
+
+}  // namespace
+
+std::string recordField(std::string_view fromName, int n) {
+  std::string_view line = fromName.substr(0, kRecordLineLimit);
+  auto cut = line.find_first_of("\r\n");
+  if (cut != std::string_view::npos) line = line.substr(0, cut);
+  std::size_t at = 0;
+  for (int i = 0; i < n; ++i) {
+    auto comma = line.find(',', at);
+    if (comma == std::string_view::npos) return {};
+    at = comma + 1;
+  }
+  auto end = line.find(',', at);
+  if (end == std::string_view::npos) return std::string(line.substr(at));
+  std::string field(line.substr(at, end - at));
+  for (char& c : field) {
+    if (c == '_') c = ' ';
+  }
+  return field;
+}
+
+void parseList(const ListSource& source, Diagnostics& diagnostics,
+               std::vector<ListEntry>& entries,
+               const std::function<void(std::size_t)>& progress) {
+  Parser parser(source, diagnostics, entries);
+  std::string_view text = source.text;
+  // An end-of-file mark ends the list.
+  auto eof = text.find('\x1A');
+  if (eof != std::string_view::npos) text = text.substr(0, eof);
+  std::size_t at = 0, nextReport = 1 << 16;
+  int number = 0;
+  while (at < text.size()) {
+    auto lf = text.find('\n', at);
+    std::size_t end = lf == std::string_view::npos ? text.size() : lf;
+    std::string_view line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    parser.line(line, at, ++number);
+    at = lf == std::string_view::npos ? text.size() : lf + 1;
+    if (progress && at >= nextReport) {
+      progress(at);
+      nextReport = at + (1 << 16);
+    }
+  }
+  if (progress) progress(source.text.size());
+}
+
+}  // namespace compile

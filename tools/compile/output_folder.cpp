@@ -1,0 +1,120 @@
+#include "output_folder.h"
+
+#include <fstream>
+#include <system_error>
+
+namespace compile {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool replaceable(const fs::path& dir) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return false;
+  if (fs::is_empty(dir, ec) && !ec) return true;
+  return fs::exists(dir / "NODELIST.FDX", ec);
+}
+
+// A sibling name not in use yet, created atomically.
+bool makeSibling(const fs::path& target, const char* tag, fs::path& made, bool create) {
+  std::error_code ec;
+  for (int n = 0; n < 1000; ++n) {
+    fs::path candidate = target;
+    candidate += std::string(".") + tag + std::to_string(n);
+    if (create) {
+      if (fs::create_directory(candidate, ec)) {
+        made = candidate;
+        return true;
+      }
+      if (ec) return false;
+    } else if (!fs::exists(candidate, ec)) {
+      made = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+fs::path normalisedTarget(const fs::path& target) {
+  std::error_code ec;
+  fs::path abs = fs::absolute(target, ec).lexically_normal();
+  if (!abs.has_filename()) abs = abs.parent_path();
+  return abs;
+}
+
+OutputFolder::~OutputFolder() {
+  if (active_) {
+    std::error_code ec;
+    fs::remove_all(work_, ec);
+  }
+}
+
+bool OutputFolder::begin(const fs::path& target, std::string& error) {
+  target_ = normalisedTarget(target);
+  std::error_code ec;
+  if (target_.empty() || target_ == target_.root_path()) {
+    error = "cannot write the database over " + target.string();
+    return false;
+  }
+  if (fs::exists(target_, ec) && !replaceable(target_)) {
+    error = target_.string() +
+            " exists and holds no nodelist database (no NODELIST.FDX); not replacing it";
+    return false;
+  }
+  fs::create_directories(target_.parent_path(), ec);
+  if (ec) {
+    error = "cannot create " + target_.parent_path().string() + ": " + ec.message();
+    return false;
+  }
+  if (!makeSibling(target_, "partial", work_, true)) {
+    error = "cannot create a work folder beside " + target_.string();
+    return false;
+  }
+  active_ = true;
+  return true;
+}
+
+bool OutputFolder::write(std::string_view name, std::string_view bytes, std::string& error) {
+  fs::path file = work_ / std::string(name);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    error = "cannot write " + file.string();
+    return false;
+  }
+  return true;
+}
+
+bool OutputFolder::commit(std::string& error) {
+  std::error_code ec;
+  fs::path old;
+  if (fs::exists(target_, ec)) {
+    if (!replaceable(target_)) {
+      error = target_.string() + " changed while compiling; not replacing it";
+      return false;
+    }
+    if (!makeSibling(target_, "old", old, false)) {
+      error = "no free name to move the old " + target_.string() + " aside";
+      return false;
+    }
+    fs::rename(target_, old, ec);
+    if (ec) {
+      error = "cannot move the old " + target_.string() + " aside: " + ec.message();
+      return false;
+    }
+  }
+  fs::rename(work_, target_, ec);
+  if (ec) {
+    error = "cannot rename " + work_.string() + " to " + target_.string() + ": " + ec.message();
+    if (!old.empty()) fs::rename(old, target_, ec);
+    return false;
+  }
+  active_ = false;
+  if (!old.empty()) fs::remove_all(old, ec);
+  return true;
+}
+
+}  // namespace compile

@@ -1,0 +1,35 @@
+#pragma once
+// Writes a database into a new folder beside the target and renames it into place only when
+// every file is complete, so a reader never sees half a database. An unfinished folder is
+// removed again. An existing target is replaced only when it is empty or holds a database.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace compile {
+
+class OutputFolder {
+ public:
+  OutputFolder() = default;
+  OutputFolder(const OutputFolder&) = delete;
+  OutputFolder& operator=(const OutputFolder&) = delete;
+  ~OutputFolder();
+
+  // Absolute, normalised target; false with error set when it cannot be used.
+  bool begin(const std::filesystem::path& target, std::string& error);
+  bool write(std::string_view name, std::string_view bytes, std::string& error);
+  bool commit(std::string& error);
+
+  const std::filesystem::path& target() const { return target_; }
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path work_;
+  bool active_ = false;
+};
+
+// The target folder as an absolute path without a trailing separator.
+std::filesystem::path normalisedTarget(const std::filesystem::path& target);
+
+}  // namespace compile

@@ -1,0 +1,29 @@
+#pragma once
+// A configuration file that points the browser at a compiled database: its paths, the
+// system's own address, the screen colours, the freeze-check interval and a version stamp
+// new enough to be accepted.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "address.h"
+
+namespace compile {
+
+constexpr std::size_t kSetupSize = 14699;
+constexpr std::size_t kSetupColours = 3480;
+constexpr std::size_t kSetupSystemPath = 9406;
+constexpr std::size_t kSetupSemaphorePath = 9619;
+constexpr std::size_t kSetupNodelistPath = 9903;
+constexpr std::size_t kSetupHomeAddress = 9976;
+constexpr std::size_t kSetupFreezeInterval = 11459;
+constexpr std::size_t kSetupVersion = 11539;
+constexpr uint32_t kSetupVersionStamp = 0x94053100;
+constexpr std::size_t kSetupPathLimit = 71;
+constexpr uint8_t kSetupFreezeSeconds = 5;
+
+// path is the database folder as the browser will see it (ending in "/"); it must fit in
+// kSetupPathLimit characters.
+std::vector<uint8_t> setupFileBytes(const std::string& path, const Address& home);
+
+}  // namespace compile

@@ -1,0 +1,46 @@
+#include "user_key.h"
+
+#include <vector>
+
+#include "platform/dos/dos.h"
+
+namespace compile {
+
+std::string surnameFirst(std::string_view name) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while (at < name.size()) {
+    auto start = name.find_first_not_of(' ', at);
+    if (start == std::string_view::npos) break;
+    auto end = name.find(' ', start);
+    if (end == std::string_view::npos) end = name.size();
+    words.push_back(name.substr(start, end - start));
+    at = end;
+  }
+  if (words.empty()) return {};
+  std::string out(words.back());
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    out += ' ';
+    out += words[i];
+  }
+  return out;
+}
+
+uint8_t upcase(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
+  if (c < 128) return c;
+  return platform::cp437CountryUpper(c);
+}
+
+UserKey userKey(std::string_view sysopName) {
+  UserKey key;
+  key.fill(' ');
+  key[0] = kUserKeyMark;
+  std::string ordered = surnameFirst(sysopName);
+  for (std::size_t i = 0; i < ordered.size() && i + 1 < kUserKeySize; ++i) {
+    key[i + 1] = upcase(static_cast<uint8_t>(ordered[i]));
+  }
+  return key;
+}
+
+}  // namespace compile

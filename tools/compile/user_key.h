@@ -1,0 +1,24 @@
+#pragma once
+// Keys of the user index: the system operator's name surname first, upper-cased as the
+// browser upper-cases what the user types, so that a typed prefix finds it.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace compile {
+
+constexpr uint8_t kUserKeyMark = 24;
+constexpr std::size_t kUserKeySize = 16;
+
+using UserKey = std::array<uint8_t, kUserKeySize>;
+
+// "John Doe" -> "Doe John"; "Anna van Berg" -> "Berg Anna van"; blanks collapsed.
+std::string surnameFirst(std::string_view name);
+
+uint8_t upcase(uint8_t c);
+
+// Byte 0 the mark, then 15 characters of the surname-first name, upper case, blank-padded.
+UserKey userKey(std::string_view sysopName);
+
+}  // namespace compile
