@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "menus/column_layout.h"  // menus::kAlignLeft, kAlignRight, kAlignCentre
 #include "menus/double_list.h"
 
 class g_desktop;
