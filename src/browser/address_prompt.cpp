@@ -1,0 +1,111 @@
+#include <array>
+#include <cstring>
+
+#include "browser/fd_tessary.h"
+#include "browser/search_text.h"
+#include "nodelist/front_door_node.h"
+#include "window/desktop.h"
+
+namespace {
+
+constexpr int kEsc = 27;
+constexpr int kInputColumn = 12;
+constexpr int kInputRow = 3;
+constexpr int kInputWidth = 37;
+constexpr int kInputLength = 71;
+
+}  // namespace
+
+FDNFind* FDTessary::promptForAddress() {
+  desktop->showWindow(promptWindow);
+  desktop->printAtAttr(promptWindow, "Address :", 2, 3, colours[textColour]);
+  desktop->printAtAttr(promptWindow, "Enter network address or user name search string.", 2, 6,
+                       colours[textColour]);
+
+  std::array<char, kInputLength + 1> text{};
+  FDNFind* chosen = nullptr;
+  for (;;) {
+    int key = desktop->editLine(promptWindow, text.data(), kInputColumn, kInputRow, 0,
+                                kInputWidth, kInputLength, colours[editColour],
+                                colours[frameColour]);
+    // Esc means nothing chosen, whatever an earlier search ended with.
+    if (key == kEsc) break;
+    chosen = searchFor(text.data());
+    text[0] = '\0';
+    if (chosen != nullptr) break;
+  }
+  desktop->hideWindow(promptWindow);
+  return chosen;
+}
+
+FDNFind* FDTessary::searchFor(const char* text) {
+  runSearch(text);
+  desktop->hideWindow(busyWindow);
+  return outcome == outcomeChosen ? lookUpCurrent() : nullptr;
+}
+
+FDNFind* FDTessary::lookUpCurrent() {
+  if (database->isClosed()) return nullptr;
+  return database->findAddress(cursor, currentAddress) == 0 ? &cursor : nullptr;
+}
+
+uint16_t FDTessary::runSearch(const char* text) {
+  outcome = outcomeNextLevel;
+  nextLevel = 0;
+  currentAddress = AKA{};
+
+  using namespace browser;
+  SearchRequest request =
+      classifySearchText(text != nullptr ? text : "", AKA{homeZone, homeNet, homeNode, 0});
+  // A number beyond 16 bits names nothing: do not wrap it into some other node.
+  if (request.outOfRange) {
+    outcome = outcomeAbandoned;
+    return request.level;
+  }
+
+  uint16_t level = request.level;
+  AKA working = request.address;
+  while (outcome == outcomeNextLevel) {
+    if (level != kLevelHomeNet) {
+      desktop->showWindow(busyWindow);
+      desktop->printAt(busyWindow, "Working, please wait", 2, 2);
+      currentAddress = working;
+    } else {
+      currentAddress.zone = homeZone;
+      currentAddress.net = homeNet;
+      level = kLevelNodes;
+    }
+
+    switch (level) {
+      case kLevelUsers:
+        browseUsers(request.name);
+        break;
+      case kLevelZones:
+        browseZones();
+        break;
+      case kLevelNets:
+        browseNets();
+        break;
+      case kLevelNodes:
+        browseNodes();
+        break;
+      case kLevelPoints:
+        browsePoints();
+        break;
+      case kLevelExact:
+        outcome = lookUpCurrent() != nullptr ? outcomeChosen : outcomeAbandoned;
+        break;
+      default:
+        outcome = outcomeAbandoned;
+        break;
+    }
+
+    if (outcome == outcomeNextLevel) {
+      level = nextLevel;
+      if (level >= kLevelNets) working.zone = currentAddress.zone;
+      if (level >= kLevelNodes) working.net = currentAddress.net;
+      if (level >= kLevelPoints) working.node = currentAddress.node;
+    }
+  }
+  return level;
+}

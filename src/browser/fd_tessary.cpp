@@ -1,0 +1,74 @@
+#include "browser/fd_tessary.h"
+
+#include <algorithm>
+
+#include "nodelist/front_door_node.h"
+#include "startup/banner.h"
+#include "window/desktop.h"
+
+namespace {
+
+constexpr int kAlignLeft = 0;
+constexpr int kAlignCentred = 1;
+constexpr int kTitleWidth = 80;
+
+}  // namespace
+
+FDTessary::FDTessary(FrontDoorNode* db, g_desktop* screen, const uint16_t colourTable[colourCount],
+                     uint16_t zone, uint16_t net, uint16_t node, int freezeInterval)
+    : database(db), desktop(screen), homeZone(zone), homeNet(net), homeNode(node) {
+  std::copy(colourTable, colourTable + colourCount, colours);
+
+  promptWindow = desktop->openFixedTitledWindow(9, 7, 71, 17, "", kAlignLeft, " Esc to Exit ",
+                                                kAlignCentred);
+  const int middle = desktop->middleRow();
+  busyWindow = desktop->openWindow(28, middle - 2, 51, middle + 2);
+  for (int id : {promptWindow, busyWindow}) {
+    desktop->setTextAttr(id, colours[textColour]);
+    desktop->setFrameAttr(id, colours[frameColour]);
+    desktop->setTitleAttr(id, colours[frameColour]);
+  }
+
+  // A run that starts while the mailer rebuilds the nodelist holds a closed database.
+  if (database->isClosed()) {
+    showTitle(frozenTitle());
+  } else {
+    showTitle(productTitle().c_str());
+  }
+
+  desktop->setIdleHandler([this](g_desktop& d) { checkFreeze(d); });
+  desktop->setIdleInterval(freezeInterval);
+}
+
+FDTessary::~FDTessary() {
+  // The desktop outlives the controller; its idle hook must not call back into it.
+  desktop->setIdleHandler(nullptr);
+  desktop->closeWindow(busyWindow);
+  desktop->closeWindow(promptWindow);
+}
+
+std::string FDTessary::productTitle() {
+  return std::string("    Frontdoor ") + productName + "; " + productVersion + "; " + makerNotice;
+}
+
+const char* FDTessary::frozenTitle() {
+  return "         Frozen due to semaphore . No Data can be returned until Thawed";
+}
+
+void FDTessary::showTitle(const char* text) {
+  desktop->printPadded(desktop->backgroundWindow, text, 1, 1, colours[textColour], kTitleWidth);
+}
+
+void FDTessary::checkFreeze(g_desktop&) {
+  switch (database->checkSemaphores()) {
+    case FrontDoorNode::frozenNow:
+    case FrontDoorNode::stillUnusable:
+      showTitle(frozenTitle());
+      break;
+    case FrontDoorNode::thawed:
+      showTitle(productTitle().c_str());
+      break;
+    default:
+      break;
+  }
+}

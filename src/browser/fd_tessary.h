@@ -1,0 +1,88 @@
+#pragma once
+// The one object behind every browser screen: the address prompt and the busy box, the
+// remembered list positions, the cursor every search runs on (and which finally holds the
+// chosen entry), and the freeze watch on the title row.
+#include <cstdint>
+#include <string>
+
+#include "nodelist/aka.h"
+#include "nodelist/fdn_find.h"
+
+class FrontDoorNode;
+class g_desktop;
+
+class FDTessary {
+ public:
+  static constexpr int colourCount = 11;
+
+  // What the last list screen answered.
+  static constexpr uint16_t outcomeNextLevel = 0;
+  static constexpr uint16_t outcomeAbandoned = 1;
+  static constexpr uint16_t outcomeChosen = 2;
+
+  // Colour table entries by role.
+  static constexpr int userArrowColour = 1;
+  static constexpr int editColour = 3;
+  static constexpr int textColour = 7;
+  static constexpr int frameColour = 8;
+  static constexpr int barColour = 9;
+  static constexpr int keyNameColour = 10;
+
+  // freezeInterval: seconds between two checks of the mailer's semaphores.
+  FDTessary(FrontDoorNode* database, g_desktop* desktop, const uint16_t colourTable[colourCount],
+            uint16_t homeZone, uint16_t homeNet, uint16_t homeNode, int freezeInterval);
+  ~FDTessary();
+  FDTessary(const FDTessary&) = delete;
+  FDTessary& operator=(const FDTessary&) = delete;
+
+  // Idle hook: lets go of the database while the mailer rebuilds it, and says so.
+  void checkFreeze(g_desktop& screen);
+
+  // Address prompt and search dispatch. Each hands back the cursor on the chosen entry,
+  // or nullptr when nothing was chosen.
+  FDNFind* promptForAddress();
+  FDNFind* searchFor(const char* text);
+  FDNFind* lookUpCurrent();
+  uint16_t runSearch(const char* text);
+
+  // List screens; each answers through outcome, nextLevel and currentAddress.
+  void browseUsers(const std::string& searchName);
+  void browseZones();
+  void browseNets();
+  void browseNodes();
+  void browsePoints();
+  void showNothingFound(int level);
+  static const char* statusText(const FDNFind& entry);
+
+  // Detail windows. showDetails gives 1 when Enter chose the entry there.
+  int showDetails();
+  void showTechnicalInfo(FDNFind& entry);
+
+  // The title row texts.
+  static std::string productTitle();
+  static const char* frozenTitle();
+
+  FrontDoorNode* database;
+  g_desktop* desktop;
+  uint16_t colours[colourCount] = {};
+  int busyWindow = 0;
+  int promptWindow = 0;
+  int messageWindow = 0;
+  FDNFind cursor;
+  uint16_t homeZone;
+  uint16_t homeNet;
+  uint16_t homeNode;
+  int32_t zoneListPosition = 0;
+  int32_t netListPosition = 0;
+  int32_t nodeListPosition = 0;
+  uint16_t outcome = outcomeNextLevel;
+  uint16_t nextLevel = 0;
+  AKA currentAddress;
+
+ private:
+  struct ListScreen;
+  // Opens the list window, fills it from the first search and runs it until one of the
+  // screen's ending keys; returns that key, or -1 when nothing was found.
+  int runListScreen(const ListScreen& screen, int32_t* position);
+  void showTitle(const char* text);
+};

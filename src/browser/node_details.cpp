@@ -1,0 +1,174 @@
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "browser/fd_tessary.h"
+#include "nodelist/dial_string.h"
+#include "nodelist/front_door_node.h"
+#include "window/desktop.h"
+
+namespace {
+
+constexpr int kEnter = 13;
+constexpr int kEsc = 27;
+constexpr int kTitleLeft = 0;
+constexpr int kTitleCentred = 1;
+constexpr int kValueColumn = 12;
+constexpr int kDialColumn = 14;
+
+std::string text(const char* value) { return value != nullptr ? value : ""; }
+
+// Interior cells from col to the right frame: a longer value would wrap into the frame.
+std::string fitted(std::string value, int interiorWidth, int col, int reserve = 0) {
+  const int room = interiorWidth - col + 1 - reserve;
+  if (room <= 0) return {};
+  if (static_cast<int>(value.size()) > room) value.resize(static_cast<size_t>(room));
+  return value;
+}
+
+const char* storageName(uint8_t storage) {
+  switch (storage) {
+    case FrontDoorNode::storageNodelist:
+      return "Official";
+    case FrontDoorNode::storageNodeData:
+      return "Internal";
+    case FrontDoorNode::storageNetList:
+      return "Private";
+    case FrontDoorNode::storagePointList:
+      return "Point";
+    default:
+      return "Unknown";
+  }
+}
+
+}  // namespace
+
+int FDTessary::showDetails() {
+  const int m = desktop->rows / 2 - 3;
+
+  std::string title = " " + std::to_string(currentAddress.zone) + ":" +
+                      std::to_string(currentAddress.net) + "/" + std::to_string(currentAddress.node);
+  if (currentAddress.point != 0) title += "." + std::to_string(currentAddress.point);
+  title += " ";
+
+  // A cursor of its own: the list screen is still walking the controller's.
+  FDNFind entry;
+  if (database->findAddress(entry, currentAddress) != 0) {
+    const int box = desktop->openFixedTitledWindow(3, m - 2, 76, m + 2, title.c_str(), kTitleCentred,
+                                                   " Press a key ", kTitleCentred);
+    desktop->setTextAttr(box, colours[frameColour]);
+    desktop->setFrameAttr(box, colours[frameColour]);
+    desktop->setTitleAttr(box, colours[frameColour]);
+    desktop->showWindow(box);
+    desktop->printCentredAttr(box, "No Information Available", 2, colours[textColour]);
+    desktop->getKey(0);
+    desktop->closeWindow(box);
+    return 0;
+  }
+
+  const uint16_t hubNet = entry.kind != 0 ? entry.hubNet : 0;
+  const uint16_t hubNode = entry.kind != 0 ? entry.hubNode : 0;
+  const int window = desktop->openFixedTitledWindow(
+      3, m - 1, 76, m + 8, title.c_str(), hubNet == 0 && hubNode == 0 ? kTitleCentred : kTitleLeft,
+      " Enter to Select, Esc to Exit ", kTitleCentred);
+  desktop->setTextAttr(window, colours[frameColour]);
+  desktop->setFrameAttr(window, colours[frameColour]);
+  desktop->setTitleAttr(window, colours[frameColour]);
+  desktop->showWindow(window);
+
+  const int label = colours[textColour];
+  desktop->printAtAttr(window, "Site:", 6, 1, label);
+  desktop->printAtAttr(window, "SysOp:", 5, 3, label);
+  desktop->printAtAttr(window, "Speed:", 5, 4, label);
+  desktop->printAtAttr(window, "Phone:", 5, 5, label);
+  desktop->printAtAttr(window, "Cost:", 6, 7, label);
+  desktop->printAtAttr(window, "Flags:", 5, 8, label);
+
+  const int width = desktop->windowWidth(window);
+  const int interior = width - 2;
+  if (hubNet != 0) {
+    const std::string hub = " Hub " + std::to_string(currentAddress.zone) + ":" +
+                            std::to_string(hubNet) + "/" + std::to_string(hubNode) + " ";
+    desktop->printInFrame(window, hub.c_str(), width - static_cast<int>(hub.size()) - 1,
+                          colours[frameColour]);
+  }
+
+  // The accessors share one record buffer: take each text before the next is read.
+  auto value = [&](int row, const std::string& v) {
+    desktop->printAtAttr(window, fitted(v, interior, kValueColumn).c_str(), kValueColumn, row,
+                         colours[textColour]);
+  };
+  value(1, text(entry.systemName()));
+  value(2, text(entry.location()));
+  value(3, text(entry.sysopName()));
+  value(4, std::to_string(entry.baudRate()));
+  value(5, text(entry.phone()));
+  value(8, text(entry.flags()));
+
+  nodelist::DialString dial{};
+  const int16_t cost = entry.cost(&dial);
+  dial.back() = '\0';
+  desktop->printAtAttr(window, "(", kValueColumn, 6, colours[textColour]);
+  const std::string dialed = fitted(dial.data(), interior, kDialColumn, 2) + " )";
+  desktop->printAtAttr(window, dialed.c_str(), kDialColumn, 6, colours[textColour]);
+  value(7, std::to_string(static_cast<uint16_t>(cost)));
+
+  int key = 0;
+  for (;;) {
+    key = desktop->getKey(kEsc, kEnter, '?');
+    if (key == '?') {
+      showTechnicalInfo(entry);
+    } else if (key == kEnter || key == kEsc) {
+      break;
+    }
+    // A left click (0) ends the wait without choosing: wait again.
+  }
+  desktop->closeWindow(window);
+  return key == kEnter ? 1 : 0;
+}
+
+void FDTessary::showTechnicalInfo(FDNFind& entry) {
+  const int middle = desktop->middleRow();
+  const int window = desktop->openFixedTitledWindow(23, middle - 6, 56, middle + 4,
+                                                    "Technical Info", kTitleCentred,
+                                                    " Esc to Exit ", kTitleCentred);
+  desktop->setTextAttr(window, colours[frameColour]);
+  desktop->setFrameAttr(window, colours[frameColour]);
+  desktop->setTitleAttr(window, colours[frameColour]);
+  desktop->showWindow(window);
+
+  const int attr = colours[textColour];
+  desktop->printAtAttr(window, "NLDBRevision:", 5, 2, attr);
+  desktop->printAtAttr(window, "IsFDA:", 12, 3, attr);
+  desktop->printAtAttr(window, "NLDBOffset:", 7, 4, attr);
+  desktop->printAtAttr(window, "Storage:", 10, 5, attr);
+  desktop->printAtAttr(window, "IDXOffset:", 8, 6, attr);
+  desktop->printAtAttr(window, "Page:", 13, 7, attr);
+  desktop->printAtAttr(window, "Record:", 11, 8, attr);
+
+  const uint32_t recordRef = entry.recordRef;
+  const auto storage = static_cast<uint8_t>(recordRef >> 24);
+  const uint32_t reference = entry.internalReference();
+  char buffer[32];
+  auto value = [&](int row, const char* v) { desktop->printAtAttr(window, v, 20, row, attr); };
+
+  std::snprintf(buffer, sizeof buffer, "%u", static_cast<unsigned>(database->nldbRevision));
+  value(2, buffer);
+  value(3, storage == FrontDoorNode::storageNodeData ? "Yes" : "No");
+  std::snprintf(buffer, sizeof buffer, "%08" PRIX32, recordRef);
+  value(4, buffer);
+  value(5, storageName(storage));
+  std::snprintf(buffer, sizeof buffer, "%08" PRIX32, reference);
+  value(6, buffer);
+  std::snprintf(buffer, sizeof buffer, "%" PRIu32, (reference >> 8) & 0xFFFFu);
+  value(7, buffer);
+  std::snprintf(buffer, sizeof buffer, "%" PRIu32, reference & 0xFFu);
+  value(8, buffer);
+
+  // A left click (0) ends the wait too: only Enter and Esc close the window.
+  for (;;) {
+    const int key = desktop->getKey(kEnter, kEsc);
+    if (key == kEnter || key == kEsc) break;
+  }
+  desktop->closeWindow(window);
+}
