@@ -1,0 +1,204 @@
+#include <string>
+#include <vector>
+
+#include "desktop_fixture.h"
+#include "platform/clock.h"
+#include "platform/terminal/key_codes.h"
+
+namespace {
+
+namespace keys = platform::keys;
+
+class FakeClock : public platform::Clock {
+ public:
+  int64_t calendarSeconds() override { return calendar; }
+  int64_t steadyMilliseconds() override { return steady; }
+  int64_t calendar = 1'700'000'000;
+  int64_t steady = 0;
+};
+
+class KeyWaitTest : public DesktopTest {
+ protected:
+  void SetUp() override {
+    platform::setClock(&clock);
+    DesktopTest::SetUp();
+  }
+  void TearDown() override {
+    desk.reset();
+    platform::setClock(nullptr);
+  }
+  FakeClock clock;
+};
+
+TEST_F(KeyWaitTest, AnyKeyGivesTheCharacterOrTheScanWord) {
+  const std::vector<std::pair<uint16_t, uint16_t>> cases = {
+      {keys::kUp, 0x4800},      {0x1E61, 97},        {keys::kEnter, 13},
+      {keys::kKeypadEnter, 13}, {keys::kEsc, 27},    {keys::kCtrlPgUp, 0x8400},
+      {keys::kCtrlPgDn, 0x7600}, {keys::kShiftTab, 0x0F00}, {0x0082, 0x82},
+  };
+  for (const auto& [word, code] : cases) {
+    term->pushKey(word);
+    EXPECT_EQ(desk->getKey(0), code) << std::hex << word;
+  }
+}
+
+TEST_F(KeyWaitTest, AKeyListSwallowsEverythingElse) {
+  term->pushKeys({keys::kUp, 0x1E61, keys::kLeft, keys::kKeypadEnter});
+  EXPECT_EQ(desk->getKey(27, 13, 0), 13);
+  EXPECT_EQ(term->pendingEvents(), 0u);
+  // An entry of 256 or more takes only its own key word.
+  term->pushKeys({keys::kEnter, keys::kDown});
+  EXPECT_EQ(desk->getKey(0x5000, 0), 0x5000);
+  // The first entry wins; otherwise the last that accepts.
+  term->pushKey(0x1E61);
+  EXPECT_EQ(desk->getKey(97, 97, 0), 97);
+}
+
+TEST_F(KeyWaitTest, MouseClicks) {
+  ASSERT_EQ(desk->initMouse(), 1);
+  EXPECT_TRUE(term->mouseReporting());
+  // Right: Esc where Esc is taken, swallowed elsewhere.
+  term->pushMousePress(5, 5, 1);
+  term->pushKey(keys::kEnter);
+  EXPECT_EQ(desk->getKey(13, 0), 13);
+  term->pushMousePress(5, 5, 1);
+  EXPECT_EQ(desk->getKey(27, 13, 0), 27);
+  EXPECT_EQ(desk->mouseClicked, 0);
+  // Left: ends any wait with 0 and the 0-based cell.
+  term->pushMousePress(12, 7, 0);
+  EXPECT_EQ(desk->getKey(27, 13, 0), 0);
+  EXPECT_EQ(desk->mouseClicked, 1);
+  EXPECT_EQ(desk->mouseCol, 12);
+  EXPECT_EQ(desk->mouseRow, 7);
+  // A key right after a click must not look like another click.
+  term->pushKey(keys::kDown);
+  EXPECT_EQ(desk->getKey(0), 0x5000);
+  EXPECT_EQ(desk->mouseClicked, 0);
+}
+
+TEST_F(KeyWaitTest, DisabledMouseAndPressesBeforeEnableAreIgnored) {
+  ASSERT_EQ(desk->initMouse(), 1);
+  desk->disableMouse();
+  term->pushMousePress(1, 1, 0);
+  term->pushKey(keys::kTab);
+  EXPECT_EQ(desk->getKey(0), 9);
+  term->pushMousePress(1, 1, 0);
+  term->pushKey(0x1E61);
+  term->pushMousePress(2, 2, 1);
+  desk->enableMouse();
+  EXPECT_EQ(desk->getKey(0), 97);
+  EXPECT_EQ(desk->mouseClicked, 0);
+}
+
+TEST_F(KeyWaitTest, NoMouseMeansNoFlagsAndNoReporting) {
+  term->setHasMouse(false);
+  EXPECT_EQ(desk->initMouse(), 0);
+  EXPECT_EQ(desk->mousePresent, 0);
+  EXPECT_EQ(desk->mouseEnabled, 0);
+  EXPECT_FALSE(term->mouseReporting());
+  term->pushMousePress(3, 3, 0);
+  term->pushKey(keys::kEnter);
+  EXPECT_EQ(desk->getKey(0), 13);
+}
+
+TEST_F(KeyWaitTest, IdleHookRunsFirstThenOnlyAfterTheInterval) {
+  int calls = 0;
+  desk->setIdleInterval(20);
+  desk->setIdleHandler([&](g_desktop& d) {
+    ++calls;
+    d.printAt(d.backgroundWindow, "idle", 1, 1);
+  });
+  term->pushTimeout();
+  term->pushKey(keys::kEnter);
+  EXPECT_EQ(desk->getKey(0), 13);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(desk->lastIdleTime, clock.calendar);
+  // What the hook drew reached the terminal before the wait.
+  EXPECT_EQ(term->text(0, 0, 4), "idle");
+
+  const std::vector<std::pair<int64_t, int>> steps = {
+      {20'000, 1},  // exactly the interval: not yet
+      {20'999, 1},
+      {21'000, 2},  // more than 20 whole seconds
+      {30'000, 2},
+  };
+  for (const auto& [at, expected] : steps) {
+    clock.steady = at;
+    term->pushTimeout();
+    term->pushKey(keys::kEnter);
+    desk->getKey(0);
+    EXPECT_EQ(calls, expected) << at;
+  }
+  // The wait never blocks past the next call, and not at all with nothing due.
+  EXPECT_GT(term->lastWaitTimeout(), 0);
+  EXPECT_LE(term->lastWaitTimeout(), 21'000);
+
+  // The calendar clock stepping back does not stop the hook.
+  clock.calendar -= 3600;
+  clock.steady = 50'000;
+  term->pushTimeout();
+  term->pushKey(keys::kEnter);
+  desk->getKey(0);
+  EXPECT_EQ(calls, 3);
+}
+
+TEST_F(KeyWaitTest, WithoutAHookTheWaitHasNoTimeout) {
+  term->pushTimeout();
+  term->pushKey(keys::kEnter);
+  desk->getKey(0);
+  EXPECT_EQ(term->lastWaitTimeout(), -1);
+}
+
+TEST_F(KeyWaitTest, QuitCallsTheHandlerOnceAndLaterWaitsGiveEsc) {
+  int quits = 0;
+  desk->setQuitHandler([&] { ++quits; });
+  term->pushQuit();
+  EXPECT_EQ(desk->getKey(13, 0), 27);
+  EXPECT_EQ(quits, 1);
+  EXPECT_TRUE(desk->quitRequested());
+  term->pushKey(keys::kEnter);
+  EXPECT_EQ(desk->getKey(13, 0), 27);
+  EXPECT_EQ(desk->getKey(0), 27);
+  EXPECT_EQ(quits, 1);
+}
+
+// No user: every wait gets Esc, forever.
+class UnattendedTerminal : public platform::HeadlessTerminal {
+ public:
+  bool unattended() const override { return pendingEvents() == 0; }
+};
+
+TEST(KeyWaitUnattended, AWaitThatCannotTakeEscEndsTheRun) {
+  auto backend = std::make_unique<UnattendedTerminal>();
+  g_desktop desk(1, 0, ' ', std::move(backend));
+  int quits = 0;
+  desk.setQuitHandler([&] { ++quits; });
+  EXPECT_EQ(desk.getKey(13, 0), 27);
+  EXPECT_EQ(quits, 1);
+}
+
+TEST_F(KeyWaitTest, ScreenIsFlushedBeforeEveryWait) {
+  desk->printAt(desk->backgroundWindow, "ready", 1, 1);
+  term->pushKey(keys::kEnter);
+  desk->getKey(0);
+  EXPECT_EQ(term->text(0, 0, 5), "ready");
+  // Nothing changed: the next flush sends no cells.
+  term->pushKey(keys::kEnter);
+  desk->getKey(0);
+  EXPECT_EQ(term->changedCellsAtLastPresent(), 0);
+}
+
+TEST_F(KeyWaitTest, ResizeRedrawsAndSmallTerminalsShowWhatFits) {
+  make(0, 60, 20);
+  EXPECT_EQ(desk->columns, 80);
+  EXPECT_EQ(desk->rows, 25);
+  desk->printAt(desk->backgroundWindow, "corner", 55, 20);
+  term->pushResize(100, 30);
+  term->pushKey(keys::kEnter);
+  desk->getKey(0);
+  EXPECT_EQ(term->columns(), 100);
+  EXPECT_EQ(term->text(54, 19, 6), "corner");
+  EXPECT_EQ(term->text(80, 0, 20), std::string(20, ' '));
+}
+
+}  // namespace
