@@ -1,6 +1,7 @@
 #include "platform/files/files.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,7 +17,8 @@ class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root = fs::temp_directory_path() /
-           ("tessary-files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("tessary-files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+            std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "Fd" / "NodeList");
     touch(root / "Fd" / "NodeList" / "NODELIST.fdx");

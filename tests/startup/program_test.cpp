@@ -1,5 +1,6 @@
 // Runs the built program the way a batch file would: exit codes and messages of start-up.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -37,7 +38,8 @@ class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = fs::temp_directory_path() /
-          ("tessary-program-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("tessary-program-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+            std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "fd");
     fs::create_directories(dir / "cwd");

@@ -1,6 +1,7 @@
 #include "startup/setup.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -152,7 +153,8 @@ class ReadSetupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = fs::temp_directory_path() /
-          ("tessary-setup-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("tessary-setup-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+            std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     ::setenv("FD", dir.c_str(), 1);
