@@ -1,0 +1,73 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compiler.h"
+
+namespace compile_test {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int code = -1;
+  std::string out, err;
+};
+
+class CompileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() /
+           ("tessary-compile-test-" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  fs::path path(const std::string& name) const { return dir_ / name; }
+
+  std::string write(const std::string& name, const std::string& text) const {
+    std::ofstream(path(name), std::ios::binary) << text;
+    return path(name).string();
+  }
+
+  static std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  RunResult run(std::vector<std::string> args) const {
+    args.insert(args.begin(), "tessary-compile");
+    std::ostringstream out, err;
+    RunResult r;
+    r.code = runCompiler(args, out, err);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+  }
+
+  // Compiles text (written as name) into folder "db"; expects success.
+  fs::path compile(const std::string& text, std::vector<std::string> extra = {},
+                   const std::string& name = "NODELIST.123") {
+    std::vector<std::string> args{write(name, text), "-o", path("db").string(), "--quiet"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    last_ = run(args);
+    EXPECT_EQ(last_.code, 0) << last_.err;
+    return path("db");
+  }
+
+  fs::path dir_;
+  RunResult last_;
+};
+
+}  // namespace compile_test
