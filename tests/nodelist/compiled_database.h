@@ -1,0 +1,37 @@
+#pragma once
+// Databases compiled at test time from small nodelist texts, and the tools to damage them.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "nodelist/aka.h"
+
+namespace testdb {
+
+// A fresh, empty folder for this test (removed first if an earlier run left it).
+std::filesystem::path scratchFolder(const std::string& name);
+
+// The text of tests/nodelist/lists/<name>.
+std::string listText(const std::string& name);
+
+// Compiles listText into folder/db with the extra compiler options; fails the test (and
+// returns an empty path) when the compiler does not exit 0.
+std::filesystem::path compile(const std::filesystem::path& folder, const std::string& text,
+                              const std::vector<std::string>& options = {});
+
+// The folder as a directory text for the database ("/abs/dir/").
+std::string dosDirectory(const std::filesystem::path& folder);
+
+std::vector<uint8_t> readBytes(const std::filesystem::path& file);
+void writeBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
+
+// Byte offset of the NODELIST.FDX entry holding address; -1 when there is none.
+long findNodeEntry(const std::vector<uint8_t>& fdx, const AKA& address);
+// Rewrites the address of an entry found by findNodeEntry.
+void setNodeEntryAddress(std::vector<uint8_t>& fdx, long entryOffset, const AKA& address);
+
+uint32_t le32(const std::vector<uint8_t>& bytes, std::size_t offset);
+void putLe32(std::vector<uint8_t>& bytes, std::size_t offset, uint32_t value);
+
+}  // namespace testdb
