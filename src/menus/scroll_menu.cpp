@@ -196,8 +196,9 @@ bool g_scrollmenu::handleClick(int32_t rememberedLine) {
   const int col = desktop->mouseCol + 1;
   const int row = desktop->mouseRow + 1;
   const int32_t vis = visibleRows;
+  // The first list row is level with the up arrow, the bar's last row with the down arrow.
   const int listTop = window.y1 + firstRow;
-  const int upRow = window.y1 + firstRow;
+  const int upRow = listTop;
   const int downRow = window.y1 + lastRow;
 
   if (scrollBarShown != 0 && col == window.x2 && row > upRow && row < downRow) {

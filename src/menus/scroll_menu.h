@@ -99,7 +99,7 @@ class g_scrollmenu {
   int16_t oldThumbRow = 0;
   int16_t scrollBarShown = 0;
   g_DoubleList<g_scroll_cols> columnList;
-  g_DoubleList<g_scroll_line> lineList;
+  g_DoubleList<g_scroll_line> lineList;  // lines are only ever added, never removed
   int windowId;
   g_desktop* desktop;
   int32_t lineCount = 0;
