@@ -1,0 +1,184 @@
+#pragma once
+// A small compiled nodelist, a database opened on it, a desktop on the headless screen and
+// a controller with the home address 2:280/100. The terminal keeps a copy of every screen
+// it was shown, so a test can look at screens that are gone when the call returns.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "browser/fd_tessary.h"
+#include "compiler.h"
+#include "nodelist/front_door_node.h"
+#include "platform/clock.h"
+#include "platform/terminal/headless_terminal.h"
+#include "window/desktop.h"
+
+namespace browser_test {
+
+namespace fs = std::filesystem;
+
+// Zone 1 and 2, a region, hubs, Pvt/Hold/Down, points, a net 40000, sysops for name search.
+inline constexpr const char* kNodelist =
+    ";S Test list\r\n"
+    "Zone,1,Zone_One_HQ,Somewhere,Zoe_Coordinator,1-555-0000,9600,CM\r\n"
+    "Host,234,Net_234,Town,Harry_Host,1-234-0000,9600,CM\r\n"
+    ",5,Five_BBS,Town,Fred_Smith,1-234-5555,9600,CM\r\n"
+    "Host,280,Other_280,Elsewhere,Olga_Other,1-280-0000,9600,CM\r\n"
+    ",1,One_In_Zone_One,Elsewhere,Otto_One,1-280-1111,9600,CM\r\n"
+    "Zone,2,Zone_Two_HQ,Europe,Zed_Zoner,49-1-0000,9600,CM\r\n"
+    "Region,24,Region_24,Germany,Rita_Region,49-24-0000,9600,CM\r\n"
+    "Host,280,Net_280,Berlin,Hans_Host,49-30-0000,33600,CM,XA\r\n"
+    "Hub,1,Hub_One,Berlin,Hubert_Hub,49-30-1111,9600,CM\r\n"
+    ",5,Node_Five,Berlin,Nina_Five,49-30-5555,9600,CM\r\n"
+    ",7,Node_Seven,Berlin,Sven_Seven,49-30-7777,9600,CM\r\n"
+    ",100,Home_BBS,Berlin,John_Smith,49-30-1000,33600,CM,XA,V32B\r\n"
+    "Pvt,101,Private_One,Berlin,Paula_Private,-Unpublished-,9600,\r\n"
+    "Hold,102,Held_One,Berlin,Holger_Hold,49-30-1020,9600,CM\r\n"
+    "Down,103,Down_One,Berlin,Doris_Down,49-30-1030,9600,CM\r\n"
+    ",104,Long_Flags,Berlin,Jan_van_Dijk,49-30-1040,9600,"
+    "CM,XA,V32B,V42B,V34,IBN:binkp.some-long-host-name.example.org,INA:another.example.net,"
+    "U,ENC,NC\r\n"
+    "Host,40000,Big_Number_Net,Far,Bert_Big,49-99-0000,9600,CM\r\n"
+    ",1,Big_One,Far,Bea_Big,49-99-1111,9600,CM\r\n";
+
+// Points of 2:280/100, of 1:234/5, and one point of 2:280/999, a node not in the list.
+inline constexpr const char* kPoints =
+    "Boss,2:280/100\r\n"
+    ",3,Point_Three,Berlin,Peter_Point,-Unpublished-,9600,\r\n"
+    ",7,Point_Seven,Berlin,Petra_Point,-Unpublished-,9600,\r\n"
+    "Boss,1:234/5\r\n"
+    ",6,Point_Six,Town,Pia_Point,-Unpublished-,9600,\r\n"
+    "Boss,2:280/999\r\n"
+    ",1,Orphan_Point,Berlin,Otto_Orphan,-Unpublished-,9600,\r\n";
+
+// 2:280/7 kept in the node database instead of its nodelist line.
+inline constexpr const char* kNodes =
+    "2:280/7|Seven Internal|Berlin|Sven Seven|49-30-7777|9600|CM|3\n";
+
+inline constexpr const char* kPhone =
+    "DIAL\n  0  00\n  49-30-  /\nEND\nCOST\n  3  9\n  49-30-  1\nEND\n";
+
+inline fs::path uniqueDirectory(const std::string& stem) {
+  static std::atomic<int> counter{0};
+  fs::path dir = fs::temp_directory_path() /
+                 (stem + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                  "-" + std::to_string(counter++) + "-" +
+                  std::to_string(reinterpret_cast<uintptr_t>(&counter) & 0xFFFF));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+inline void writeFile(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+// Compiles the fixture lists into dir/db; returns the database folder with a trailing "/".
+inline std::string compileFixture(const fs::path& dir, const std::string& nodelist = kNodelist,
+                                  const std::vector<std::string>& extra = {}) {
+  writeFile(dir / "NODELIST.001", nodelist);
+  writeFile(dir / "points.txt", kPoints);
+  writeFile(dir / "nodes.txt", kNodes);
+  writeFile(dir / "phone.ctl", kPhone);
+  std::vector<std::string> args{"tessary-compile", "--quiet",
+                                "-o", (dir / "db").string(),
+                                "--points", (dir / "points.txt").string(),
+                                "--nodes", (dir / "nodes.txt").string(),
+                                "--phone", (dir / "phone.ctl").string(),
+                                "--country", "49",
+                                "--layout", "1"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back((dir / "NODELIST.001").string());
+  std::ostringstream out, err;
+  const int code = runCompiler(args, out, err);
+  EXPECT_EQ(code, 0) << err.str();
+  return (dir / "db").string() + "/";
+}
+
+// Keeps every screen that was shown, as the desktop flushes before each key wait.
+class RecordingTerminal : public platform::HeadlessTerminal {
+ public:
+  using HeadlessTerminal::HeadlessTerminal;
+  void present(const std::vector<platform::Cell>& cells, int columns, int rows) override {
+    HeadlessTerminal::present(cells, columns, rows);
+    std::string now = screenUtf8();
+    if (screens.empty() || screens.back() != now) screens.push_back(std::move(now));
+  }
+  // The first screen that shows the text, or an empty string.
+  std::string screenWith(const std::string& text) const {
+    for (const std::string& s : screens) {
+      if (s.find(text) != std::string::npos) return s;
+    }
+    return {};
+  }
+  bool everShowed(const std::string& text) const { return !screenWith(text).empty(); }
+  std::vector<std::string> screens;
+};
+
+// Steady time that jumps on every reading, so each idle chance runs the idle hook.
+class JumpingClock : public platform::Clock {
+ public:
+  int64_t calendarSeconds() override { return 1'800'000'000 + steady_ / 1000; }
+  int64_t steadyMilliseconds() override { return steady_ += 100'000; }
+
+ private:
+  int64_t steady_ = 0;
+};
+
+// Distinct attributes per colour entry, so a test can tell which role drew a cell.
+inline constexpr uint16_t kColours[11] = {0x70, 0x1E, 0x20, 0x2F, 0x30, 0x40,
+                                          0x50, 0x17, 0x1F, 0x4F, 0x1A};
+
+class BrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = uniqueDirectory("tessary-browser");
+    open(compileFixture(dir_));
+  }
+
+  void open(const std::string& databaseDir) {
+    controller_.reset();
+    desktop_.reset();
+    database_ = std::make_unique<FrontDoorNode>();
+    database_->setNodelistPath(databaseDir.c_str());
+    database_->setSemaphorePath(databaseDir.c_str());
+    database_->setTaskNumber(0);
+    ASSERT_NE(database_->open(), 0) << "error " << database_->getError();
+    semaphoreDir_ = databaseDir;
+    auto terminal = std::make_unique<RecordingTerminal>(80, 25);
+    terminal_ = terminal.get();
+    desktop_ = std::make_unique<g_desktop>(1, 0, 32, std::move(terminal));
+    desktop_->initMouse();
+    controller_ = std::make_unique<FDTessary>(database_.get(), desktop_.get(), kColours, 2, 280,
+                                              100, 1);
+  }
+
+  void TearDown() override {
+    controller_.reset();
+    desktop_.reset();
+    database_.reset();
+    platform::setClock(nullptr);
+    fs::remove_all(dir_);
+  }
+
+  // Screen row (1-based) as UTF-8 text.
+  std::string row(int r) const { return terminal_->rowUtf8(r - 1); }
+  void type(const std::string& text) { terminal_->pushText(text); }
+  void keys(std::initializer_list<uint16_t> list) { terminal_->pushKeys(list); }
+
+  fs::path dir_;
+  std::string semaphoreDir_;
+  std::unique_ptr<FrontDoorNode> database_;
+  std::unique_ptr<g_desktop> desktop_;
+  std::unique_ptr<FDTessary> controller_;
+  RecordingTerminal* terminal_ = nullptr;
+};
+
+}  // namespace browser_test
