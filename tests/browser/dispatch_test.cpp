@@ -28,7 +28,9 @@ TEST_P(Dispatch, TextLooksUpOrLists) {
     EXPECT_EQ(chosen, nullptr);
     EXPECT_TRUE(terminal_->everShowed(c.shows)) << '"' << c.text << "\" never showed \""
                                                 << c.shows << '"';
-    if (c.neverShows != nullptr) EXPECT_FALSE(terminal_->everShowed(c.neverShows)) << c.text;
+    if (c.neverShows != nullptr) {
+      EXPECT_FALSE(terminal_->everShowed(c.neverShows)) << c.text;
+    }
   }
 }
 
