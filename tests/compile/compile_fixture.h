@@ -19,6 +19,13 @@ struct RunResult {
   std::string out, err;
 };
 
+inline std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 class CompileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,12 +46,7 @@ class CompileTest : public ::testing::Test {
     return path(name).string();
   }
 
-  static std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string read(const fs::path& p) { return readFile(p); }
 
   RunResult run(std::vector<std::string> args) const {
     args.insert(args.begin(), "tessary-compile");

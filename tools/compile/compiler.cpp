@@ -206,7 +206,7 @@ class Compiler {
                  uint32_t storage, bool progress) {
     std::size_t source = addSource(std::filesystem::path(path).filename().string());
     std::vector<ListEntry> entries;
-    ListSource ls{sources_[source], text, base, std::nullopt};
+    ListSource ls{sources_[source], text, base, std::nullopt, storage == kStoragePointList};
     if (o_.home && storage != kStorageNodelist) ls.zone = o_.home->zone;
     Progress bar(out_, progress && !o_.quiet, sources_[source], text.size());
     parseList(ls, diagnostics_, entries, [&](std::size_t done) { bar.update(done); });

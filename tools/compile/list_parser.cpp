@@ -84,9 +84,10 @@ class Parser {
     std::size_t nameAt = comma2 + 1;
     uint64_t offset = uint64_t{source_.base} + start + nameAt;
     std::string_view fromName = text.substr(nameAt);
-    bool pointLine = kw == Keyword::Point || (inBoss_ && kw != Keyword::Zone &&
-                                              kw != Keyword::Region && kw != Keyword::Host &&
-                                              kw != Keyword::Hub);
+    bool nodeLevel = kw == Keyword::Zone || kw == Keyword::Region || kw == Keyword::Host ||
+                     kw == Keyword::Hub;
+    if (source_.pointList && nodeLevel) return warn("a point list holds Boss and point lines only");
+    bool pointLine = kw == Keyword::Point || ((inBoss_ || source_.pointList) && !nodeLevel);
     if (pointLine) {
       if (!haveNode_) return warn("point line without a node or Boss line before it");
       if (*num == 0) return warn("point number 0");

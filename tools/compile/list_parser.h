@@ -41,6 +41,7 @@ struct ListSource {
   std::string_view text;            // the file's bytes
   uint32_t base = 0;                // where the text starts in the stored file
   std::optional<uint16_t> zone;     // zone for lines before any Zone line
+  bool pointList = false;           // only Boss lines and the points below them
 };
 
 // progress gets the number of bytes read so far, now and then.

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "compile_fixture.h"
+#include "index_walk.h"
+
+namespace compile_test {
+namespace {
+
+const char* const kNodelist = "Zone,2,Z,P,Zed_Zonal,49-1,9600,\r\nHost,280,N,P,Hal,49-2,9600,\r\n";
+
+TEST_F(CompileTest, ExitCodesForOptionsAndInputs) {
+  std::string nl = write("NODELIST.123", kNodelist);
+  std::string out = path("db").string();
+  struct Case { std::vector<std::string> args; int code; const char* message; };
+  const std::vector<Case> cases{
+      {{}, 2, "no NODELIST"},
+      {{nl}, 2, "no output folder"},
+      {{nl, "-o", out, "--bogus"}, 2, "unknown option --bogus"},
+      {{nl, "-o", out, "--page-entries", "0"}, 2, "1 to 32"},
+      {{nl, "-o", out, "--page-entries", "33"}, 2, "1 to 32"},
+      {{nl, "-o", out, "--layout", "2"}, 2, "0 or 1"},
+      {{nl, "-o", out, "--country", "70000"}, 2, "0 to 65535"},
+      {{nl, "-o", out, "--setup"}, 2, "--setup needs --home"},
+      {{nl, "-o", out, "--home", "2:280"}, 2, "--home needs an address"},
+      {{nl, "-o", out, "--extension", "LONG"}, 2, "1 to 3"},
+      {{nl, "-o", out, "--extension", "fdx"}, 2, "not FDX"},
+      {{nl, nl, "-o", out}, 2, "only one NODELIST"},
+      {{path("missing.txt").string(), "-o", out}, 1, "cannot open"},
+      {{nl, "-o", out, "--private", path("missing.pvt").string()}, 1, "cannot open"},
+      {{write("empty.123", ";A nothing\r\n"), "-o", out}, 1, "could be indexed"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(path("db"))) << c.message;
+  }
+  RunResult help = run({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("--page-entries N"), std::string::npos);
+}
+
+TEST_F(CompileTest, SummaryCountsKindsAndDepthsUnlessQuiet) {
+  RunResult r = run({write("NODELIST.123", kNodelist), "-o", path("db").string()});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("zones 1, regions 0, hosts 1"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("users 2, phone prefixes 0"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("tree depth: nodes 1, users 1, phone 1"), std::string::npos) << r.out;
+  compile(kNodelist);
+  EXPECT_EQ(last_.out, "");
+}
+
+TEST_F(CompileTest, SetupFilePointsAtTheDatabase) {
+  fs::path db = compile(kNodelist, {"--setup", "--home", "2:280/1"});
+  std::string s = read(db / "SETUP.FD");
+  ASSERT_EQ(s.size(), 14699u);
+  std::string folder = fs::absolute(db).lexically_normal().string() + "/";
+  EXPECT_EQ(std::string(s.c_str() + 9406), folder);
+  EXPECT_EQ(std::string(s.c_str() + 9903), folder);
+  EXPECT_EQ(s[9619], '\0');  // semaphores go to the system path
+  EXPECT_EQ(le16(s, 9976), 2);
+  EXPECT_EQ(le16(s, 9978), 280);
+  EXPECT_EQ(le16(s, 9980), 1);
+  EXPECT_EQ(le16(s, 9982), 0);
+  EXPECT_GE(le32(s, 11539), 0x94053100u);
+  EXPECT_GT(static_cast<uint8_t>(s[11459]), 0);
+  for (int i = 0; i < 11; ++i) EXPECT_NE(s[3480 + i], '\0') << i;
+}
+
+TEST_F(CompileTest, SetupPathMustFitItsField) {
+  std::string deep = path(std::string(80, 'd')).string();
+  RunResult r = run({write("NODELIST.123", kNodelist), "-o", deep, "--setup", "--home", "2:2/0"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("at most 71 characters"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(deep));
+}
+
+std::vector<std::string> folderNames(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(CompileTest, OutputReplacesOnlyADatabaseAndLeavesNoWorkFolders) {
+  std::string pvt = write("a.pvt", "Host,999,P,P,Pia_Vate,1,9600,\r\n");
+  compile(kNodelist, {"--private", pvt, "--home", "2:280/1"});
+  EXPECT_TRUE(fs::exists(path("db") / "FDNET.PVT"));
+  // A second run replaces the whole database, so no file of the first is left over.
+  compile(kNodelist, {"--extension", "7"});
+  EXPECT_EQ(folderNames(path("db")),
+            (std::vector<std::string>{"NODELIST.7", "NODELIST.FDX", "PHONE.FDA", "PHONE.FDX",
+                                      "USERLIST.FDX"}));
+
+  // A folder that holds something else is never replaced.
+  fs::create_directories(path("mine"));
+  write("mine/letter.txt", "keep me");
+  RunResult r = run({path("NODELIST.123").string(), "-o", path("mine").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("not replacing it"), std::string::npos) << r.err;
+  EXPECT_EQ(folderNames(path("mine")), std::vector<std::string>{"letter.txt"});
+
+  for (const auto& name : folderNames(dir_)) {
+    EXPECT_EQ(name.find(".partial"), std::string::npos) << name;
+    EXPECT_EQ(name.find(".old"), std::string::npos) << name;
+  }
+}
+
+}  // namespace
+}  // namespace compile_test
