@@ -1,26 +1,86 @@
 #include "startup/run.h"
 
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <new>
+#include <sstream>
+#include <string>
 
+#include "browser/fd_tessary.h"
 #include "nodelist/front_door_node.h"
+#include "platform/files/files.h"
+#include "platform/terminal/open_terminal.h"
 #include "startup/banner.h"
+#include "startup/drop_file.h"
 #include "startup/exit_codes.h"
 #include "startup/options.h"
 #include "startup/setup.h"
+#include "startup/task_number.h"
+#include "window/desktop.h"
+
+namespace {
+
+// The file behind a failed open sequence, or nullptr when no file is to blame.
+const FDNFile* failedFile(const FrontDoorNode& database, bool& badFormat) {
+  badFormat = false;
+  switch (database.getError()) {
+    case fdnError::nodeIndexHeader:
+      badFormat = true;
+      [[fallthrough]];
+    case fdnError::nodeIndexOpen:
+      return &database.nodeIndexFile;
+    case fdnError::userIndexHeader:
+      badFormat = true;
+      [[fallthrough]];
+    case fdnError::userIndexOpen:
+      return &database.userIndexFile;
+    case fdnError::phoneIndexHeader:
+      badFormat = true;
+      [[fallthrough]];
+    case fdnError::phoneIndexOpen:
+      return &database.phoneIndexFile;
+    case fdnError::nodelistUnavailable:
+      return &database.dataFiles[0];
+    default:
+      return nullptr;
+  }
+}
+
+// "Unable to access FrontDoor Nodelist: <reason>", then which file and, for a drive letter
+// without a mapping, the variable to set.
+void reportUnusableDatabase(const FrontDoorNode& database) {
+  bool badFormat = false;
+  const FDNFile* file = failedFile(database, badFormat);
+  std::string reason = "Unknown error";
+  std::string detail;
+  if (file != nullptr) {
+    const std::string dosPath = file->path.data();
+    reason = badFormat ? "File is not in the expected format" : platform::errorText(file->error);
+    const platform::HostPath host = platform::toHostPath(dosPath);
+    if (!host.missingVariable.empty()) {
+      const std::string drive = dosPath.substr(0, 2);
+      detail = "Could not open " + dosPath + ": drive " + drive + " is not mapped; set " +
+               host.missingVariable + " to the directory that stands for " + drive;
+    } else if (!dosPath.empty()) {
+      detail = (badFormat ? "Could not use " : "Could not open ") + (host.ok ? host.path : dosPath);
+    } else {
+      detail = "Could not open the nodelist files: the configured path is too long";
+    }
+  }
+  std::cerr << "Unable to access FrontDoor Nodelist: " << reason << '\n';
+  if (!detail.empty()) std::cerr << detail << '\n';
+  std::cerr.flush();
+}
+
+}  // namespace
 
 // One pass: configuration, database, screens, drop file. Every early end returns its exit
 // code from here, so nothing deep inside ends the process.
 int runTessary(int argc, char** argv) {
   // 1. The database object, closed until its paths and task number are set.
   std::unique_ptr<FrontDoorNode> database(new (std::nothrow) FrontDoorNode());
-
-  // [desktop] 2. Create the desktop (style 1, frame style 0, fill 32); it detects the
-  // multitasker and keeps the starting screen as its background.
-
-  // 3. Nothing has been set up yet, so there is nothing to tear down.
-  if (database == nullptr /* [desktop] || desktop == nullptr */) {
+  if (database == nullptr) {
     printBanner();
     std::printf("\nFatal memory allocation error.\n");
     std::fflush(stdout);
@@ -33,23 +93,77 @@ int runTessary(int argc, char** argv) {
   // 5. Switches and FDOPT (exit 2, also for help).
   if (const int code = parseOptions(argc, argv); code != 0) return code;
 
-  // [desktop] 6. initMouse unless noMouse.
-
-  // [database] 7. setNodelistPath(nodelistPath), setSemaphorePath(semaphorePath).
-  // [database] 8. setTaskNumber(taskNumberFromEnvironment()) while isClosed().
-  // [database] 9. open; still closed: destroy the desktop, then "Unable to access FrontDoor
-  //               Nodelist: <error text>" on stderr and return exitDatabaseUnusable.
-
+  // 2. The desktop takes the terminal only now: the messages of the exits above must reach
+  // the normal screen, not an alternate one that vanishes when it is given back.
+  std::unique_ptr<g_desktop> desktop;
+  std::unique_ptr<FDTessary> controller;
+  std::ostringstream dropFailure;
   int exitCode = exitNothingChosen;
-  // [controller] 10. FDTessary with the database, desktop, colourTable and home address.
-  // [controller] 11. searchFor(searchCriterion) when given, else promptForAddress.
-  // [controller] 12. A chosen entry makes exitCode exitChosen.
+  try {
+    desktop.reset(new (std::nothrow) g_desktop(1, 0, 32, platform::openTerminal()));
+    // 3.
+    if (desktop == nullptr) {
+      printBanner();
+      std::printf("\nFatal memory allocation error.\n");
+      std::fflush(stdout);
+      return exitNoMemory;
+    }
 
-  // [drop file] 13. writeDropFile when dropFileName is not empty.
+    // 6.
+    if (noMouse == 0) desktop->initMouse();
 
-  // 14. Tear down in reverse: [controller], [desktop] (restores the screen), then the
-  // database (closes its files, removes its busy file).
-  database.reset();
+    // 7.
+    database->setNodelistPath(nodelistPath);
+    database->setSemaphorePath(semaphorePath);
+
+    // 8.
+    const uint16_t task = taskNumberFromEnvironment();
+    if (database->isClosed() != 0) database->setTaskNumber(static_cast<int16_t>(task));
+
+    // 9.
+    database->open();
+    if (database->isClosed() != 0) {
+      desktop.reset();
+      reportUnusableDatabase(*database);
+      return exitDatabaseUnusable;
+    }
+
+    // 10. The mailer may be rebuilding the nodelist right now: look at its semaphores at
+    // once, so that no file it is writing is read, and the title row says so.
+    controller = std::make_unique<FDTessary>(database.get(), desktop.get(), colourTable, homeZone,
+                                             homeNet, homeNode, freezeCheckInterval);
+    controller->checkFreeze(*desktop);
+
+    // 11. A signal, or an input that went away, ends every wait with Esc, so the screens
+    // unwind as if the user had left them; nothing counts as chosen then.
+    FDNFind* chosen = searchCriterion[0] != '\0' ? controller->searchFor(searchCriterion)
+                                                 : controller->promptForAddress();
+    if (desktop->quitRequested()) chosen = nullptr;
+
+    // 12.
+    if (chosen != nullptr) exitCode = exitChosen;
+
+    // 13. The message waits until the terminal is back.
+    if (dropFileName[0] != '\0' && !writeDropFile(dropFileName, chosen, dropFailure)) {
+      exitCode = exitDropFileFailed;
+    }
+
+    // 14. Controller (closes its windows), desktop (gives the terminal back), database
+    // (closes its files, removes its busy file).
+    controller.reset();
+    desktop.reset();
+    database.reset();
+  } catch (const std::bad_alloc&) {
+    // The library's own fatal stop; the busy file goes first, as at every close.
+    controller.reset();
+    database.reset();
+    g_desktop::allocationFailure(desktop.get(), window_failure::kWorkBuffer);
+  }
+
+  if (!dropFailure.str().empty()) {
+    std::cerr << dropFailure.str();
+    std::cerr.flush();
+  }
 
   // 15. After the screen is back.
   printBanner();
