@@ -2,6 +2,7 @@
 
 #include "compile_fixture.h"
 #include "index_walk.h"
+#include "list_parser.h"
 
 namespace compile_test {
 namespace {
@@ -180,3 +181,22 @@ TEST_F(CompileTest, LinesThatCannotBeIndexedAreReportedWithTheirLineAndSkipped) 
 
 }  // namespace
 }  // namespace compile_test
+
+namespace compile {
+namespace {
+
+TEST(ListParser, RecordOffsetsStopAt24Bits) {
+  std::ostringstream err;
+  Diagnostics d(err);
+  // The host's name field lies 3 bytes below the last 24-bit offset, the node's beyond it.
+  std::vector<ListEntry> withNet;
+  std::string hosted = "Host,5,H,P,S,1,9600,\n,1,A,P,S,1,9600,\n";
+  parseList({"big.pvt", hosted, kMaxRecordOffset - 10, uint16_t{2}, false}, d, withNet);
+  ASSERT_EQ(withNet.size(), 1u);
+  EXPECT_EQ(withNet[0].offset, kMaxRecordOffset - 10 + 7);
+  EXPECT_NE(err.str().find("big.pvt:2: record offset beyond 24 bits"), std::string::npos)
+      << err.str();
+}
+
+}  // namespace
+}  // namespace compile

@@ -31,6 +31,7 @@ TEST(UserKey, SurnameFirstUpperCasedAndPadded) {
   for (Case c : std::vector<Case>{{"John Doe", "DOE JOHN"},
                                   {"Anna van Berg", "BERG ANNA VAN"},
                                   {"  Solo  ", "SOLO"},
+                                  {"Last_Field", "FIELD LAST"},
                                   {"Maximilian Throckmorton", "THROCKMORTON MA"},
                                   {"J\x81rgen M\x81ller", "M\x9aLLER J\x9aRGEN"}}) {
     compile::UserKey k = compile::userKey(c.name);

@@ -36,7 +36,13 @@ UserKey userKey(std::string_view sysopName) {
   UserKey key;
   key.fill(' ');
   key[0] = kUserKeyMark;
-  std::string ordered = surnameFirst(sysopName);
+  // "_" and "," are wildcards to the key comparison; a stored key must not hold them (a
+  // last field keeps its underscores).
+  std::string name(sysopName);
+  for (char& c : name) {
+    if (c == '_' || c == ',') c = ' ';
+  }
+  std::string ordered = surnameFirst(name);
   for (std::size_t i = 0; i < ordered.size() && i + 1 < kUserKeySize; ++i) {
     key[i + 1] = upcase(static_cast<uint8_t>(ordered[i]));
   }
