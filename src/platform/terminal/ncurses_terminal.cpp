@@ -1,0 +1,428 @@
+#include "platform/terminal/ncurses_terminal.h"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/terminal/color_map.h"
+#include "platform/terminal/key_codes.h"
+
+namespace platform {
+namespace {
+
+constexpr uint16_t kCtrlZ = 0x2C1A;
+const char* const kMouseOn = "\x1b[?1000h\x1b[?1006h";
+const char* const kMouseOff = "\x1b[?1006l\x1b[?1000l";
+
+long long nowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool isUtf8Locale() {
+  const char* set = nl_langinfo(CODESET);
+  return set != nullptr && (std::strcmp(set, "UTF-8") == 0 || std::strcmp(set, "utf8") == 0);
+}
+
+// ncursesw writes UTF-8 only in a UTF-8 locale; the screen is CP437 glyphs, so take the
+// user's locale, or C.UTF-8 when that is not UTF-8.
+void ensureUtf8Locale() {
+  if (isUtf8Locale()) return;
+  std::setlocale(LC_CTYPE, "");
+  if (isUtf8Locale()) return;
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+// A terminfo string, or empty when the terminal has none.
+std::string capability(const char* name) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+  // Drop padding ("$<5>"): it means nothing to a terminal emulator.
+  std::string out;
+  for (const char* p = s; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end != nullptr) {
+        p = end;
+        continue;
+      }
+    }
+    out.push_back(*p);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::unique_ptr<NcursesTerminal> NcursesTerminal::open(int inFd, int outFd,
+                                                       const char* termName,
+                                                       std::string* why) {
+  std::unique_ptr<NcursesTerminal> t(new NcursesTerminal(inFd, outFd));
+  if (!t->setUp(termName, why)) return nullptr;
+  return t;
+}
+
+bool NcursesTerminal::setUp(const char* termName, std::string* why) {
+  auto fail = [&](const std::string& reason) {
+    if (why != nullptr) *why = reason;
+    restored_ = true;
+    if (screen_ != nullptr) {
+      endwin();
+      delscreen(screen_);
+      screen_ = nullptr;
+    }
+    if (out_ != nullptr) std::fclose(out_);
+    if (in_ != nullptr) std::fclose(in_);
+    out_ = in_ = nullptr;
+    signals_.reset();
+    return false;
+  };
+  if (termName == nullptr || *termName == '\0') return fail("TERM is not set");
+  ensureUtf8Locale();
+  // Our handlers go in before ncurses starts, so it installs none of its own.
+  signals_ = SignalWatch::install(outFd_);
+  if (!signals_) return fail("another terminal is already in use");
+  const int outCopy = dup(outFd_);
+  const int inCopy = dup(inFd_);
+  out_ = outCopy >= 0 ? fdopen(outCopy, "w") : nullptr;
+  in_ = inCopy >= 0 ? fdopen(inCopy, "r") : nullptr;
+  if (out_ == nullptr || in_ == nullptr) {
+    if (out_ == nullptr && outCopy >= 0) close(outCopy);
+    if (in_ == nullptr && inCopy >= 0) close(inCopy);
+    return fail("cannot duplicate the terminal's descriptors");
+  }
+  // newterm, not initscr: initscr ends the process when the terminal is unknown.
+  screen_ = newterm(termName, out_, in_);
+  if (screen_ == nullptr) return fail(std::string("unknown terminal type \"") + termName + "\"");
+  set_term(screen_);
+  if (capability("cup").empty()) return fail(std::string("terminal \"") + termName +
+                                             "\" cannot place the cursor");
+  raw();  // ^C, ^Z and ^\ arrive as bytes; signals from elsewhere still count
+  noecho();
+  nonl();
+  meta(stdscr, TRUE);
+  intrflush(stdscr, FALSE);
+  setUpColors();
+  learnKeys();
+  hasMouse_ = !capability("kmous").empty();
+  decscusr_ = !capability("Ss").empty();
+  shapeReset_ = capability("Se");
+  if (shapeReset_.empty()) shapeReset_ = "\x1b[0 q";
+  curs_set(0);
+  leaveok(stdscr, TRUE);
+  columns_ = COLS;
+  rows_ = LINES;
+  shown_.assign(static_cast<size_t>(columns_) * static_cast<size_t>(rows_), Cell{});
+  fullRedraw_ = true;
+  signals_->setEmergencyBytes(resetBytes());
+  return true;
+}
+
+void NcursesTerminal::setUpColors() {
+  colors_ = 0;
+  if (!has_colors() || start_color() == ERR) return;
+  if (COLORS >= 16 && COLOR_PAIRS >= pairCount(16)) {
+    colors_ = 16;
+  } else if (COLORS >= 8 && COLOR_PAIRS >= pairCount(8)) {
+    colors_ = 8;
+  } else {
+    return;
+  }
+  // Pair 0 must be light grey on black, whatever the terminal's own default colours.
+  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  for (int pair = 1; pair < pairCount(colors_); ++pair) {
+    int fg = 0;
+    int bg = 0;
+    pairColors(pair, colors_, fg, bg);
+    init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
+  }
+}
+
+// The terminal's own key sequences, beside the usual ones the parser knows.
+void NcursesTerminal::learnKeys() {
+  struct Cap {
+    const char* name;
+    uint16_t key;
+  };
+  static constexpr Cap kCaps[] = {
+      {"kcuu1", keys::kUp},      {"kcud1", keys::kDown},       {"kcub1", keys::kLeft},
+      {"kcuf1", keys::kRight},   {"khome", keys::kHome},       {"kend", keys::kEnd},
+      {"kpp", keys::kPgUp},      {"knp", keys::kPgDn},         {"kich1", keys::kIns},
+      {"kdch1", keys::kDel},     {"kcbt", keys::kShiftTab},    {"kent", keys::kKeypadEnter},
+      {"kPRV5", keys::kCtrlPgUp}, {"kNXT5", keys::kCtrlPgDn},  {"kHOM5", keys::kCtrlHome},
+      {"kEND5", keys::kCtrlEnd}, {"kLFT5", keys::kCtrlLeft},   {"kRIT5", keys::kCtrlRight},
+      {"kf11", keys::kF11},      {"kf12", keys::kF12},
+  };
+  for (const Cap& cap : kCaps) parser_.addSequence(capability(cap.name), cap.key);
+  for (int n = 1; n <= 10; ++n) {
+    const std::string name = "kf" + std::to_string(n);
+    parser_.addSequence(capability(name.c_str()), keys::functionKey(n));
+  }
+}
+
+// What puts the terminal back, for the crash handler: no allocation, no curses.
+std::string NcursesTerminal::resetBytes() const {
+  std::string bytes;
+  if (hasMouse_) bytes += kMouseOff;
+  if (decscusr_) bytes += shapeReset_;
+  bytes += capability("sgr0");
+  bytes += capability("cnorm");
+  bytes += capability("rmcup");
+  return bytes;
+}
+
+NcursesTerminal::~NcursesTerminal() { restore(); }
+
+void NcursesTerminal::writeRaw(const std::string& bytes) const {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = write(outFd_, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+void NcursesTerminal::present(const std::vector<Cell>& cells, int columns, int rows) {
+  if (restored_) return;
+  const bool all = fullRedraw_;
+  if (all) {
+    clearok(curscr, TRUE);
+    werase(stdscr);
+    std::fill(shown_.begin(), shown_.end(), Cell{});
+    fullRedraw_ = false;
+  }
+  const int w = std::min(columns, columns_);
+  const int h = std::min(rows, rows_);
+  for (int r = 0; r < h; ++r) {
+    for (int c = 0; c < w; ++c) {
+      const size_t from = static_cast<size_t>(r) * static_cast<size_t>(columns) +
+                          static_cast<size_t>(c);
+      if (from >= cells.size()) break;
+      const Cell& cell = cells[from];
+      Cell& was = shown_[static_cast<size_t>(r) * static_cast<size_t>(columns_) +
+                         static_cast<size_t>(c)];
+      if (!all && was == cell) continue;
+      was = cell;
+      // Every byte, control codes included, goes through the CP437 table: nodelist text
+      // must never reach the terminal as a control character.
+      const wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), L'\0'};
+      const CursesLook look = cursesLook(cell.attr, colors_);
+      attr_t attrs = A_NORMAL;
+      if (look.bold) attrs |= A_BOLD;
+      if (look.blink) attrs |= A_BLINK;
+      if (look.reverse) attrs |= A_REVERSE;
+      cchar_t cc;
+      setcchar(&cc, text, attrs, static_cast<short>(look.pair), nullptr);
+      mvwadd_wch(stdscr, r, c, &cc);  // ERR at the bottom-right cell is harmless
+    }
+  }
+  const bool visible = cursorShape_ != CursorShape::Hidden;
+  leaveok(stdscr, visible ? FALSE : TRUE);
+  if (visible) {
+    wmove(stdscr, std::clamp(cursorRow_, 0, rows_ - 1), std::clamp(cursorCol_, 0, columns_ - 1));
+    curs_set(!decscusr_ && cursorShape_ == CursorShape::Block ? 2 : 1);
+  } else {
+    curs_set(0);
+  }
+  wnoutrefresh(stdscr);
+  doupdate();
+  applyCursorShape(cursorShape_);
+}
+
+void NcursesTerminal::applyCursorShape(CursorShape shape) {
+  if (!decscusr_ || shape == CursorShape::Hidden || shape == shownShape_) return;
+  // Blinking, as the PC's hardware cursor did.
+  writeRaw(shape == CursorShape::Block ? "\x1b[1 q" : "\x1b[3 q");
+  shownShape_ = shape;
+  shapeSent_ = true;
+}
+
+void NcursesTerminal::setCursor(int col, int row, CursorShape shape) {
+  cursorCol_ = col;
+  cursorRow_ = row;
+  cursorShape_ = shape;
+}
+
+void NcursesTerminal::applyMouse(bool on) {
+  if (!hasMouse_ || on == mouseOn_ || restored_) return;
+  writeRaw(on ? kMouseOn : kMouseOff);
+  mouseOn_ = on;
+}
+
+void NcursesTerminal::setMouseReporting(bool on) {
+  mouseWanted_ = on;
+  applyMouse(on);
+}
+
+void NcursesTerminal::dieInput() {
+  inputDead_ = true;
+  InputEvent e;
+  e.kind = InputEvent::Kind::Quit;
+  events_.push_back(e);
+}
+
+void NcursesTerminal::takeParsed(std::vector<InputEvent>& parsed) {
+  for (const InputEvent& e : parsed) {
+    if (e.kind == InputEvent::Kind::MousePress && !mouseOn_) continue;
+    if (e.kind == InputEvent::Kind::Key && e.key == kCtrlZ) {
+      suspend();  // raw mode delivers ^Z as a byte; treat it as the shell would
+      continue;
+    }
+    events_.push_back(e);
+  }
+  parsed.clear();
+}
+
+void NcursesTerminal::updateSize() {
+  struct winsize ws {};
+  if (ioctl(outFd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0 &&
+      (ws.ws_col != columns_ || ws.ws_row != rows_)) {
+    resizeterm(ws.ws_row, ws.ws_col);
+  }
+  columns_ = COLS;
+  rows_ = LINES;
+  shown_.assign(static_cast<size_t>(columns_) * static_cast<size_t>(rows_), Cell{});
+  fullRedraw_ = true;
+}
+
+void NcursesTerminal::suspend() {
+  const bool mouse = mouseOn_;
+  applyMouse(false);
+  if (shapeSent_) writeRaw(shapeReset_);
+  shownShape_ = CursorShape::Hidden;
+  endwin();
+  signals_->stopProcess();
+  // Continued: the SIGCONT (and any resize while stopped) is answered by this resume.
+  deferredFlags_ |= signals_->takeFlags() & ~(SignalWatch::kContinue | SignalWatch::kResize);
+  resume();
+  if (mouse) applyMouse(true);
+}
+
+void NcursesTerminal::resume() {
+  reset_prog_mode();
+  updateSize();
+  clearok(curscr, TRUE);
+  wnoutrefresh(stdscr);
+  doupdate();
+  if (mouseWanted_ && !mouseOn_) applyMouse(true);
+  InputEvent e;
+  e.kind = InputEvent::Kind::Resize;
+  events_.push_back(e);
+}
+
+void NcursesTerminal::handleSignals() {
+  int flags = signals_->takeFlags() | deferredFlags_;
+  deferredFlags_ = 0;
+  if (flags == 0) return;
+  if ((flags & SignalWatch::kQuit) != 0) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Quit;
+    events_.push_back(e);
+  }
+  if ((flags & SignalWatch::kSuspend) != 0) {
+    suspend();
+    flags |= deferredFlags_;
+    deferredFlags_ = 0;
+    flags &= ~(SignalWatch::kContinue | SignalWatch::kResize);
+  }
+  if ((flags & SignalWatch::kContinue) != 0) {
+    // Stopped by someone else: the shell may have changed the terminal meanwhile.
+    resume();
+    flags &= ~SignalWatch::kResize;
+  }
+  if ((flags & SignalWatch::kResize) != 0) {
+    updateSize();
+    InputEvent e;
+    e.kind = InputEvent::Kind::Resize;
+    events_.push_back(e);
+  }
+}
+
+bool NcursesTerminal::waitInput(int timeoutMs) {
+  if (!events_.empty()) return true;
+  if (restored_) {
+    dieInput();
+    return true;
+  }
+  const long long start = nowMs();
+  std::vector<InputEvent> parsed;
+  for (;;) {
+    handleSignals();
+    if (!events_.empty()) return true;
+    if (inputDead_) {
+      dieInput();
+      return true;
+    }
+    const long long now = nowMs();
+    long long wait = timeoutMs < 0 ? -1 : std::max(0LL, start + timeoutMs - now);
+    if (parser_.pending()) {
+      const long long escWait = std::max(0LL, lastByteMs_ + InputParser::kEscapeTimeoutMs - now);
+      wait = wait < 0 ? escWait : std::min(wait, escWait);
+    }
+    struct pollfd fds[2] = {{inFd_, POLLIN, 0}, {signals_->wakeFd(), POLLIN, 0}};
+    const int ready = poll(fds, 2, static_cast<int>(wait));
+    if (ready < 0 && errno != EINTR) {
+      dieInput();
+      return true;
+    }
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      char buf[4096];
+      const ssize_t n = read(inFd_, buf, sizeof buf);
+      if (n > 0) {
+        lastByteMs_ = nowMs();
+        parser_.feed(std::string_view(buf, static_cast<size_t>(n)), parsed);
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        // The terminal went away: end the run instead of waiting on a dead input.
+        parser_.flush(parsed);
+        takeParsed(parsed);
+        dieInput();
+        return true;
+      }
+    }
+    if (parser_.pending() && nowMs() - lastByteMs_ >= InputParser::kEscapeTimeoutMs) {
+      parser_.flush(parsed);
+    }
+    takeParsed(parsed);
+    if (!events_.empty()) return true;
+    if (timeoutMs >= 0 && nowMs() - start >= timeoutMs && !parser_.pending()) return false;
+  }
+}
+
+InputEvent NcursesTerminal::readInput() {
+  if (events_.empty()) return InputEvent{};
+  InputEvent e = events_.front();
+  events_.pop_front();
+  return e;
+}
+
+void NcursesTerminal::restore() {
+  if (restored_) return;
+  applyMouse(false);
+  restored_ = true;
+  if (shapeSent_) writeRaw(shapeReset_);
+  if (screen_ != nullptr) {
+    curs_set(1);
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+  }
+  if (out_ != nullptr) std::fclose(out_);
+  if (in_ != nullptr) std::fclose(in_);
+  out_ = in_ = nullptr;
+  signals_.reset();
+}
+
+}  // namespace platform

@@ -1,0 +1,91 @@
+#pragma once
+// The real backend: a terminal driven through ncursesw. The alternate screen while we run,
+// everything put back by restore(); cells become UTF-8 only here, and only cells that changed
+// are sent. Input is read as bytes and decoded by InputParser; signals arrive as events.
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/input_parser.h"
+#include "platform/terminal/signal_watch.h"
+#include "platform/terminal/terminal.h"
+
+struct screen;  // ncurses' SCREEN, kept out of this header
+
+namespace platform {
+
+class NcursesTerminal : public Terminal {
+ public:
+  // Takes over the terminal on the given descriptors. nullptr, with the reason in `why`,
+  // when it cannot (unknown TERM, no cursor addressing, another one already open); the
+  // terminal is then untouched.
+  static std::unique_ptr<NcursesTerminal> open(int inFd, int outFd, const char* termName,
+                                               std::string* why = nullptr);
+  ~NcursesTerminal() override;
+  NcursesTerminal(const NcursesTerminal&) = delete;
+  NcursesTerminal& operator=(const NcursesTerminal&) = delete;
+
+  int columns() const override { return columns_; }
+  int rows() const override { return rows_; }
+  void present(const std::vector<Cell>& cells, int columns, int rows) override;
+  void setCursor(int col, int row, CursorShape shape) override;
+  bool waitInput(int timeoutMs) override;
+  InputEvent readInput() override;
+  void setMouseReporting(bool on) override;
+  bool hasMouse() const override { return hasMouse_; }
+  void restore() override;
+
+  // 16, 8, or 0 (monochrome): how attributes are shown.
+  int colorMode() const { return colors_; }
+
+ private:
+  NcursesTerminal(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {}
+  bool setUp(const char* termName, std::string* why);
+  void setUpColors();
+  void learnKeys();
+  std::string resetBytes() const;
+  void writeRaw(const std::string& bytes) const;
+  void applyMouse(bool on);
+  void applyCursorShape(CursorShape shape);
+  void handleSignals();
+  void suspend();
+  void resume();
+  void updateSize();
+  void takeParsed(std::vector<InputEvent>& parsed);
+  void dieInput();
+
+  int inFd_;
+  int outFd_;
+  FILE* out_ = nullptr;
+  FILE* in_ = nullptr;
+  ::screen* screen_ = nullptr;
+  std::unique_ptr<SignalWatch> signals_;
+  InputParser parser_;
+  std::deque<InputEvent> events_;
+  long long lastByteMs_ = 0;
+  int deferredFlags_ = 0;  // signals seen while suspended, answered at the next wait
+
+  int columns_ = 80;
+  int rows_ = 25;
+  std::vector<Cell> shown_;
+  bool fullRedraw_ = true;
+  int colors_ = 0;
+
+  int cursorCol_ = 0;
+  int cursorRow_ = 0;
+  CursorShape cursorShape_ = CursorShape::Hidden;
+  CursorShape shownShape_ = CursorShape::Hidden;
+  bool shapeSent_ = false;  // a DECSCUSR went out and needs undoing
+  bool decscusr_ = false;
+  std::string shapeReset_;
+
+  bool hasMouse_ = false;
+  bool mouseWanted_ = false;
+  bool mouseOn_ = false;
+  bool inputDead_ = false;
+  bool restored_ = false;
+};
+
+}  // namespace platform
