@@ -241,7 +241,15 @@ TEST_F(ReadSetupTest, UnmappedDriveAndOverlongFd) {
   EXPECT_EQ(r.code, exitSetupNotLoaded);
   EXPECT_NE(r.err.find("TESSARY_DRIVE_Q"), std::string::npos) << r.err;
 
-  ::setenv("FD", (dir.string() + "/" + std::string(70, 'd')).c_str(), 1);
+  // 62 characters still leave room for "\SETUP.FD"; the extra slashes name the same folder.
+  setup_image::write(dir / "SETUP.FD", {});
+  ASSERT_LT(dir.string().size(), 62u);
+  const std::string longest = dir.string() + std::string(62 - dir.string().size(), '/');
+  ::setenv("FD", longest.c_str(), 1);
+  r = read();
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+
+  ::setenv("FD", (longest + "/").c_str(), 1);
   r = read();
   EXPECT_EQ(r.code, exitSetupNotLoaded);
   EXPECT_EQ(r.out, "\nUnable to load SETUP.FD\nThe FD environment variable is longer than 62 characters\n");
