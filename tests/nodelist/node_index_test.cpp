@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compiled_database.h"
+#include "nodelist/front_door_node.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint16_t kIndexesOnly = FrontDoorNode::perUseNodeData | FrontDoorNode::perUseNetList |
+                                  FrontDoorNode::perUsePointList | FrontDoorNode::perUseNodelist;
+
+std::string text(const AKA& a) {
+  std::ostringstream s;
+  s << a.zone << ':' << a.net << '/' << a.node;
+  if (a.point) s << '.' << a.point;
+  return s.str();
+}
+
+std::string text(const std::vector<AKA>& list) {
+  std::string out;
+  for (const AKA& a : list) out += (out.empty() ? "" : " ") + text(a);
+  return out;
+}
+
+// Runs a listing to its end the way the list screens do, with a guard against loops.
+template <typename Find>
+std::vector<AKA> listAll(FDNFind& cursor, Find find) {
+  std::vector<AKA> seen;
+  if (find(cursor) != 0) return seen;
+  for (int guard = 0; guard < 100000 && !cursor.done; ++guard) {
+    seen.push_back(cursor.address());
+    cursor.next();
+  }
+  return seen;
+}
+
+std::unique_ptr<FrontDoorNode> openAt(const fs::path& db, uint16_t options = kIndexesOnly) {
+  auto database = std::make_unique<FrontDoorNode>(testdb::dosDirectory(db).c_str(), "", options, 0);
+  EXPECT_FALSE(database->isClosed()) << database->getError();
+  return database;
+}
+
+TEST(NodeKeys, HexTextOrdersLikeTheNumbers) {
+  auto key = FrontDoorNode::makeNodeKey(2, 280, 1, 0);
+  EXPECT_EQ(std::string(key.begin(), key.end()), "0002011800010000");
+  auto top = FrontDoorNode::makeNodeKey(65535, 65535, 65535, 65535);
+  EXPECT_EQ(std::string(top.begin(), top.end()), "ffffffffffffffff");
+
+  auto k = [](const char* s) {
+    FrontDoorNode::IndexKey made{};
+    std::copy(s, s + 16, made.begin());
+    return made;
+  };
+  struct Case {
+    const char* a;
+    const char* b;
+    int result;
+  } cases[] = {
+      {"0002011800010000", "0002011800010000", 0},  {"0002011800010001", "0002011800010000", 1},
+      {"0002011700010000", "0002011800010000", -1}, {"0002_11700010000", "0002ffff00010000", 0},
+      {"0002,11800010000", "0002f11800010000", 0},  {"0002,11800010000", "0002f11900010000", -1},
+      {"\x81\x41\x41\x41\x41\x41\x41\x41\x41\x41\x41\x41\x41\x41\x41\x41",
+       "AAAAAAAAAAAAAAAA", 1},  // bytes compare unsigned
+  };
+  for (const Case& c : cases) EXPECT_EQ(FrontDoorNode::compareKeys(k(c.a), k(c.b)), c.result) << c.a << " " << c.b;
+}
+
+// Every listing on the small world, for one-page and for deep trees.
+class WorldListings : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    folder = testdb::scratchFolder("world");
+    db = testdb::compile(folder, testdb::listText("world.txt"), {"--page-entries", std::to_string(GetParam())});
+    ASSERT_FALSE(db.empty());
+    database = openAt(db);
+  }
+  fs::path folder, db;
+  std::unique_ptr<FrontDoorNode> database;
+  FDNFind cursor;
+};
+
+TEST_P(WorldListings, Zones) {
+  // Zone 1 (only a point of 1:103) and zone 4 (nets 1 and 5, no 4:4/0) have no zone entry;
+  // zone 3 has nets below its number and is found by the exact search for 3:3/0.
+  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findZones(c); })), "2:2/0 3:3/0 5:5/0");
+}
+
+TEST_P(WorldListings, Nets) {
+  // Net 5 has a point but no host entry: passed over.
+  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findNets(c, 2); })),
+            "2:2/0 2:24/0 2:280/0 2:281/0");
+  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findNets(c, 3); })), "3:1/0 3:2/0 3:3/0");
+  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findNets(c, 7); })), "");
+  EXPECT_EQ(cursor.done, 1);
+}
+
+TEST_P(WorldListings, NodesSkipPointsAndStopAtTheLastNodeNumber) {
+  // 2:280/7.1 has no node entry; the listing must also end after node 65535.
+  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findNodes(c, 2, 280); })),
+            "2:280/0 2:280/1 2:280/2 2:280/3 2:280/4 2:280/5 2:280/6 2:280/65535");
+  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findNodes(c, 3, 3); })), "3:3/0 3:3/5");
+  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findNodes(c, 2, 282); })), "");
+}
+
+TEST_P(WorldListings, PointsStartWithTheNode) {
+  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findPoints(c, 2, 280, 1); })),
+            "2:280/1 2:280/1.1 2:280/1.2");
+  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findPoints(c, 2, 280, 65535); })),
+            "2:280/65535 2:280/65535.65535");
+  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findPoints(c, 2, 280, 3); })), "2:280/3");
+}
+
+TEST_P(WorldListings, EntryFields) {
+  struct Case {
+    AKA address;
+    int16_t status;
+    uint16_t hubNet, hubNode;
+  } cases[] = {{{2, 24, 0, 0}, 2, 0, 0},   {{2, 280, 2, 0}, 4, 280, 2}, {{2, 280, 3, 0}, 0, 280, 2},
+               {{2, 280, 4, 0}, 5, 280, 2}, {{2, 280, 5, 0}, 6, 280, 2}, {{2, 280, 6, 0}, 7, 280, 2}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(database->findAddress(cursor, c.address), 0) << text(c.address);
+    EXPECT_EQ(cursor.address(), c.address);
+    EXPECT_EQ(cursor.kind, FDNFind::kindAddress);
+    EXPECT_EQ(cursor.entryStatus, c.status) << text(c.address);
+    EXPECT_EQ(cursor.hubNet, c.hubNet) << text(c.address);
+    EXPECT_EQ(cursor.hubNode, c.hubNode) << text(c.address);
+    EXPECT_NE(cursor.recordRef, 0u);
+    EXPECT_EQ(database->findNext(cursor), 1);
+    EXPECT_EQ(cursor.done, 1);
+  }
+}
+
+TEST_P(WorldListings, MissedAddressLeavesTheCursorOnTheNextOne) {
+  EXPECT_EQ(database->findAddress(cursor, AKA{2, 280, 8, 0}), 1);
+  EXPECT_EQ(text(cursor.address()), "2:280/65535");
+  EXPECT_EQ(database->findAddress(cursor, AKA{2, 281, 2, 0}), 1);
+  EXPECT_EQ(text(cursor.address()), "3:1/0");
+  EXPECT_EQ(database->findAddress(cursor, AKA{0, 0, 0, 0}), 1);
+  EXPECT_EQ(text(cursor.address()), "1:103/1.1");
+  // Nothing follows: the cursor stays on the last entry.
+  EXPECT_EQ(database->findAddress(cursor, AKA{65535, 65535, 65535, 65535}), 1);
+  EXPECT_EQ(text(cursor.address()), "5:5/1");
+}
+
+// A cursor that takes only what its filter allows.
+class FilteredFind : public FDNFind {
+ public:
+  explicit FilteredFind(bool (*take)(const FDNFind&)) : take_(take) {}
+  int accept() override { return take_(*this) ? 1 : 0; }
+
+ private:
+  bool (*take_)(const FDNFind&);
+};
+
+TEST_P(WorldListings, FilterIsAskedForEveryCandidate) {
+  FilteredFind odd([](const FDNFind& c) { return c.node % 2 == 1; });
+  EXPECT_EQ(text(listAll(odd, [&](FDNFind& c) { return database->findNodes(c, 2, 280); })),
+            "2:280/1 2:280/3 2:280/5 2:280/65535");
+  // Rejecting the entries at node and point 65535 must end the listing, not wrap to 0.
+  FilteredFind none([](const FDNFind&) { return false; });
+  EXPECT_EQ(database->findNodes(none, 2, 280), 1);
+  EXPECT_EQ(none.done, 1);
+  EXPECT_EQ(database->findPoints(none, 2, 280, 65535), 1);
+  EXPECT_EQ(database->findZones(none), 1);
+  EXPECT_EQ(database->findNets(none, 2), 1);
+  FilteredFind notZoneTwo([](const FDNFind& c) { return c.zone != 2; });
+  EXPECT_EQ(text(listAll(notZoneTwo, [&](FDNFind& c) { return database->findZones(c); })), "3:3/0 5:5/0");
+  FilteredFind notOne([](const FDNFind& c) { return c.address() != AKA{2, 280, 1, 0}; });
+  EXPECT_EQ(text(listAll(notOne, [&](FDNFind& c) { return database->findAddress(c, AKA{2, 280, 1, 0}); })), "");
+}
+
+TEST_P(WorldListings, InternalReferenceFindsTheEntryAgain) {
+  ASSERT_EQ(database->findAddress(cursor, AKA{2, 280, 3, 0}), 0);
+  uint32_t reference = cursor.internalReference();
+  EXPECT_EQ(reference >> 24, 0xFFu);
+  EXPECT_EQ((reference >> 8) & 0xFFFF, cursor.pagePath[cursor.depth]);
+  FDNFind again;
+  again.database = database.get();
+  EXPECT_EQ(again.seekInternal(reference), 1);
+  EXPECT_EQ(again.address(), (AKA{2, 280, 3, 0}));
+  EXPECT_EQ(again.recordRef, cursor.recordRef);
+  EXPECT_EQ(again.hubNode, 2);
+  EXPECT_EQ(again.done, 1);
+  EXPECT_EQ(again.kind, FDNFind::kindAddress);
+
+  // An entry number past the page's count, a page 0 or an unknown tag: not placed.
+  for (uint32_t bad : {(reference & 0xFFFFFF00u) | 0xFFu, 0xFF000000u | (reference & 0xFFu), 0x12000000u | (reference & 0xFFFFFF)})
+    EXPECT_EQ(again.seekInternal(bad), 0) << std::hex << bad;
+}
+
+INSTANTIATE_TEST_SUITE_P(PageSizes, WorldListings, ::testing::Values(32, 3, 2));
+
+TEST(NodeListing, PointOfTheNextNetEndsTheListing) {
+  // Net 5 loses its host entry (patched into a node of net 4), so net 4 is followed
+  // directly by the point 2:5/0.1 and then by node 2:5/3: none of them belong to net 4.
+  fs::path folder = testdb::scratchFolder("orphan");
+  fs::path db = testdb::compile(folder,
+                                "Zone,2,Z,Here,A_B,1-1,9600,\n"
+                                "Host,4,N4,Here,C_D,1-2,9600,\n"
+                                ",1,N41,Here,E_F,1-3,9600,\n"
+                                "Host,5,N5,Here,G_H,1-4,9600,\n"
+                                "Point,1,P,Here,I_J,1-5,9600,\n"
+                                ",3,N53,Here,K_L,1-6,9600,\n");
+  ASSERT_FALSE(db.empty());
+  auto fdx = testdb::readBytes(db / "NODELIST.FDX");
+  long host = testdb::findNodeEntry(fdx, AKA{2, 5, 0, 0});
+  ASSERT_GE(host, 0);
+  testdb::setNodeEntryAddress(fdx, host, AKA{2, 4, 2, 0});
+  testdb::writeBytes(db / "NODELIST.FDX", fdx);
+
+  auto database = openAt(db);
+  FDNFind cursor;
+  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findNodes(c, 2, 4); })), "2:4/0 2:4/1 2:4/2");
+}
+
+// A generated list big enough for four and five levels with two or three entries a page.
+std::string generatedList(std::vector<AKA>& addresses) {
+  std::ostringstream list;
+  for (uint16_t zone : {1, 2}) {
+    list << "Zone," << zone << ",Z,Here,Zone_Sysop,1-1,9600,\n";
+    addresses.push_back({zone, zone, 0, 0});
+    for (uint16_t net : {100, 200, 300}) {
+      list << "Host," << net << ",H,Here,Host_Sysop,1-1,9600,\n";
+      addresses.push_back({zone, net, 0, 0});
+      for (uint16_t node = 1; node <= 12; ++node) {
+        list << "," << node << ",N,Here,Node_Sysop" << node << ",1-1,9600,\n";
+        addresses.push_back({zone, net, node, 0});
+        if (node % 4 == 0) {
+          for (uint16_t point = 1; point <= 2; ++point) {
+            list << "Point," << point << ",P,Here,Point_Sysop,1-1,9600,\n";
+            addresses.push_back({zone, net, node, point});
+          }
+        }
+      }
+    }
+  }
+  std::sort(addresses.begin(), addresses.end(), [](const AKA& a, const AKA& b) {
+    return FrontDoorNode::compareKeys(FrontDoorNode::makeNodeKey(a.zone, a.net, a.node, a.point),
+                                      FrontDoorNode::makeNodeKey(b.zone, b.net, b.node, b.point)) < 0;
+  });
+  return list.str();
+}
+
+class DeepTree : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    folder = testdb::scratchFolder("deep");
+    db = testdb::compile(folder, generatedList(addresses), {"--page-entries", std::to_string(GetParam())});
+    ASSERT_FALSE(db.empty());
+  }
+  // Zones, then their nets, nodes and points, as the screens go down the levels.
+  std::vector<AKA> walk(FrontDoorNode& database) {
+    std::vector<AKA> seen;
+    FDNFind zones, nets, nodes, points;
+    for (database.findZones(zones); !zones.done; zones.next())
+      for (database.findNets(nets, zones.zone); !nets.done; nets.next())
+        for (database.findNodes(nodes, nets.zone, nets.net); !nodes.done; nodes.next())
+          for (database.findPoints(points, nodes.zone, nodes.net, nodes.node); !points.done; points.next())
+            seen.push_back(points.address());
+    return seen;
+  }
+  fs::path folder, db;
+  std::vector<AKA> addresses;
+};
+
+TEST_P(DeepTree, WalkListsEveryAddressOnceInOrder) {
+  auto database = openAt(db);
+  EXPECT_EQ(text(walk(*database)), text(addresses));
+
+  // Stepping entry by entry from the first one meets every address too.
+  FDNFind cursor;
+  std::vector<AKA> stepped;
+  database->findAddress(cursor, AKA{0, 0, 0, 0});
+  int maxDepth = 0;
+  do {
+    stepped.push_back(cursor.address());
+    maxDepth = std::max<int>(maxDepth, cursor.depth);
+  } while (database->stepNodeCursor(cursor) == 0 && stepped.size() <= addresses.size());
+  EXPECT_EQ(text(stepped), text(addresses));
+  EXPECT_GE(maxDepth, GetParam() == 2 ? 5 : 4);
+  // A failed step leaves the cursor on the last entry.
+  EXPECT_EQ(cursor.address(), addresses.back());
+
+  for (const AKA& a : addresses) {
+    ASSERT_EQ(database->findAddress(cursor, a), 0) << text(a);
+    EXPECT_EQ(cursor.address(), a);
+  }
+}
+
+TEST_P(DeepTree, WorksWithoutTheRootCopy) {
+  auto database = openAt(db, kIndexesOnly | FrontDoorNode::noNodeRootCache | FrontDoorNode::perUseNodeIndex);
+  EXPECT_EQ(database->nodeRootPage, nullptr);
+  EXPECT_EQ(text(walk(*database)), text(addresses));
+}
+
+// Damage to the tree pages: every search either succeeds or reports a bad page, and no
+// listing loops or reads outside its buffers.
+struct Damage {
+  const char* name;
+  void (*apply)(std::vector<uint8_t>& fdx, uint32_t root);
+};
+
+constexpr std::size_t kPage = 741;
+
+template <typename F>
+void forEachPage(std::vector<uint8_t>& fdx, F f) {
+  for (std::size_t page = 1; (page + 1) * kPage <= fdx.size(); ++page) f(page, page * kPage);
+}
+
+const Damage kDamages[] = {
+    {"truncated", [](std::vector<uint8_t>& fdx, uint32_t) { fdx.resize(kPage * 3 + 100); }},
+    {"count 0",
+     [](std::vector<uint8_t>& fdx, uint32_t root) {
+       forEachPage(fdx, [&](std::size_t page, std::size_t at) {
+         if (page != root) fdx[at] = 0;
+       });
+     }},
+    {"count 255",
+     [](std::vector<uint8_t>& fdx, uint32_t root) {
+       forEachPage(fdx, [&](std::size_t page, std::size_t at) {
+         if (page != root) fdx[at] = 255;
+       });
+     }},
+    {"leaves point back to the root",
+     [](std::vector<uint8_t>& fdx, uint32_t root) {
+       forEachPage(fdx, [&](std::size_t, std::size_t at) {
+         if (testdb::le32(fdx, at + 1) == 0) testdb::putLe32(fdx, at + 1, root);
+       });
+     }},
+    {"leaves point to further leaves (level 6)",
+     [](std::vector<uint8_t>& fdx, uint32_t) {
+       std::vector<std::size_t> leaves;
+       forEachPage(fdx, [&](std::size_t page, std::size_t at) {
+         if (testdb::le32(fdx, at + 1) == 0) leaves.push_back(page);
+       });
+       for (std::size_t i = 0; i < leaves.size(); ++i)
+         testdb::putLe32(fdx, leaves[i] * kPage + 1, static_cast<uint32_t>(leaves[(i + 1) % leaves.size()]));
+     }},
+    {"internal page without children",
+     [](std::vector<uint8_t>& fdx, uint32_t root) {
+       std::size_t at = root * kPage;
+       for (std::size_t i = 0; i < fdx[at]; ++i) testdb::putLe32(fdx, at + 5 + i * 23 + 4, 0);
+     }},
+};
+
+TEST_P(DeepTree, DamagedPagesAreBadPagesNeverLoops) {
+  const auto original = testdb::readBytes(db / "NODELIST.FDX");
+  const uint32_t root = testdb::le32(original, 8);
+  for (const Damage& damage : kDamages) {
+    auto fdx = original;
+    damage.apply(fdx, root);
+    testdb::writeBytes(db / "NODELIST.FDX", fdx);
+    auto database = openAt(db);
+    int failures = 0;
+    FDNFind cursor;
+    for (const AKA& a : addresses) {
+      database->clearError();
+      if (database->findAddress(cursor, a) == 0) {
+        EXPECT_EQ(cursor.address(), a) << damage.name;
+      } else {
+        ++failures;
+        EXPECT_EQ(database->getError(), fdnError::badNodePage) << damage.name << " " << text(a);
+      }
+    }
+    // The walk ends (the listing helpers carry no guard of their own), short of the end.
+    database->clearError();
+    std::size_t walked = walk(*database).size();
+    EXPECT_LE(walked, addresses.size()) << damage.name;
+    if (walked < addresses.size()) {
+      ++failures;
+      EXPECT_EQ(database->getError(), fdnError::badNodePage) << damage.name;
+    }
+    EXPECT_GT(failures, 0) << damage.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PageSizes, DeepTree, ::testing::Values(3, 2));
+
+}  // namespace
