@@ -21,6 +21,17 @@ bool (*g_allocationProbe)(int) = nullptr;
 
 }  // namespace
 
+template <class T>
+bool g_desktop::reserveCells(std::vector<T>& buffer, size_t n, T value, int code) {
+  if (allocationRefused(code)) return false;
+  try {
+    buffer.assign(n, value);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 void g_desktop::setAllocationProbe(bool (*probe)(int code)) { g_allocationProbe = probe; }
 
 bool g_desktop::allocationRefused(int code) {
@@ -44,16 +55,17 @@ g_desktop::g_desktop(int styleArg, int frameStyleArg, int fillCharArg,
   rows = static_cast<int16_t>(std::clamp(terminal_->rows(), kMinRows, kMaxRows));
   const size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
 
-  {
-    auto map = allocate<uint16_t>(cells, window_failure::kOwnerMap);
-    ownerMap.assign(map.get(), map.get() + cells);
+  // The screen buffer stands for the video memory that is simply there on a PC; running out
+  // for it counts with the saved copy.
+  constexpr g_cell blank{' ', 0x07};
+  if (!reserveCells(ownerMap, cells, uint16_t{0}, window_failure::kOwnerMap)) {
+    allocationFailure(this, window_failure::kOwnerMap);
   }
-  {
-    auto saved = allocate<g_cell>(cells, window_failure::kSavedScreen);
-    for (size_t i = 0; i < cells; ++i) saved[i] = g_cell{' ', 0x07};
-    savedScreen.assign(saved.get(), saved.get() + cells);
+  if (!reserveCells(savedScreen, cells, blank, window_failure::kSavedScreen) ||
+      !reserveCells(screen, cells, blank, window_failure::kSavedScreen)) {
+    savedScreen.clear();
+    allocationFailure(this, window_failure::kSavedScreen);
   }
-  screen = savedScreen;
 
   multitasker = static_cast<int16_t>(detectMultitasker());
   buildBackground();

@@ -163,6 +163,8 @@ class g_desktop {
     const uint16_t list[] = {static_cast<uint16_t>(key), static_cast<uint16_t>(more)..., 0};
     return getKey(std::span<const uint16_t>(list));
   }
+  // The next key without waiting (0 when none), taken off the queue when remove is 1.
+  uint16_t readKeyBuffer(int remove);
   int initMouse();
   void enableMouse();
   void disableMouse();
@@ -250,6 +252,8 @@ class g_desktop {
   // A zeroed buffer of n items; out of memory ends the run through allocationFailure.
   template <class T>
   std::unique_ptr<T[]> allocate(size_t n, int code);
+  template <class T>
+  bool reserveCells(std::vector<T>& buffer, size_t n, T value, int code);
   void releaseDesktop();
   void buildBackground();
   int openWindowWith(int x1, int y1, int x2, int y2, const char* title, int titleAlign,

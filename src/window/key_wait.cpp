@@ -93,6 +93,21 @@ bool g_desktop::nextEvent(int timeoutMs, platform::InputEvent& event) {
   return event.kind != platform::InputEvent::Kind::None;
 }
 
+uint16_t g_desktop::readKeyBuffer(int remove) {
+  if (deferred_.empty() && !terminal_->unattended() && terminal_->waitInput(0)) {
+    platform::InputEvent e = terminal_->readInput();
+    if (e.kind != platform::InputEvent::Kind::None) deferred_.push_back(e);
+  }
+  if (deferred_.empty() || deferred_.front().kind != platform::InputEvent::Kind::Key) return 0;
+  const uint16_t word = deferred_.front().key;
+  if (remove == 1) deferred_.pop_front();
+  const uint16_t scan = word >> 8;
+  const uint16_t character = word & 0xFF;
+  if (scan == 0) return character;
+  if (character == 0 || character == 0xE0) return static_cast<uint16_t>(scan << 8);
+  return word;
+}
+
 void g_desktop::requestQuit() {
   if (quitRequested_) return;
   quitRequested_ = true;

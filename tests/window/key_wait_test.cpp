@@ -202,3 +202,18 @@ TEST_F(KeyWaitTest, ResizeRedrawsAndSmallTerminalsShowWhatFits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KeyWaitTest, ReadKeyBufferPeeksAndTakesWithoutWaiting) {
+  term->setWhenEmpty(platform::HeadlessTerminal::WhenEmpty::Nothing);
+  EXPECT_EQ(desk->readKeyBuffer(1), 0);
+  term->pushKeys({keys::kUp, 0x1E61, 0x0082});
+  EXPECT_EQ(desk->readKeyBuffer(0), 0x4800);
+  EXPECT_EQ(desk->readKeyBuffer(1), 0x4800);
+  EXPECT_EQ(desk->readKeyBuffer(1), 0x1E61);  // scan and character together
+  EXPECT_EQ(desk->readKeyBuffer(0), 0x82);
+  EXPECT_EQ(desk->getKey(0), 0x82);
+}
+
+}  // namespace
