@@ -57,7 +57,7 @@ bool haveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 // and keeps the pane open afterwards so the screen can be read.
 class Pane {
  public:
-  explicit Pane(const std::string& term) {
+  explicit Pane(const std::string& term, const std::string& probeArgs = "") {
     setenv("LC_ALL", "C.UTF-8", 1);
     char pattern[] = "/tmp/tessary-pty-XXXXXX";
     dir_ = mkdtemp(pattern);
@@ -66,7 +66,7 @@ class Pane {
     // nowhere, in a job of its own as under an interactive shell, so Ctrl+Z can stop it.
     const std::string probe = "TERM=" + quote(term) +
                               " LANG=C.UTF-8 ASAN_OPTIONS=handle_segv=0 " TERMINAL_PROBE " " +
-                              dir_ + "/log 2>" + dir_ + "/err; echo $? >" + dir_ + "/status";
+                              dir_ + "/log " + probeArgs + " 2>" + dir_ + "/err; echo $? >" + dir_ + "/status";
     std::ofstream(dir_ + "/pane.sh")
         << "set -m\n"
         << "ulimit -c 0\n"
@@ -118,11 +118,14 @@ class Pane {
   }
 
   // Waits for the shell's lines, then starts the probe; returns the screen as it was.
-  std::string startProbe() {
+  void go() {
     EXPECT_TRUE(waitFor([&] { return capture(false).find("before 2 green") != std::string::npos; }));
     before_ = capture();
     beforeCursor_ = format("#{cursor_x},#{cursor_y}");
     touch("go");
+  }
+  std::string startProbe() {
+    go();
     EXPECT_TRUE(waitForLogLines(1)) << err();
     EXPECT_TRUE(waitFor([&] { return capture(false).find("Probe 80x25") != std::string::npos; }));
     const std::vector<std::string> l = log();
@@ -285,6 +288,39 @@ TEST_F(TmuxPtyOnce, ResizeAndSuspendRedraw) {
   ASSERT_TRUE(pane.waitFor([&] { return !pane.status().empty(); }));
   EXPECT_EQ(pane.status(), "0") << pane.err();
   EXPECT_EQ(pane.format("#{alternate_on} #{mouse_any_flag}"), "0 0");
+}
+
+TEST_F(TmuxPtyOnce, WithoutAUsableTermEveryWaitGetsEscAndTheScreenIsUntouched) {
+  for (const char* term : {"dumb", "no-such-terminal"}) {
+    SCOPED_TRACE(term);
+    Pane pane(term, "2");
+    pane.go();
+    ASSERT_TRUE(pane.waitFor([&] { return !pane.status().empty(); }));
+    EXPECT_EQ(pane.status(), "0") << pane.err();
+    const std::vector<std::string> log = pane.log();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0].substr(log[0].size() - 7), "mouse=0");
+    EXPECT_EQ(log[1], "key 011B");
+    EXPECT_EQ(log[2], "key 011B");
+    EXPECT_EQ(log[3], "end");
+    pane.expectGivenBack();
+  }
+}
+
+TEST(OpenTerminal, WithoutATtyEveryWaitGetsEsc) {
+  char pattern[] = "/tmp/tessary-notty-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  const std::string log = dir + "/log";
+  const int rc = std::system(
+      (std::string("TERM=xterm-256color " TERMINAL_PROBE " ") + log + " 2 </dev/null >/dev/null")
+          .c_str());
+  EXPECT_EQ(rc, 0);
+  const std::vector<std::string> l = lines(readFile(log));
+  ASSERT_EQ(l.size(), 4u);
+  EXPECT_EQ(l[1], "key 011B");
+  EXPECT_EQ(l[2], "key 011B");
+  EXPECT_EQ(l[3], "end");
+  std::system(("rm -rf " + quote(dir)).c_str());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/cp437.h"
 #include "platform/terminal/color_map.h"
 #include "platform/terminal/key_codes.h"
+#include "platform/terminal/terminfo_check.h"
 
 namespace platform {
 namespace {
@@ -87,7 +88,8 @@ bool NcursesTerminal::setUp(const char* termName, std::string* why) {
     signals_.reset();
     return false;
   };
-  if (termName == nullptr || *termName == '\0') return fail("TERM is not set");
+  std::string reason;
+  if (!terminfoUsable(termName, outFd_, &reason)) return fail(reason);
   ensureUtf8Locale();
   // Our handlers go in before ncurses starts, so it installs none of its own.
   signals_ = SignalWatch::install(outFd_);
@@ -103,10 +105,8 @@ bool NcursesTerminal::setUp(const char* termName, std::string* why) {
   }
   // newterm, not initscr: initscr ends the process when the terminal is unknown.
   screen_ = newterm(termName, out_, in_);
-  if (screen_ == nullptr) return fail(std::string("unknown terminal type \"") + termName + "\"");
+  if (screen_ == nullptr) return fail(std::string("cannot set up terminal \"") + termName + "\"");
   set_term(screen_);
-  if (capability("cup").empty()) return fail(std::string("terminal \"") + termName +
-                                             "\" cannot place the cursor");
   raw();  // ^C, ^Z and ^\ arrive as bytes; signals from elsewhere still count
   noecho();
   nonl();

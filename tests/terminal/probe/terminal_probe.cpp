@@ -1,9 +1,10 @@
-// Runs the real terminal backend inside a terminal emulator for the pty tests: draws a
-// known screen, logs every input event to a file, ends on 'q' or Quit.
+// Runs the terminal backend that openTerminal picks, for the pty tests: draws a known
+// screen, logs every input event to a file, ends on 'q', on Quit, or after MAX events.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -60,11 +61,13 @@ std::string describe(const platform::InputEvent& e) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: terminal_probe LOGFILE\n");
+    std::fprintf(stderr, "usage: terminal_probe LOGFILE [MAX]\n");
     return 2;
   }
   g_log = open(argv[1], O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (g_log < 0) return 2;
+  const long maxEvents = argc > 2 ? std::strtol(argv[2], nullptr, 10) : -1;
+  long events = 0;
   auto terminal = platform::openTerminal();
   terminal->setMouseReporting(true);
   logLine("ready " + std::to_string(getpid()) + " mouse=" +
@@ -84,6 +87,7 @@ int main(int argc, char** argv) {
     last = line;
     if (e.kind == platform::InputEvent::Kind::Quit) break;
     if (e.kind == platform::InputEvent::Kind::Key && (e.key & 0xFF) == 'q') break;
+    if (++events == maxEvents) break;
   }
   terminal->restore();
   logLine("end");

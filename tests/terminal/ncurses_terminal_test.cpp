@@ -1,0 +1,211 @@
+// The ncurses backend on a pseudo-terminal inside the test: what bytes reach the terminal,
+// and what the bytes typed into it become.
+#include "platform/terminal/ncurses_terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+class Pty {
+ public:
+  Pty() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    struct winsize ws {};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    ioctl(master_, TIOCSWINSZ, &ws);
+  }
+  ~Pty() {
+    if (slave_ >= 0) close(slave_);
+    closeMaster();
+  }
+  bool ok() const { return master_ >= 0 && slave_ >= 0; }
+  int slave() const { return slave_; }
+  void closeMaster() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+  void type(const std::string& bytes) const {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Everything the terminal was sent until it has been quiet for a while.
+  std::string drain() const {
+    std::string out;
+    char buf[8192];
+    struct pollfd p = {master_, POLLIN, 0};
+    while (poll(&p, 1, 100) > 0) {
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+std::vector<Cell> blank() { return std::vector<Cell>(80 * 25, Cell{' ', 0x07}); }
+
+class NcursesOnPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("LC_ALL", "C.UTF-8", 1);
+    ASSERT_TRUE(pty_.ok());
+  }
+  std::unique_ptr<NcursesTerminal> open(const char* term) {
+    std::string why;
+    auto t = NcursesTerminal::open(pty_.slave(), pty_.slave(), term, &why);
+    EXPECT_TRUE(t != nullptr) << why;
+    pty_.drain();
+    return t;
+  }
+  InputEvent next(Terminal& t) {
+    EXPECT_TRUE(t.waitInput(2000));
+    return t.readInput();
+  }
+  Pty pty_;
+};
+
+TEST_F(NcursesOnPty, UnusableTerminalsAreRefusedWithoutTouchingTheTty) {
+  struct termios before {};
+  ASSERT_EQ(tcgetattr(pty_.slave(), &before), 0);
+  for (const char* term : {"no-such-terminal", "dumb", ""}) {
+    std::string why;
+    EXPECT_EQ(NcursesTerminal::open(pty_.slave(), pty_.slave(), term, &why), nullptr) << term;
+    EXPECT_FALSE(why.empty()) << term;
+    EXPECT_EQ(pty_.drain(), "") << term;
+  }
+  struct termios after {};
+  ASSERT_EQ(tcgetattr(pty_.slave(), &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+TEST_F(NcursesOnPty, OnlyChangedCellsAreSentAndEveryByteIsAGlyph) {
+  auto t = open("xterm-256color");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->columns(), 80);
+  EXPECT_EQ(t->rows(), 25);
+  EXPECT_EQ(t->colorMode(), 16);
+  std::vector<Cell> cells = blank();
+  for (size_t i = 0; i < cells.size(); ++i) cells[i] = Cell{static_cast<uint8_t>('A' + i % 26), 0x1E};
+  t->present(cells, 80, 25);
+  const std::string full = pty_.drain();
+  EXPECT_GT(full.size(), 2000u);
+
+  t->present(cells, 80, 25);
+  EXPECT_LT(pty_.drain().size(), 8u);
+
+  cells[5 * 80 + 10] = Cell{0xDB, 0x1E};  // full block
+  t->present(cells, 80, 25);
+  const std::string one = pty_.drain();
+  EXPECT_LT(one.size(), 64u) << one;
+  EXPECT_NE(one.find("\u2588"), std::string::npos);
+
+  // Control bytes in a cell are glyphs, never control characters.
+  cells[0] = Cell{0x1B, 0x07};
+  cells[1] = Cell{0x07, 0x07};
+  cells[2] = Cell{0x00, 0x07};
+  t->present(cells, 80, 25);
+  const std::string controls = pty_.drain();
+  EXPECT_NE(controls.find("\u2190\u2022 "), std::string::npos);
+  EXPECT_EQ(controls.find('\a'), std::string::npos);
+}
+
+TEST_F(NcursesOnPty, BrightColoursAreBoldOnEightColourTerminals) {
+  auto t = open("xterm");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->colorMode(), 8);
+  std::vector<Cell> cells = blank();
+  cells[0] = Cell{'x', 0x0C};  // light red
+  t->present(cells, 80, 25);
+  const std::string out = pty_.drain();
+  EXPECT_TRUE(out.find("\x1b[1m") != std::string::npos ||
+              out.find("\x1b[0;1m") != std::string::npos)
+      << out;
+  EXPECT_NE(out.find("31m"), std::string::npos) << out;
+}
+
+TEST_F(NcursesOnPty, TypedBytesBecomeEventsAndALoneEscWaitsBriefly) {
+  auto t = open("xterm-256color");
+  ASSERT_TRUE(t);
+  EXPECT_FALSE(t->waitInput(20));
+  pty_.type("\x1b[6;5~q");
+  EXPECT_EQ(next(*t).key, 0x7600);
+  EXPECT_EQ(next(*t).key, 0x1071);
+  pty_.type("\x1b");
+  EXPECT_EQ(next(*t).key, 0x011B);
+  pty_.type("\x03");
+  EXPECT_EQ(next(*t).kind, InputEvent::Kind::Quit);
+
+  // Mouse reports count only while reporting is on.
+  pty_.type("\x1b[<0;3;4M");
+  pty_.type("z");
+  EXPECT_EQ(next(*t).key, 0x2C7A);
+  t->setMouseReporting(true);
+  EXPECT_EQ(pty_.drain(), "\x1b[?1000h\x1b[?1006h");
+  pty_.type("\x1b[<0;3;4M");
+  const InputEvent press = next(*t);
+  EXPECT_EQ(press.kind, InputEvent::Kind::MousePress);
+  EXPECT_EQ(press.col, 2);
+  EXPECT_EQ(press.row, 3);
+}
+
+TEST_F(NcursesOnPty, RestoreGivesTheTtyBackOnceAndEndsInput) {
+  struct termios before {};
+  ASSERT_EQ(tcgetattr(pty_.slave(), &before), 0);
+  auto t = open("xterm-256color");
+  ASSERT_TRUE(t);
+  t->setMouseReporting(true);
+  t->setCursor(3, 3, CursorShape::Block);
+  t->present(blank(), 80, 25);
+  EXPECT_NE(pty_.drain().find("\x1b[1 q"), std::string::npos);  // blinking block
+  t->setCursor(3, 3, CursorShape::Hidden);
+  t->present(blank(), 80, 25);
+  EXPECT_NE(pty_.drain().find("\x1b[?25l"), std::string::npos);
+  struct termios during {};
+  tcgetattr(pty_.slave(), &during);
+  EXPECT_EQ(during.c_lflag & ICANON, 0u);
+
+  t->restore();
+  const std::string out = pty_.drain();
+  EXPECT_NE(out.find("\x1b[?1000l"), std::string::npos);  // mouse off
+  EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos);  // main screen back
+  EXPECT_NE(out.find("\x1b[?25h"), std::string::npos);    // cursor visible
+  EXPECT_NE(out.find("\x1b[2 q"), std::string::npos);     // the terminal's own shape
+  struct termios after {};
+  ASSERT_EQ(tcgetattr(pty_.slave(), &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+
+  t->restore();
+  t->present(blank(), 80, 25);
+  EXPECT_EQ(pty_.drain(), "");
+  EXPECT_EQ(next(*t).kind, InputEvent::Kind::Quit);
+}
+
+TEST_F(NcursesOnPty, TheTerminalGoingAwayIsQuit) {
+  auto t = open("xterm-256color");
+  ASSERT_TRUE(t);
+  pty_.closeMaster();
+  EXPECT_EQ(next(*t).kind, InputEvent::Kind::Quit);
+  // And it stays that way instead of waiting on a dead input.
+  EXPECT_EQ(next(*t).kind, InputEvent::Kind::Quit);
+}
+
+}  // namespace
+}  // namespace platform
