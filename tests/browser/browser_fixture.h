@@ -23,7 +23,8 @@ namespace browser_test {
 
 namespace fs = std::filesystem;
 
-// Zone 1 and 2, a region, hubs, Pvt/Hold/Down, points, a net 40000, sysops for name search.
+// Zone 1 and 2, a region, hubs, Pvt/Hold/Down, points, nets 40000 and 65535, sysops for
+// name searches.
 inline constexpr const char* kNodelist =
     ";S Test list\r\n"
     "Zone,1,Zone_One_HQ,Somewhere,Zoe_Coordinator,1-555-0000,9600,CM\r\n"
@@ -45,7 +46,9 @@ inline constexpr const char* kNodelist =
     "CM,XA,V32B,V42B,V34,IBN:binkp.some-long-host-name.example.org,INA:another.example.net,"
     "U,ENC,NC\r\n"
     "Host,40000,Big_Number_Net,Far,Bert_Big,49-99-0000,9600,CM\r\n"
-    ",1,Big_One,Far,Bea_Big,49-99-1111,9600,CM\r\n";
+    ",1,Big_One,Far,Bea_Big,49-99-1111,9600,CM\r\n"
+    "Host,65535,Top_Net,Far,Tom_Top,49-98-0000,9600,CM\r\n"
+    ",1,Top_One,Far,Tina_Top,49-98-1111,9600,CM\r\n";
 
 // Points of 2:280/100, of 1:234/5, and one point of 2:280/999, a node not in the list.
 inline constexpr const char* kPoints =
@@ -106,10 +109,38 @@ inline std::string compileFixture(const fs::path& dir, const std::string& nodeli
 class RecordingTerminal : public platform::HeadlessTerminal {
  public:
   using HeadlessTerminal::HeadlessTerminal;
+  struct Shot {
+    std::string text;  // rows joined with '\n'
+    std::vector<platform::Cell> cells;
+    // 1-based screen row as UTF-8.
+    std::string row(int r) const {
+      size_t begin = 0;
+      for (int i = 1; i < r && begin != std::string::npos; ++i) {
+        begin = text.find('\n', begin);
+        if (begin != std::string::npos) ++begin;
+      }
+      if (begin == std::string::npos) return {};
+      return text.substr(begin, text.find('\n', begin) - begin);
+    }
+    uint8_t attr(int col, int r) const {
+      return cells[static_cast<size_t>(r - 1) * 80 + static_cast<size_t>(col - 1)].attr;
+    }
+  };
+
   void present(const std::vector<platform::Cell>& cells, int columns, int rows) override {
     HeadlessTerminal::present(cells, columns, rows);
-    std::string now = screenUtf8();
-    if (screens.empty() || screens.back() != now) screens.push_back(std::move(now));
+    if (shots.empty() || shots.back().cells != this->cells()) {
+      std::string now = screenUtf8();
+      screens.push_back(now);
+      shots.push_back({std::move(now), this->cells()});
+    }
+  }
+  // Index of the first shot at or after `from` that shows the text; -1 when none does.
+  int find(const std::string& text, int from = 0) const {
+    for (int i = from; i < static_cast<int>(shots.size()); ++i) {
+      if (shots[static_cast<size_t>(i)].text.find(text) != std::string::npos) return i;
+    }
+    return -1;
   }
   // The first screen that shows the text, or an empty string.
   std::string screenWith(const std::string& text) const {
@@ -120,6 +151,7 @@ class RecordingTerminal : public platform::HeadlessTerminal {
   }
   bool everShowed(const std::string& text) const { return !screenWith(text).empty(); }
   std::vector<std::string> screens;
+  std::vector<Shot> shots;
 };
 
 // Steady time that jumps on every reading, so each idle chance runs the idle hook.
@@ -143,7 +175,9 @@ class BrowserTest : public ::testing::Test {
     open(compileFixture(dir_));
   }
 
-  void open(const std::string& databaseDir) {
+  // Without a mouse unless asked: a list that takes the mouse throws away queued presses
+  // and would take scripted input along.
+  void open(const std::string& databaseDir, bool mouse = false) {
     controller_.reset();
     desktop_.reset();
     database_ = std::make_unique<FrontDoorNode>();
@@ -152,8 +186,10 @@ class BrowserTest : public ::testing::Test {
     database_->setTaskNumber(0);
     ASSERT_NE(database_->open(), 0) << "error " << database_->getError();
     semaphoreDir_ = databaseDir;
+    databaseDir_ = databaseDir;
     auto terminal = std::make_unique<RecordingTerminal>(80, 25);
     terminal_ = terminal.get();
+    terminal_->setHasMouse(mouse);
     desktop_ = std::make_unique<g_desktop>(1, 0, 32, std::move(terminal));
     desktop_->initMouse();
     controller_ = std::make_unique<FDTessary>(database_.get(), desktop_.get(), kColours, 2, 280,
@@ -175,6 +211,7 @@ class BrowserTest : public ::testing::Test {
 
   fs::path dir_;
   std::string semaphoreDir_;
+  std::string databaseDir_;
   std::unique_ptr<FrontDoorNode> database_;
   std::unique_ptr<g_desktop> desktop_;
   std::unique_ptr<FDTessary> controller_;

@@ -1,0 +1,298 @@
+#include <deque>
+#include <functional>
+
+#include "browser_fixture.h"
+#include "platform/terminal/key_codes.h"
+
+namespace browser_test {
+namespace {
+
+namespace keys = platform::keys;
+using Shot = RecordingTerminal::Shot;
+
+constexpr uint8_t kBar = kColours[FDTessary::barColour];
+
+// The list line under the bar (1 = first list row), 0 when no row carries the bar.
+int barLine(const Shot& shot) {
+  for (int r = 3; r <= 20; ++r) {
+    if (shot.attr(3, r) == kBar) return r - 2;
+  }
+  return 0;
+}
+
+class Screens : public BrowserTest {
+ protected:
+  const Shot& shot(int index) const { return terminal_->shots.at(static_cast<size_t>(index)); }
+  int find(const std::string& text, int from = 0) const { return terminal_->find(text, from); }
+
+  // Runs the queued actions, one per idle call, before the controller's freeze check.
+  void scriptIdle(std::deque<std::function<void()>> actions) {
+    platform::setClock(&clock_);
+    idleActions_ = std::move(actions);
+    desktop_->setIdleHandler([this](g_desktop& d) {
+      if (!idleActions_.empty()) {
+        idleActions_.front()();
+        idleActions_.pop_front();
+      }
+      controller_->checkFreeze(d);
+    });
+  }
+  fs::path semaphore() const { return fs::path(semaphoreDir_) / "FDNC.NOW"; }
+
+  JumpingClock clock_;
+  std::deque<std::function<void()>> idleActions_;
+};
+
+TEST_F(Screens, RightAndLeftMoveBetweenLevelsAndKeepPositions) {
+  keys({keys::kDown, keys::kRight, keys::kLeft, keys::kEsc});
+  EXPECT_EQ(controller_->searchFor("?:"), nullptr);
+
+  const int zones = find(" Zones ");
+  ASSERT_GE(zones, 0);
+  EXPECT_NE(shot(zones).row(3).find("Zoe Coordinator"), std::string::npos);
+  const int nets = find(" Nets in zone 2 ", zones);
+  ASSERT_GT(nets, zones);
+  // The zone entry, the region and the hosts; a net above 32767 stays unsigned.
+  for (const char* net : {"Zed Zoner", "(Region)", "Hans Host", "40000"}) {
+    EXPECT_NE(shot(nets).text.find(net), std::string::npos) << net;
+  }
+  const int back = find(" Zones ", nets);
+  ASSERT_GT(back, nets);
+  EXPECT_EQ(barLine(shot(back)), 2);  // on zone 2, where Right left it
+  EXPECT_EQ(controller_->outcome, FDTessary::outcomeAbandoned);
+}
+
+TEST_F(Screens, LeftFromNodesForgetsTheNodePositionButASearchKeepsIt) {
+  // Node 5 is line 3 and has no points: the node list comes back on it.
+  keys({keys::kDown, keys::kDown, keys::kRight, keys::kEnter, keys::kLeft, keys::kDown,
+        keys::kDown, keys::kRight, keys::kEsc});
+  EXPECT_EQ(controller_->searchFor("2:280/?"), nullptr);
+
+  const int noPoints = find("No Points Found");
+  ASSERT_GE(noPoints, 0);
+  const int again = find(" Nodes in net 2:280 ", noPoints);
+  ASSERT_GT(again, noPoints);
+  EXPECT_EQ(barLine(shot(again)), 3);
+  const int nets = find(" Nets in zone 2 ", again);
+  ASSERT_GT(nets, again);
+  const int nodes = find(" Nodes in net 2:280 ", nets);  // 2:280 after 2:2 and 2:24
+  ASSERT_GT(nodes, nets);
+  EXPECT_EQ(barLine(shot(nodes)), 1);
+
+  // The next search of the same level starts where the bar was left.
+  keys({keys::kDown, keys::kEsc});
+  controller_->searchFor("2:280/?");
+  const int later = find(" Nodes in net 2:280 ", nodes + 1);
+  ASSERT_GT(later, nodes);
+  EXPECT_EQ(controller_->nodeListPosition, 2);
+  // Started on line 1, the last screen would show the bar there.
+  keys({keys::kEsc});
+  controller_->searchFor("2:280/?");
+  EXPECT_EQ(barLine(terminal_->shots.back()), 2);
+}
+
+TEST_F(Screens, PointListNeedsAPointOtherThanTheNodeItself) {
+  keys({keys::kEsc});
+  controller_->searchFor("2:280/100.?");
+  const int points = find(" Points in node 2:280/100 ");
+  ASSERT_GE(points, 0);
+  EXPECT_NE(shot(points).row(3).find("John Smith"), std::string::npos);  // point 0 first
+  EXPECT_NE(shot(points).row(4).find("Peter Point"), std::string::npos);
+
+  // The node's own entry is missing, its one point is there.
+  keys({keys::kEnter});
+  FDNFind* chosen = controller_->searchFor("2:280/999.?");
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen->address(), (AKA{2, 280, 999, 1}));
+  EXPECT_FALSE(terminal_->everShowed("No Points Found"));
+}
+
+TEST_F(Screens, LeftFromPointsShowsTheNodes) {
+  keys({keys::kLeft, keys::kEsc});
+  controller_->searchFor("2:280/100.?");
+  const int points = find(" Points in node 2:280/100 ");
+  ASSERT_GE(points, 0);
+  EXPECT_GT(find(" Nodes in net 2:280 ", points), points);
+}
+
+TEST_F(Screens, DetailWindowTitleHubAndTechnicalInfo) {
+  // Node 5 (hub 2:280/1), then the host (no hub), then 2:280/7 from the node database,
+  // chosen with Enter after the technical window was closed.
+  keys({keys::kDown, keys::kDown, keys::kTab, keys::kEsc, keys::kUp, keys::kUp, keys::kTab,
+        keys::kEsc, keys::kDown, keys::kDown, keys::kDown, keys::kTab});
+  type("?");
+  keys({keys::kEsc, keys::kEnter});
+  FDNFind* chosen = controller_->searchFor("2:280/?");
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen->address(), (AKA{2, 280, 7, 0}));
+  EXPECT_EQ(controller_->outcome, FDTessary::outcomeChosen);
+
+  const int hubbed = find(" 2:280/5 ");
+  ASSERT_GE(hubbed, 0);
+  const std::string top = shot(hubbed).row(8);
+  EXPECT_EQ(top.rfind("│ ┌ 2:280/5 ─", 0), 0u) << top;  // left-aligned
+  EXPECT_NE(top.find("─ Hub 2:280/1 ┐"), std::string::npos) << top;
+  EXPECT_NE(shot(hubbed).text.find("SysOp: Nina Five"), std::string::npos);
+  EXPECT_NE(shot(hubbed).text.find("Speed: 9600"), std::string::npos);
+
+  const int host = find(" 2:280/0 ", hubbed);
+  ASSERT_GT(host, hubbed);
+  const std::string hostTop = shot(host).row(8);
+  EXPECT_EQ(hostTop.find("Hub"), std::string::npos);
+  // Centred: the runs of frame (3 bytes a cell) on both sides differ by one cell at most.
+  const size_t left = hostTop.find("┌") + 3, right = hostTop.find("┐");
+  const size_t title = hostTop.find(" 2:280/0 ");
+  ASSERT_NE(title, std::string::npos);
+  const int before = static_cast<int>(title - left) / 3;
+  const int after = static_cast<int>(right - title - 9) / 3;
+  EXPECT_LE(std::abs(before - after), 1) << hostTop;
+
+  const int technical = find("Technical Info", host);
+  ASSERT_GT(technical, host);
+  EXPECT_NE(shot(technical).text.find("IsFDA:  Yes"), std::string::npos);
+  EXPECT_NE(shot(technical).text.find("Storage:  Internal"), std::string::npos);
+  EXPECT_NE(shot(technical).text.find("NLDBOffset:  01000000"), std::string::npos);
+}
+
+TEST_F(Screens, DetailValuesStayInsideTheirRow) {
+  // 2:280/104's flags are longer than the 61 cells after "Flags:".
+  for (int i = 0; i < 9; ++i) keys({keys::kDown});
+  keys({keys::kTab, keys::kEsc, keys::kEsc});
+  controller_->searchFor("2:280/?");
+  const int details = find(" 2:280/104 ");
+  ASSERT_GE(details, 0);
+  const Shot& s = shot(details);
+  EXPECT_NE(s.row(16).find("Flags: CM,XA,V32B,V42B,V34,IBN:binkp.some-long-host-name.example.org│ │"),
+            std::string::npos)
+      << s.row(16);
+  EXPECT_NE(s.row(17).find("└"), std::string::npos);
+  EXPECT_NE(s.row(17).find("Enter to Select, Esc to Exit"), std::string::npos) << s.row(17);
+}
+
+TEST_F(Screens, UserListShowsPointAddressesAndChoosesTheLine) {
+  keys({keys::kDown, keys::kEnter});
+  FDNFind* chosen = controller_->searchFor("point");
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen->address(), (AKA{2, 280, 100, 7}));  // Petra, after Peter
+  const int users = find(" Userlist Browser ");
+  ASSERT_GE(users, 0);
+  EXPECT_NE(shot(users).row(3).find("Peter Point           2:280/100.3"), std::string::npos)
+      << shot(users).row(3);
+  EXPECT_NE(shot(users).row(5).find("1:234/5.6"), std::string::npos);
+
+  // A node without a point shows no ".0"; Tab and Enter in the details choose too.
+  keys({keys::kTab, keys::kEnter});
+  chosen = controller_->searchFor("Fred Smith");
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen->address(), (AKA{1, 234, 5, 0}));
+  const int fred = find("Fred Smith", users + 1);
+  ASSERT_GE(fred, 0);
+  EXPECT_NE(shot(fred).row(3).find("1:234/5 "), std::string::npos) << shot(fred).row(3);
+}
+
+TEST_F(Screens, SecondClickOnALineChoosesIt) {
+  open(databaseDir_, true);
+  // The pause lets the list take the mouse before the clicks arrive.
+  terminal_->pushTimeout();
+  terminal_->pushMousePress(10, 4);  // list line 3 (node 5)
+  terminal_->pushMousePress(10, 4);
+  FDNFind* chosen = controller_->searchFor("2:280/?");
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen->address(), (AKA{2, 280, 5, 0}));
+}
+
+TEST_F(Screens, EmptyResultsShowTheirBoxAndGiveUp) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {{"nobody", "No Users Found"},
+               {"3:1/?", "No Nodes Found"},
+               {"?:?", "No Nets Found"}};
+  for (const Case& c : cases) {
+    keys({keys::kEnter});
+    EXPECT_EQ(controller_->searchFor(c.text), nullptr) << c.text;
+    EXPECT_EQ(controller_->outcome, FDTessary::outcomeAbandoned) << c.text;
+    const int box = find(c.message);
+    ASSERT_GE(box, 0) << c.text;
+    EXPECT_NE(shot(box).text.find("Press a key"), std::string::npos);
+  }
+}
+
+TEST_F(Screens, NumbersBeyondSixteenBitsFindNothing) {
+  // Wrapped or held at the top, these would name listed nodes: 2:40000/1, 2:65535/1.
+  for (const char* text : {"2:105536/1", "2:70000/1", "2:99999999999999999999/1"}) {
+    EXPECT_EQ(controller_->searchFor(text), nullptr) << text;
+    EXPECT_EQ(controller_->outcome, FDTessary::outcomeAbandoned);
+  }
+  EXPECT_NE(controller_->searchFor("2:40000/1"), nullptr);
+  EXPECT_NE(controller_->searchFor("2:65535/1"), nullptr);
+}
+
+TEST_F(Screens, TitleRowFollowsFreezeAndThaw) {
+  desktop_->flush();
+  EXPECT_EQ(row(1).rfind("    Frontdoor Tessary; 1.00; ", 0), 0u) << row(1);
+
+  writeFile(semaphore(), "");
+  controller_->checkFreeze(*desktop_);
+  desktop_->flush();
+  EXPECT_EQ(row(1).rfind(FDTessary::frozenTitle(), 0), 0u) << row(1);
+  EXPECT_TRUE(database_->isClosed());
+
+  // Frozen: every search finds nothing.
+  keys({keys::kEnter, keys::kEnter});
+  EXPECT_EQ(controller_->searchFor("5"), nullptr);
+  EXPECT_EQ(controller_->searchFor("?:"), nullptr);
+  EXPECT_TRUE(terminal_->everShowed("No Zones Found"));
+  EXPECT_EQ(controller_->searchFor("2:280/?"), nullptr);
+  EXPECT_TRUE(terminal_->everShowed("No Nodes Found"));
+
+  fs::remove(semaphore());
+  controller_->checkFreeze(*desktop_);
+  desktop_->flush();
+  EXPECT_EQ(row(1).rfind("    Frontdoor Tessary; 1.00; ", 0), 0u) << row(1);
+  EXPECT_NE(controller_->searchFor("5"), nullptr);
+}
+
+TEST_F(Screens, FreezeUnderAListLeavesItButDetailsHaveNothing) {
+  scriptIdle({[this] { writeFile(semaphore(), ""); }});
+  terminal_->pushTimeout();
+  keys({keys::kDown, keys::kTab, keys::kEnter, keys::kEsc});
+  EXPECT_EQ(controller_->searchFor("2:280/?"), nullptr);
+  const int frozen = find("Frozen due to semaphore");
+  ASSERT_GE(frozen, 0);
+  EXPECT_NE(shot(frozen).text.find("Hubert Hub"), std::string::npos);
+  const int nothing = find("No Information Available", frozen);
+  EXPECT_GT(nothing, frozen);
+}
+
+TEST_F(Screens, EscAtThePromptIsNothingAfterAFailedChoice) {
+  // The nodelist freezes under the list, so choosing there finds nothing; it thaws again
+  // before Esc at the prompt.
+  scriptIdle({[this] { writeFile(semaphore(), ""); }, [this] { fs::remove(semaphore()); }});
+  type("2:280/?\r");
+  terminal_->pushTimeout();
+  keys({keys::kEnter});
+  terminal_->pushTimeout();
+  keys({keys::kEsc});
+  EXPECT_EQ(controller_->promptForAddress(), nullptr);
+  EXPECT_FALSE(database_->isClosed());
+  EXPECT_TRUE(terminal_->everShowed("Frozen due to semaphore"));
+}
+
+TEST_F(Screens, PromptAsksAgainUntilAChoice) {
+  type("2:999/1\r");  // not listed: silently asked again
+  type("280/5\r");
+  FDNFind* chosen = controller_->promptForAddress();
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen->address(), (AKA{2, 280, 5, 0}));
+  const int prompt = find("Address :");
+  ASSERT_GE(prompt, 0);
+  EXPECT_NE(shot(prompt).text.find("Enter network address or user name search string."),
+            std::string::npos);
+
+  keys({keys::kEsc});
+  EXPECT_EQ(controller_->promptForAddress(), nullptr);
+}
+
+}  // namespace
+}  // namespace browser_test
