@@ -1,0 +1,38 @@
+#pragma once
+// The drop file leaves the outcome of a run for a batch file or a mailer front end: "0" when
+// nothing was chosen, else "1" and the chosen node's address, details, cost and dial string.
+// Lines end in a carriage return alone.
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "nodelist/aka.h"
+
+class FDNFind;
+
+// A caller that reads the drop file after exit code 0 would take an old file for this run's
+// choice, so a drop file that cannot be written ends the run with its own code.
+inline constexpr int exitDropFileFailed = 4;
+
+struct DropRecord {
+  AKA address;
+  std::string systemName;
+  std::string location;
+  std::string sysopName;
+  uint32_t baudRate = 0;
+  int16_t cost = -1;
+  std::string phone;
+  std::string dialString;
+  std::string flags;
+};
+
+// The file's bytes; nothing chosen (nullptr) gives "0\r".
+std::string formatDropFile(const DropRecord* chosen);
+
+// Reads the fields of the chosen entry from its database, in the order the file lists them.
+DropRecord readDropRecord(FDNFind& chosen);
+
+// Creates or empties the file and writes the record. On failure says so on err (file name
+// and reason) and returns false.
+bool writeDropFile(std::string_view fileName, FDNFind* chosen, std::ostream& err);

@@ -1,0 +1,64 @@
+#pragma once
+// Databases compiled at test time from a few lines of text, in a folder of their own that
+// goes away with the fixture.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compiler.h"
+
+class CompiledDatabase {
+ public:
+  explicit CompiledDatabase(const std::string& name) {
+    static int serial = 0;
+    root_ = std::filesystem::temp_directory_path() /
+            ("tessary-records-" + name + "-" + std::to_string(::getpid()) + "-" +
+             std::to_string(++serial));
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+  }
+  ~CompiledDatabase() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  CompiledDatabase(const CompiledDatabase&) = delete;
+  CompiledDatabase& operator=(const CompiledDatabase&) = delete;
+
+  // Writes an input text beside the database and returns its path.
+  std::string input(const std::string& fileName, const std::string& text) {
+    std::filesystem::path path = root_ / fileName;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+
+  // Compiles into folder (relative to the fixture); the database path ends in "/".
+  std::string compile(const std::string& folder, std::vector<std::string> arguments) {
+    std::string out = (root_ / folder).string();
+    arguments.insert(arguments.begin(), {"tessary-compile", "--quiet", "-o", out});
+    std::ostringstream messages;
+    int code = runCompiler(arguments, messages, messages);
+    EXPECT_EQ(code, 0) << messages.str();
+    return out + "/";
+  }
+
+  std::filesystem::path path(const std::string& relative) const { return root_ / relative; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+// Reads or patches a file of a compiled database.
+inline std::string readBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}

@@ -1,0 +1,182 @@
+#include "startup/drop_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sstream>
+
+#include "../nodelist/record_fixture.h"
+#include "nodelist/front_door_node.h"
+#include "platform/files/files.h"
+
+namespace {
+
+const char* nodelistText =
+    "Zone,2,Zone_Two,Somewhere,Zone_Coordinator,49-30-111,9600,CM\r\n"
+    "Host,280,Net_280,Some_City,Net_Host,49-30-222,2400,XA\r\n"
+    ",100,Fido_Node,Some_City,John_Doe,1-555-0100,9600,CM,XA\r\n";
+const char* privateText =
+    "Host,281,Private_Net,Hidden_City,Private_Host,49-40-333,9600,CM\r\n"
+    ",1,Private_Node,Hidden_City,Private_Sysop,-Unpublished-,14400,XA,V32B\r\n";
+const char* pointText =
+    "Boss,2:280/100\r\n"
+    ",1,Point_One,Some_City,Point_Sysop,49-30-555-101,2400,MO\r\n";
+const char* nodesText = "2:280/200|Held System|Record Town|Rec Sysop|49-89-555-200|9600|CM,XA|12\n";
+const char* phoneText =
+    "DIAL\n  0  00\n  49-30  0/\n  1-  001-\nEND\n"
+    "COST\n  3  9\n  49-30  5\n  1-  8\nEND\n";
+
+class DropFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string nodelist = files_.input("NODELIST.042", nodelistText);
+    std::string netList = files_.input("private.txt", privateText);
+    std::string points = files_.input("points.txt", pointText);
+    std::string nodes = files_.input("nodes.txt", nodesText);
+    std::string phones = files_.input("FDNODE.CTL", phoneText);
+    folder_ = files_.compile("db", {"--private", netList, "--points", points, "--nodes", nodes,
+                                    "--phone", phones, "--country", "49", "--setup", "--home",
+                                    "2:280/100", nodelist});
+    database_ = std::make_unique<FrontDoorNode>(folder_.c_str(), "", 0);
+    ASSERT_FALSE(database_->isClosed());
+  }
+
+  std::string write(FDNFind* chosen) {
+    std::string name = files_.path("OUT.TXT").string();
+    std::ostringstream err;
+    EXPECT_TRUE(writeDropFile(name, chosen, err));
+    EXPECT_EQ(err.str(), "");
+    return readBytes(name);
+  }
+
+  CompiledDatabase files_{"drop"};
+  std::string folder_;
+  std::unique_ptr<FrontDoorNode> database_;
+};
+
+TEST_F(DropFile, OneRecordForEachStorage) {
+  struct Case {
+    AKA address;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{2, 280, 100, 0},
+       "1\r2:280/100.0\r2\r280\r100\r0\rFido Node\rSome City\rJohn Doe\r9600\r8\r"
+       "1-555-0100\r001-555-0100\rCM,XA\r"},
+      {{2, 281, 1, 0},
+       "1\r2:281/1.0\r2\r281\r1\r0\rPrivate Node\rHidden City\rPrivate Sysop\r14400\r9\r"
+       "-Unpublished-\r-Unpublished-\rXA,V32B\r"},
+      {{2, 280, 100, 1},
+       "1\r2:280/100.1\r2\r280\r100\r1\rPoint One\rSome City\rPoint Sysop\r2400\r5\r"
+       "49-30-555-101\r0-555-101\rMO\r"},
+      {{2, 280, 200, 0},
+       "1\r2:280/200.0\r2\r280\r200\r0\rHeld System\rRecord Town\rRec Sysop\r9600\r12\r"
+       "49-89-555-200\r089-555-200\rCM,XA\r"},
+  };
+  for (const Case& c : cases) {
+    FDNFind cursor;
+    ASSERT_EQ(database_->findAddress(cursor, c.address), 0);
+    EXPECT_EQ(write(&cursor), c.expected) << c.address.net << "/" << c.address.node;
+  }
+}
+
+TEST_F(DropFile, NothingChosenEmptiesAnOldFile) {
+  writeBytes(files_.path("OUT.TXT"), std::string(500, 'x'));
+  EXPECT_EQ(write(nullptr), "0\r");
+}
+
+TEST_F(DropFile, NoCostIsWrittenUnsigned) {
+  FDNFind cursor;
+  ASSERT_EQ(database_->findAddress(cursor, {2, 280, 100, 0}), 0);
+  database_->close();
+  ASSERT_NE(database_->open(), 0);
+  // The cursor is from before the reopen: its details still read, its cost is refused.
+  EXPECT_EQ(write(&cursor),
+            "1\r2:280/100.0\r2\r280\r100\r0\rFido Node\rSome City\rJohn Doe\r9600\r65535\r"
+            "1-555-0100\r\rCM,XA\r");
+}
+
+// A file system whose drop file fails at the step asked for.
+class FailingFiles : public platform::FileSystem {
+ public:
+  enum class Step { create, write, close };
+  explicit FailingFiles(Step step) : step_(step) {}
+
+  class Handle : public platform::FileHandle {
+   public:
+    explicit Handle(Step step) : step_(step) {}
+    long read(void*, std::size_t) override { return -1; }
+    bool write(const void*, std::size_t) override {
+      if (step_ != Step::write) return true;
+      error_ = ENOSPC;
+      return false;
+    }
+    bool seek(uint64_t) override { return true; }
+    int64_t size() override { return 0; }
+    int error() const override { return error_; }
+    bool close() override {
+      if (step_ != Step::close) return true;
+      error_ = EIO;
+      return false;
+    }
+
+   private:
+    Step step_;
+    int error_ = 0;
+  };
+
+  std::unique_ptr<platform::FileHandle> openRead(std::string_view) override { return nullptr; }
+  std::unique_ptr<platform::FileHandle> createExclusive(std::string_view) override {
+    return nullptr;
+  }
+  std::unique_ptr<platform::FileHandle> createTruncate(std::string_view) override {
+    if (step_ == Step::create) {
+      failure_ = {EACCES, "/x/OUT.TXT", {}};
+      return nullptr;
+    }
+    return std::make_unique<Handle>(step_);
+  }
+  bool remove(std::string_view) override { return false; }
+  bool findFile(std::string_view, std::string_view) override { return false; }
+  const platform::FileFailure& lastFailure() const override { return failure_; }
+
+ private:
+  Step step_;
+  platform::FileFailure failure_;
+};
+
+TEST(DropFileFailure, EveryFailureIsReportedWithNameAndReason) {
+  struct Case {
+    FailingFiles::Step step;
+    int error;
+  };
+  const Case cases[] = {{FailingFiles::Step::create, EACCES},
+                        {FailingFiles::Step::write, ENOSPC},
+                        {FailingFiles::Step::close, EIO}};
+  for (const Case& c : cases) {
+    FailingFiles files(c.step);
+    platform::setFileSystem(&files);
+    std::ostringstream err;
+    bool written = writeDropFile("OUT.TXT", nullptr, err);
+    platform::setFileSystem(nullptr);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(err.str(),
+              "Unable to write drop file OUT.TXT: " + platform::errorText(c.error) + "\n");
+  }
+
+  // A real folder that is not there.
+  std::ostringstream err;
+  EXPECT_FALSE(writeDropFile("/nonexistent-tessary-folder/OUT.TXT", nullptr, err));
+  EXPECT_EQ(err.str(), "Unable to write drop file /nonexistent-tessary-folder/OUT.TXT: " +
+                           platform::errorText(ENOENT) + "\n");
+}
+
+TEST(DropFileFormat, ChosenRecordWithoutDatabase) {
+  DropRecord record;
+  record.address = {65535, 1, 2, 3};
+  record.baudRate = 4294967295u;
+  record.cost = -2;
+  EXPECT_EQ(formatDropFile(&record), "1\r65535:1/2.3\r65535\r1\r2\r3\r\r\r\r4294967295\r65534\r\r\r\r");
+}
+
+}  // namespace
