@@ -162,19 +162,14 @@ TEST_F(KeyWaitTest, QuitCallsTheHandlerOnceAndLaterWaitsGiveEsc) {
   EXPECT_EQ(quits, 1);
 }
 
-// No user: every wait gets Esc, forever.
-class UnattendedTerminal : public platform::HeadlessTerminal {
- public:
-  bool unattended() const override { return pendingEvents() == 0; }
-};
-
-TEST(KeyWaitUnattended, AWaitThatCannotTakeEscEndsTheRun) {
-  auto backend = std::make_unique<UnattendedTerminal>();
-  g_desktop desk(1, 0, ' ', std::move(backend));
+// Without a tty every wait gets Esc, forever: a wait that cannot take it must end.
+TEST_F(KeyWaitTest, AnUnattendedWaitThatCannotTakeEscEndsTheRun) {
   int quits = 0;
-  desk.setQuitHandler([&] { ++quits; });
-  EXPECT_EQ(desk.getKey(13, 0), 27);
+  desk->setQuitHandler([&] { ++quits; });
+  term->pushKey(0x1E61);  // still someone typing: swallowed as usual
+  EXPECT_EQ(desk->getKey(13, 0), 27);
   EXPECT_EQ(quits, 1);
+  EXPECT_EQ(term->pendingEvents(), 0u);
 }
 
 TEST_F(KeyWaitTest, ScreenIsFlushedBeforeEveryWait) {

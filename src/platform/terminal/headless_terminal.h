@@ -41,6 +41,10 @@ class HeadlessTerminal : public Terminal {
   void setMouseReporting(bool on) override { mouseReporting_ = on; }
   bool hasMouse() const override { return hasMouse_; }
   void restore() override { ++restoreCount_; }
+  // With the script used up, only Esc will ever come again.
+  bool unattended() const override {
+    return script_.empty() && whenEmpty_ == WhenEmpty::Escape;
+  }
 
   // --- script ---
   void pushKey(uint16_t key);
