@@ -195,7 +195,8 @@ TEST_F(WindowsTest, WindowIdsBeyond255StayApartFromTheBackground) {
 
 TEST_F(WindowsTest, WindowsReachingOffTheScreenAreClippedPerCell) {
   const std::vector<std::vector<int>> rects = {
-      {-5, -3, 10, 6}, {70, 20, 200, 90}, {-100, -100, 300, 300}, {79, 24, 81, 26}};
+      {-5, -3, 10, 6}, {70, 20, 200, 90}, {-100, -100, 300, 300}, {79, 24, 81, 26},
+      {30, 10, 20, 5}, {5, 5, 5, 5}};
   for (const auto& r : rects) {
     make();
     const int id = desk->openTitledWindow(r[0], r[1], r[2], r[3], "title", 1, "foot", 2);
