@@ -274,6 +274,9 @@ int FrontDoorNode::findZonesFrom(FDNFind& cursor, uint16_t zone) {
     SearchResult r = searchNodeIndex(makeNodeKey(a, kAll, kAll, kAll), root, cursor);
     if (r.outcome == SearchOutcome::none) break;
     if (r.outcome == SearchOutcome::found && stepNodeCursor(cursor) != 0) break;
+    // In a sorted index the next zone lies above a; anything else is a damaged index
+    // that would make the listing go round for ever.
+    if (cursor.zone <= a) break;
     if (cursor.net == cursor.zone && cursor.node == 0 && cursor.point == 0) {
       if (cursor.accept()) return 0;
       a = cursor.zone;
@@ -315,7 +318,7 @@ int FrontDoorNode::findNetsFrom(FDNFind& cursor, uint16_t zone, uint16_t net) {
     SearchResult r = searchNodeIndex(makeNodeKey(zone, b, kAll, kAll), root, cursor);
     if (r.outcome == SearchOutcome::none) break;
     if (r.outcome == SearchOutcome::found && stepNodeCursor(cursor) != 0) break;
-    if (cursor.zone != zone) break;
+    if (cursor.zone != zone || cursor.net <= b) break;
     if (cursor.node == 0 && cursor.point == 0 && cursor.accept()) return 0;
     // The rest of this net is passed over: the next search starts after its last address.
     b = cursor.net;
@@ -345,6 +348,7 @@ int FrontDoorNode::findNodesFrom(FDNFind& cursor, uint16_t zone, uint16_t net, u
     SearchResult r =
         searchNodeIndex(makeNodeKey(zone, net, static_cast<uint16_t>(c), 0), root, cursor);
     if (r.outcome == SearchOutcome::none) break;
+    if (cursor.node < c) break;  // out of order: a damaged index
     if (r.outcome == SearchOutcome::placed) {
       if (cursor.zone != zone || cursor.net != net) break;
       if (cursor.point != 0) {
@@ -384,6 +388,7 @@ int FrontDoorNode::findPointsFrom(FDNFind& cursor, uint16_t zone, uint16_t net, 
     if (r.outcome == SearchOutcome::placed &&
         (cursor.zone != zone || cursor.net != net || cursor.node != node))
       break;
+    if (cursor.point < d) break;  // out of order: a damaged index
     if (cursor.accept()) return 0;
     d = cursor.point + 1u;
   }
@@ -394,10 +399,12 @@ int FrontDoorNode::findPointsFrom(FDNFind& cursor, uint16_t zone, uint16_t net, 
 int FrontDoorNode::nextNode(FDNFind& cursor) {
   const uint16_t zone = cursor.zone;
   const uint16_t net = cursor.net;
+  const uint16_t from = cursor.node;
   for (;;) {
     if (stepNodeCursor(cursor) != 0) break;
-    // Leaving the net ends the listing, even on a point whose node has no entry.
-    if (cursor.zone != zone || cursor.net != net) break;
+    // Leaving the net ends the listing, even on a point whose node has no entry. A node
+    // number going back means a damaged index, where a restart could repeat for ever.
+    if (cursor.zone != zone || cursor.net != net || cursor.node < from) break;
     if (cursor.point != 0) return findNodesFrom(cursor, zone, net, cursor.node + 1u);
     if (cursor.accept()) return 0;
   }

@@ -222,6 +222,29 @@ TEST(NodeListing, PointOfTheNextNetEndsTheListing) {
   EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findNodes(c, 2, 4); })), "2:4/0 2:4/1 2:4/2");
 }
 
+TEST(NodeListing, OutOfOrderEntriesEndTheListingInsteadOfLooping) {
+  // 2:280/6.1 patched into 2:280/5.1 sits after node 6: the point sends the listing back
+  // to node 6 by a new search, whose next step meets the same point again.
+  fs::path folder = testdb::scratchFolder("order");
+  std::string list = "Zone,2,Z,Here,A_B,1-1,9600,\nHost,280,H,Here,C_D,1-2,9600,\n";
+  for (int node = 1; node <= 6; ++node) list += "," + std::to_string(node) + ",N,Here,E_F,1-3,9600,\n";
+  list += "Point,1,P,Here,G_H,1-4,9600,\nHost,281,H,Here,I_J,1-5,9600,\n";
+  for (int pageEntries : {32, 2}) {
+    fs::path db = testdb::compile(folder / std::to_string(pageEntries), list,
+                                  {"--page-entries", std::to_string(pageEntries)});
+    ASSERT_FALSE(db.empty());
+    auto fdx = testdb::readBytes(db / "NODELIST.FDX");
+    long point = testdb::findNodeEntry(fdx, AKA{2, 280, 6, 1});
+    ASSERT_GE(point, 0);
+    testdb::setNodeEntryAddress(fdx, point, AKA{2, 280, 5, 1});
+    testdb::writeBytes(db / "NODELIST.FDX", fdx);
+    auto database = openAt(db);
+    FDNFind cursor;
+    auto nodes = listAll(cursor, [&](FDNFind& c) { return database->findNodes(c, 2, 280); });
+    EXPECT_LE(nodes.size(), 8u) << text(nodes);
+  }
+}
+
 // A generated list big enough for four and five levels with two or three entries a page.
 std::string generatedList(std::vector<AKA>& addresses) {
   std::ostringstream list;
