@@ -64,9 +64,11 @@ class Pane {
     std::ofstream(dir_ + "/conf") << "set -g default-terminal " << quote(term) << "\n";
     // The probe runs under an inner shell whose own messages ("Segmentation fault") go
     // nowhere, in a job of its own as under an interactive shell, so Ctrl+Z can stop it.
-    const std::string probe = "TERM=" + quote(term) +
+    // The tty modes are taken before and after, to see that they come back too.
+    const std::string probe = "stty -a >" + dir_ + "/stty-before; TERM=" + quote(term) +
                               " LANG=C.UTF-8 ASAN_OPTIONS=handle_segv=0 " TERMINAL_PROBE " " +
-                              dir_ + "/log " + probeArgs + " 2>" + dir_ + "/err; echo $? >" + dir_ + "/status";
+                              dir_ + "/log " + probeArgs + " 2>" + dir_ + "/err; st=$?; stty -a >" +
+                              dir_ + "/stty-after; echo $st >" + dir_ + "/status";
     std::ofstream(dir_ + "/pane.sh")
         << "set -m\n"
         << "ulimit -c 0\n"
@@ -133,9 +135,14 @@ class Pane {
     return before_;
   }
   void expectGivenBack() const {
+    // tmux may still be reading the last bytes the probe wrote.
+    waitFor([&] { return capture() == before_ && format("#{alternate_on}") == "0"; });
     EXPECT_EQ(capture(), before_);
     EXPECT_EQ(format("#{cursor_x},#{cursor_y}"), beforeCursor_);
     EXPECT_EQ(format("#{alternate_on} #{mouse_any_flag}"), "0 0");
+    const std::string modes = readFile(dir_ + "/stty-before");
+    EXPECT_FALSE(modes.empty());
+    EXPECT_EQ(readFile(dir_ + "/stty-after"), modes);
   }
   pid_t pid() const { return pid_; }
 
@@ -268,7 +275,7 @@ TEST_F(TmuxPtyOnce, ResizeAndSuspendRedraw) {
   kill(pane.pid(), SIGCONT);
   ASSERT_TRUE(pane.waitForLogLines(2)) << pane.err();
   EXPECT_EQ(pane.log()[1], "resize 80 25");
-  EXPECT_EQ(pane.format("#{alternate_on} #{mouse_any_flag}"), "1 1");
+  EXPECT_TRUE(pane.waitFor([&] { return pane.format("#{alternate_on} #{mouse_any_flag}") == "1 1"; }));
   EXPECT_TRUE(pane.waitFor([&] { return pane.capture(false).find("Probe 80x25") != std::string::npos; }));
 
   // Stopped and continued from outside: the screen is drawn again all the same.
@@ -277,9 +284,17 @@ TEST_F(TmuxPtyOnce, ResizeAndSuspendRedraw) {
   ASSERT_TRUE(pane.waitForLogLines(3));
   EXPECT_EQ(pane.log()[2], "resize 80 25");
 
-  pane.tmux("resize-window -t probe -x 100 -y 30");
+  // SIGTSTP from outside suspends like Ctrl+Z.
+  kill(pane.pid(), SIGTSTP);
+  ASSERT_TRUE(pane.waitFor([&] { return pane.format("#{alternate_on}") == "0"; }));
+  kill(pane.pid(), SIGCONT);
   ASSERT_TRUE(pane.waitForLogLines(4));
-  EXPECT_EQ(pane.log()[3], "resize 100 30");
+  EXPECT_EQ(pane.log()[3], "resize 80 25");
+  EXPECT_TRUE(pane.waitFor([&] { return pane.format("#{alternate_on}") == "1"; }));
+
+  pane.tmux("resize-window -t probe -x 100 -y 30");
+  ASSERT_TRUE(pane.waitForLogLines(5));
+  EXPECT_EQ(pane.log()[4], "resize 100 30");
   EXPECT_TRUE(pane.waitFor([&] {
     return pane.capture(false).find("Probe 100x30") != std::string::npos &&
            pane.capture(false).find("last: resize 100 30") != std::string::npos;
@@ -287,7 +302,7 @@ TEST_F(TmuxPtyOnce, ResizeAndSuspendRedraw) {
   pane.keys("q");
   ASSERT_TRUE(pane.waitFor([&] { return !pane.status().empty(); }));
   EXPECT_EQ(pane.status(), "0") << pane.err();
-  EXPECT_EQ(pane.format("#{alternate_on} #{mouse_any_flag}"), "0 0");
+  EXPECT_TRUE(pane.waitFor([&] { return pane.format("#{alternate_on} #{mouse_any_flag}") == "0 0"; }));
 }
 
 TEST_F(TmuxPtyOnce, WithoutAUsableTermEveryWaitGetsEscAndTheScreenIsUntouched) {
