@@ -1,0 +1,291 @@
+// The real binary on databases made by the real compiler: in tmux (a real terminal
+// emulator on a pseudo-terminal) for the screens, and without any terminal for batch runs.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kTessary = std::string(TESSARY_BINARY_DIR) + "/tessary";
+const std::string kCompiler = std::string(TESSARY_BINARY_DIR) + "/tools/compile/tessary-compile";
+
+constexpr const char* kNodelist =
+    ";S End-to-end list\r\n"
+    "Zone,2,Zone_Two_HQ,Europe,Zed_Zoner,49-1-0000,9600,CM\r\n"
+    "Host,280,Net_280,Berlin,Hans_Host,49-30-0000,33600,CM,XA\r\n"
+    "Hub,1,Hub_One,Berlin,Hubert_Hub,49-30-1111,9600,CM\r\n"
+    ",5,Node_Five,Berlin,Nina_Five,49-30-5555,9600,CM\r\n"
+    ",100,Home_BBS,Berlin,John_Smith,49-30-1000,33600,CM,XA,V32B\r\n"
+    "Host,281,Net_281,Hamburg,Hanna_Host,49-40-0000,9600,CM\r\n"
+    ",2,Two_BBS,Hamburg,Otto_Smith,49-40-2222,9600,CM\r\n";
+
+constexpr const char* kPoints = "Boss,2:280/100\r\n,7,Point_Seven,Berlin,Petra_Point,-Unpublished-,9600,\r\n";
+
+constexpr const char* kPhone =
+    "DIAL\n  0  00\n  49-30-  /\nEND\nCOST\n  3  9\n  49-30-  1\nEND\n";
+
+std::string shellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs a shell command; its standard output, and the exit code in `code`.
+std::string run(const std::string& command, int* code = nullptr) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  const int status = pclose(p);
+  if (code != nullptr) *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kTessary) || !fs::exists(kCompiler)) GTEST_SKIP() << "binaries not built";
+    // Short: SETUP.FD holds paths of at most 71 characters.
+    static int counter = 0;
+    dir_ = fs::temp_directory_path() /
+           ("tsy-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    writeFile(dir_ / "NODELIST.001", kNodelist);
+    writeFile(dir_ / "points.txt", kPoints);
+    writeFile(dir_ / "phone.ctl", kPhone);
+    int code = -1;
+    const std::string out =
+        run(kCompiler + " --quiet --setup --home 2:280/100 --country 49 --layout 1 -o " +
+                shellQuote((dir_ / "db").string()) + " --points " +
+                shellQuote((dir_ / "points.txt").string()) + " --phone " +
+                shellQuote((dir_ / "phone.ctl").string()) + " " +
+                shellQuote((dir_ / "NODELIST.001").string()) + " 2>&1",
+            &code);
+    ASSERT_EQ(code, 0) << out;
+    socket_ = "tessary-e2e-" + std::to_string(getpid());
+  }
+
+  void TearDown() override {
+    if (started_) run(tmux() + " kill-server 2>/dev/null");
+    fs::remove_all(dir_);
+  }
+
+  std::string tmux() const { return "tmux -L " + shellQuote(socket_); }
+  fs::path db() const { return dir_ / "db"; }
+  fs::path drop() const { return dir_ / "drop.txt"; }
+
+  // Starts the program in an 80 x 25 tmux pane after a line of our own, so the test can
+  // see what the terminal showed before and after.
+  void start(const std::string& arguments = "") {
+    const std::string script = "printf 'BEFORE-MARKER\\n'; cd " + shellQuote(dir_.string()) +
+                               " && FD=" + shellQuote(db().string()) + " " + shellQuote(kTessary) +
+                               " " + arguments + "; echo EXIT=$? > exit.txt; sleep 600";
+    int code = -1;
+    run(tmux() + " -f /dev/null new-session -d -s s -x 80 -y 25 " + shellQuote(script), &code);
+    ASSERT_EQ(code, 0);
+    started_ = true;
+    ASSERT_TRUE(waitFor("Address :")) << screen();
+  }
+
+  std::string screen() const { return run(tmux() + " capture-pane -p -t s"); }
+  void send(const std::string& keys) { run(tmux() + " send-keys -t s " + keys); }
+  void sendLiteral(const std::string& text) {
+    run(tmux() + " send-keys -t s -l " + shellQuote(text));
+  }
+  // An xterm press and release of the left button at a 1-based cell.
+  void click(int col, int row) {
+    const std::string at = std::to_string(col) + ";" + std::to_string(row);
+    sendLiteral("\x1b[<0;" + at + "M\x1b[<0;" + at + "m");
+  }
+
+  bool waitFor(const std::string& text, std::chrono::milliseconds limit = 5s) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    do {
+      if (screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+  }
+
+  // The exit code once the program has ended, -1 when it did not end in time.
+  int exitCode() const {
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < end) {
+      const std::string text = readFile(dir_ / "exit.txt");
+      if (text.rfind("EXIT=", 0) == 0) return std::atoi(text.c_str() + 5);
+      std::this_thread::sleep_for(50ms);
+    }
+    return -1;
+  }
+
+  bool busyFileLeft() const {
+    for (const auto& entry : fs::directory_iterator(db())) {
+      if (entry.path().filename().string().rfind("FDNODE", 0) == 0) return true;
+    }
+    return false;
+  }
+
+  void expectTerminalGivenBack() const {
+    const std::string s = screen();
+    EXPECT_EQ(s.rfind("BEFORE-MARKER\n", 0), 0u) << s;
+    EXPECT_EQ(s.find("Esc to Exit"), std::string::npos) << s;
+    EXPECT_NE(s.find("Tessary 1.00"), std::string::npos) << s;  // the banner, once
+    EXPECT_EQ(s.find("Tessary 1.00"), s.rfind("Tessary 1.00")) << s;
+  }
+
+  fs::path dir_;
+  std::string socket_;
+  bool started_ = false;
+};
+
+const std::string kFiveRecord =
+    "1\r2:280/5.0\r2\r280\r5\r0\rNode Five\rBerlin\rNina Five\r9600\r1\r49-30-5555\r5555\rCM\r";
+
+TEST_F(EndToEnd, TypedAddressIsChosenAndDropped) {
+  ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt"));
+  sendLiteral("2:280/5");
+  send("Enter");
+  EXPECT_EQ(exitCode(), 0);
+  EXPECT_EQ(readFile(drop()), kFiveRecord);
+  expectTerminalGivenBack();
+  EXPECT_FALSE(busyFileLeft());
+}
+
+TEST_F(EndToEnd, PartialAddressThroughTheLevels) {
+  ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt"));
+  sendLiteral("2:280/?");
+  send("Enter");
+  ASSERT_TRUE(waitFor(" Nodes in net 2:280 ")) << screen();
+  send("Down Down Right");  // node 5 has no points
+  ASSERT_TRUE(waitFor("No Points Found")) << screen();
+  send("Enter");
+  ASSERT_TRUE(waitFor(" Nodes in net 2:280 ")) << screen();
+  send("Left");
+  ASSERT_TRUE(waitFor(" Nets in zone 2 ")) << screen();
+  send("Down Down Right");  // 2:281
+  ASSERT_TRUE(waitFor(" Nodes in net 2:281 ")) << screen();
+  send("Down Tab");
+  ASSERT_TRUE(waitFor("SysOp: Otto Smith")) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitFor("Enter-Select")) << screen();
+  send("Up Enter");  // the host, 2:281/0
+  EXPECT_EQ(exitCode(), 0);
+  EXPECT_EQ(readFile(drop()).substr(0, 13), "1\r2:281/0.0\r2");
+}
+
+TEST_F(EndToEnd, NameSearchDetailsAndChoiceThere) {
+  ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt"));
+  sendLiteral("smith");
+  send("Enter");
+  ASSERT_TRUE(waitFor(" Userlist Browser ")) << screen();
+  EXPECT_NE(screen().find("2:280/100"), std::string::npos);
+  send("Tab");
+  ASSERT_TRUE(waitFor("SysOp: John Smith")) << screen();
+  EXPECT_NE(screen().find("Hub 2:280/1"), std::string::npos) << screen();
+  send("?");
+  ASSERT_TRUE(waitFor("Technical Info")) << screen();
+  send("Escape");
+  send("Enter");
+  EXPECT_EQ(exitCode(), 0);
+  EXPECT_EQ(readFile(drop()).substr(0, 14), "1\r2:280/100.0\r");
+}
+
+TEST_F(EndToEnd, DoubleClickChooses) {
+  ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt"));
+  sendLiteral("2:280/?");
+  send("Enter");
+  ASSERT_TRUE(waitFor(" Nodes in net 2:280 ")) << screen();
+  click(10, 5);  // list line 3, node 5
+  click(10, 5);
+  EXPECT_EQ(exitCode(), 0);
+  EXPECT_EQ(readFile(drop()), kFiveRecord);
+}
+
+TEST_F(EndToEnd, EscAtThePromptDropsNothingChosen) {
+  ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt"));
+  send("Escape");
+  EXPECT_EQ(exitCode(), 1);
+  EXPECT_EQ(readFile(drop()), std::string("0\r"));
+  expectTerminalGivenBack();
+  EXPECT_FALSE(busyFileLeft());
+}
+
+TEST_F(EndToEnd, TitleRowShowsTheFreeze) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  // The compiler's SETUP.FD asks for a check every 5 seconds.
+  writeFile(db() / "FDNC.NOW", "");
+  EXPECT_TRUE(waitFor("Frozen due to semaphore", 8s)) << screen();
+  fs::remove(db() / "FDNC.NOW");
+  EXPECT_TRUE(waitFor("    Frontdoor Tessary; 1.00;", 8s)) << screen();
+  send("Escape");
+  EXPECT_EQ(exitCode(), 1);
+}
+
+TEST_F(EndToEnd, TerminationEndsAsIfNothingWasChosen) {
+  ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt"));
+  sendLiteral("2:280/?");
+  send("Enter");
+  ASSERT_TRUE(waitFor(" Nodes in net 2:280 ")) << screen();
+  EXPECT_TRUE(busyFileLeft());
+  // The program is the child of the pane's shell.
+  const std::string shell = run(tmux() + " display-message -p -t s '#{pane_pid}'");
+  const std::string children =
+      readFile("/proc/" + std::to_string(std::atoi(shell.c_str())) + "/task/" +
+               std::to_string(std::atoi(shell.c_str())) + "/children");
+  const pid_t program = static_cast<pid_t>(std::atoi(children.c_str()));
+  ASSERT_GT(program, 0) << children;
+  ASSERT_EQ(kill(program, SIGTERM), 0);
+  EXPECT_EQ(exitCode(), 1);
+  EXPECT_EQ(readFile(drop()), std::string("0\r"));
+  expectTerminalGivenBack();
+  EXPECT_FALSE(busyFileLeft());
+}
+
+// Batch lookups: no terminal at all, every key wait would get Esc.
+TEST_F(EndToEnd, BatchLookupFoundAndNotFound) {
+  int code = -1;
+  const std::string env = "cd " + shellQuote(dir_.string()) + " && FD=" + shellQuote(db().string());
+  std::string out = run(env + " " + kTessary + " /CRITERION:2:280/5 /DROP:drop.txt </dev/null 2>&1", &code);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_EQ(readFile(drop()), kFiveRecord);
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << "terminal sequences in batch output";
+
+  out = run(env + " " + kTessary + " /CRITERION:2:280/6 /DROP:drop.txt </dev/null 2>&1", &code);
+  EXPECT_EQ(code, 1) << out;
+  EXPECT_EQ(readFile(drop()), std::string("0\r"));
+
+  // A search that would open a list reads Esc and ends.
+  out = run(env + " " + kTessary + " /CRITERION:2:280/? /DROP:drop.txt </dev/null 2>&1", &code);
+  EXPECT_EQ(code, 1) << out;
+  EXPECT_EQ(readFile(drop()), std::string("0\r"));
+  EXPECT_FALSE(busyFileLeft());
+}
+
+}  // namespace
