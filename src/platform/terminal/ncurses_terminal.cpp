@@ -397,7 +397,8 @@ bool NcursesTerminal::waitInput(int timeoutMs) {
     }
     takeParsed(parsed);
     if (!events_.empty()) return true;
-    if (timeoutMs >= 0 && nowMs() - start >= timeoutMs && !parser_.pending()) return false;
+    // A pending Esc is settled by the next wait; waiting on here would spin.
+    if (timeoutMs >= 0 && nowMs() - start >= timeoutMs) return false;
   }
 }
 
