@@ -223,6 +223,7 @@ TEST_F(ScrollFixture, PagingKeepsTheBarsRowOnThePage) {
       {{90, 81}, k::kPgDn, {90, 81}},  // last page
       {{7, 1}, k::kPgUp, {7, 1}},      // first page
       {{30, 21}, k::kPgDn, {50, 41}},
+      {{65, 60}, k::kPgDn, {85, 80}},  // lands one short of the last page: no cut
       {{50, 41}, k::kPgUp, {30, 21}},
       {{100, 81}, k::kDown, {100, 81}},
       {{1, 1}, k::kUp, {1, 1}},
@@ -285,6 +286,15 @@ TEST_F(ScrollFixture, ScrollBarAndThumbStayOnTheTrack) {
   EXPECT_EQ(screen.charAt(78, 20), 219);
   EXPECT_EQ(screen.charAt(78, 21), 25);
   EXPECT_EQ(menu->thumbRow, 17);
+
+  // In between, the thumb stands at line * 18 / 100 and is the only thumb cell.
+  for (auto [line, position] : {std::pair{6, 1}, std::pair{50, 9}}) {
+    screen.keys({k::kEnter});
+    menu->run(line);
+    for (int row = 3; row <= 20; ++row) {
+      EXPECT_EQ(screen.charAt(78, row), row == 3 + position ? 219 : 177) << line << " " << row;
+    }
+  }
 }
 
 TEST_F(ScrollFixture, WindowTooSmallForAScrollBarGetsNone) {
@@ -336,6 +346,37 @@ TEST_F(ScrollFixture, ClicksMoveTheBarAndASecondClickChooses) {
   screen.rightClick(20, 6);
   screen.keys({k::kEnter});
   EXPECT_EQ(menu->run(g_scrollmenu::kFirstLine), 27);
+}
+
+TEST_F(ScrollFixture, TrackClicksNearTheEndKeepTheBarOnThePage) {
+  open(36);
+  // 36 lines on an 18-cell track: the cell p chooses line 2p; line 16 is the last one whose
+  // page is centred on it, from line 17 on the page is the last.
+  struct Case {
+    int row;
+    Position expected;
+  };
+  for (const Case& c : std::vector<Case>{{10, {16, 6}}, {11, {18, 17}}}) {
+    menu->passes.clear();
+    screen.click(78, c.row);
+    menu->run(g_scrollmenu::kFirstLine);
+    ASSERT_FALSE(menu->passes.empty());
+    EXPECT_EQ(menu->passes.front(), c.expected) << c.row;
+  }
+}
+
+TEST_F(ScrollFixture, ClicksBesideAShortListSelectNothing) {
+  open(5);
+  // Below the last line, and the right frame where no scroll bar is drawn.
+  for (auto [col, row] : {std::pair{20, 7}, std::pair{20, 21}, std::pair{78, 20},
+                          std::pair{78, 21}}) {
+    menu->passes.clear();
+    screen.click(col, row);
+    screen.keys({k::kEnter});
+    EXPECT_EQ(menu->run(g_scrollmenu::kFirstLine), 13);
+    EXPECT_EQ(menu->passes.front(), (Position{1, 1})) << col << "," << row;
+    EXPECT_EQ(at(), (Position{1, 1})) << col << "," << row;
+  }
 }
 
 TEST_F(ScrollFixture, ClickAfterAKeyIsNotTakenAgain) {
