@@ -16,7 +16,7 @@ struct screen;  // ncurses' SCREEN, kept out of this header
 
 namespace platform {
 
-class NcursesTerminal : public Terminal {
+class NcursesTerminal final : public Terminal {
  public:
   // Takes over the terminal on the given descriptors. nullptr, with the reason in `why`,
   // when it cannot (unknown TERM, no cursor addressing, another one already open); the
