@@ -85,6 +85,9 @@ TEST_F(PulldownFixture, SelectedEntryIsPaintedWithItsHelpLine) {
   EXPECT_EQ(screen.attrAt(8, 25), 0x0E);
   EXPECT_EQ(screen.attrAt(11, 25), 0x0E);
   EXPECT_EQ(screen.attrAt(12, 25), 0x07);
+  // The highlight spans the widest entry, not just the text.
+  EXPECT_EQ(screen.attrAt(17, 3), kSelect);
+  EXPECT_EQ(screen.attrAt(18, 3), 0x07);
 }
 
 TEST_F(PulldownFixture, TextsAreCutToTheWindowAndTheHelpLimit) {
@@ -236,7 +239,10 @@ TEST_F(MenuBarFixture, ClickingATitleOpensItsPulldown) {
   EXPECT_EQ(bar->run(), 2);
   EXPECT_EQ(bar->lastKey, 13);
 
-  // A click beside every title keeps the pull-down open; the next key decides.
+  // A click beside every title keeps the pull-down open; the next key decides. Just past
+  // "File", and below the titles in File's columns, are beside them too.
+  screen.click(6, 1);
+  screen.click(3, 9);
   screen.click(40, 1);
   screen.keys({k::kDown, k::kEsc});
   EXPECT_EQ(bar->run(), 2);
