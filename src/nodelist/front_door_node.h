@@ -12,6 +12,7 @@
 #include "nodelist/dial_string.h"
 #include "nodelist/fdn_file.h"
 #include "nodelist/fdn_find.h"
+#include "nodelist/phone_cache.h"
 
 // Error codes kept in FrontDoorNode::errorCode.
 namespace fdnError {
@@ -188,6 +189,8 @@ class FrontDoorNode {
   // Cost of a call to the phone, -1 on failure; writes the dial string when one is given.
   int16_t lookupPhone(std::string_view phone, nodelist::DialString* dial, uint32_t rootPage);
   int16_t getCost(FDNFind& cursor, nodelist::DialString* dial);
+  // Emptied at every open, so a thaw over rebuilt files never answers from the old ones.
+  std::unique_ptr<nodelist::PhoneCache> phoneCache;
 
   // Fields, in the order of the database layout.
   std::array<uint16_t, 4> dataFileOnDemand{};

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "nodelist/byte_reader.h"
@@ -35,6 +37,10 @@ int16_t FrontDoorNode::lookupPhone(std::string_view phone, nodelist::DialString*
                                    uint32_t rootPage) {
   // No failure path may leave the text of an earlier lookup behind.
   emptyDial(dial);
+  if (isClosed()) {
+    setError(fdnError::databaseClosed);
+    return -1;
+  }
   if (rootPage == 0) {
     setError(fdnError::badPhonePage);
     if (dial) nodelist::setDialString(*dial, phone);
@@ -58,10 +64,28 @@ int16_t FrontDoorNode::lookupPhone(std::string_view phone, nodelist::DialString*
   if (!openForSearch(phoneDataFile, perUsePhoneData, fdnError::phoneDataOpen)) return -1;
   data.opened = true;
 
-  auto readTranslation = [this](uint32_t number) -> std::optional<nodelist::PhoneRecord> {
-    std::array<uint8_t, phoneRecordSize> bytes{};
-    if (!readPhoneRecord(bytes, number)) return std::nullopt;
-    return nodelist::PhoneRecord::parse(bytes);
+  if (!phoneCache) phoneCache = std::make_unique<nodelist::PhoneCache>();
+  nodelist::PhoneCache& cache = *phoneCache;
+  auto readTranslation = [&](uint32_t number) -> std::optional<nodelist::PhoneRecord> {
+    nodelist::PhoneCache::Record& slot = cache.recordSlot(number);
+    if (!slot.valid || slot.number != number) {
+      slot.valid = false;
+      if (!readPhoneRecord(slot.bytes, number)) return std::nullopt;
+      slot.valid = true;
+      slot.number = number;
+    }
+    return nodelist::PhoneRecord::parse(slot.bytes);
+  };
+  auto readPage = [&](uint32_t page, std::span<uint8_t, phonePageSize> buffer) {
+    nodelist::PhoneCache::Page& slot = cache.pageSlot(page);
+    if (!slot.valid || slot.number != page) {
+      slot.valid = false;
+      if (!readPhonePage(slot.bytes, page)) return false;
+      slot.valid = true;
+      slot.number = page;
+    }
+    std::copy(slot.bytes.begin(), slot.bytes.end(), buffer.begin());
+    return true;
   };
 
   if (isUnpublished(phone)) {
@@ -74,10 +98,7 @@ int16_t FrontDoorNode::lookupPhone(std::string_view phone, nodelist::DialString*
     return intl->cost;
   }
 
-  nodelist::PhoneSearch search = nodelist::findPhonePrefixes(
-      phone, rootPage, [this](uint32_t page, std::span<uint8_t, phonePageSize> buffer) {
-        return readPhonePage(buffer, page) != 0;
-      });
+  nodelist::PhoneSearch search = nodelist::findPhonePrefixes(phone, rootPage, readPage);
   if (search.pageFailed) {
     setError(fdnError::phonePageRead);
     return -1;
@@ -188,6 +209,7 @@ void FrontDoorNode::lookUpDefaultPhoneRecords() {
   // Numbers of an older PHONE.FDA must not survive a reopen over rebuilt files.
   intlPhoneRecord = 0;
   domPhoneRecord = 0;
+  if (phoneCache) phoneCache->clear();
   uint32_t root = phoneRootPageNumber();
   lookupPhone("INTL", nullptr, root);
   lookupPhone("DOM", nullptr, root);

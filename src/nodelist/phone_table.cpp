@@ -40,17 +40,29 @@ class PrefixWalk {
 
   // Bounds are inclusive, so a table with repeated keys loses none of them.
   bool mayHold(const Bound& low, const Bound& high) const {
-    auto inside = [&](std::string_view s) {
-      return (!low || *low <= s) && (!high || s <= *high);
-    };
     std::size_t longest = std::min(phone_.size(), phoneKeyWidth);
-    for (std::size_t length = 0; length <= longest; ++length)
-      if (inside(phone_.substr(0, length))) return true;
+    // The prefixes of the phone grow with their length: only the shortest one not below
+    // low can lie in the range.
+    std::size_t length = low ? shortestPrefixFrom(*low, longest) : 1;
+    if (length <= longest && (!high || phone_.substr(0, length) <= *high)) return true;
     if (phone_.size() < phoneKeyWidth) {
       bool belowTop = !low || *low <= phone_ || low->starts_with(phone_);
       if (belowTop && (!high || *high >= phone_)) return true;
     }
     return false;
+  }
+
+  // Length of the shortest non-empty prefix of the phone that is not below low; longest + 1
+  // when there is none.
+  std::size_t shortestPrefixFrom(std::string_view low, std::size_t longest) const {
+    std::string_view phone = phone_.substr(0, longest);
+    std::size_t common = 0;
+    while (common < low.size() && common < phone.size() && low[common] == phone[common])
+      ++common;
+    if (common == low.size()) return std::max<std::size_t>(common, 1);
+    if (common == phone.size()) return longest + 1;
+    bool above = static_cast<unsigned char>(phone[common]) > static_cast<unsigned char>(low[common]);
+    return above ? common + 1 : longest + 1;
   }
 
   void consider(std::span<const uint8_t> entry) {

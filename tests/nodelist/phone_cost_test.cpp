@@ -73,6 +73,9 @@ const PhoneCase phoneCases[] = {
     {"-Unpublished-", "-Unpublished-", 9},
     {"-unpublished-", "-unpublished-", 9},
     {"", "", 9},
+    // Shorter than the keys: every key it begins compares equal, the last one leads.
+    {"1", "001-", 7},
+    {"4", "0", 5},
 };
 
 struct PhoneDatabase {
@@ -219,17 +222,18 @@ void damagePages(const std::filesystem::path& index, const std::function<void(st
 TEST(PhoneCost, DamagedPagesFailTheLookupWithoutOldText) {
   struct Damage {
     const char* name;
+    bool defaultsLost;  // the INTL and DOM entries lie in damaged pages
     std::function<void(std::string&, std::size_t, uint32_t)> apply;
   };
   const Damage damages[] = {
-      {"count 0", [](std::string& b, std::size_t at, uint32_t root) {
+      {"count 0", true, [](std::string& b, std::size_t at, uint32_t root) {
          if (at != root * 933) b[at] = 0;
        }},
-      {"count 40", [](std::string& b, std::size_t at, uint32_t root) {
+      {"count 40", true, [](std::string& b, std::size_t at, uint32_t root) {
          if (at != root * 933) b[at] = 40;
        }},
       // Every leftmost child leads back to the root.
-      {"cycle", [](std::string& b, std::size_t at, uint32_t root) {
+      {"cycle", false, [](std::string& b, std::size_t at, uint32_t root) {
          if (b[at + 1] || b[at + 2] || b[at + 3] || b[at + 4]) {
            for (int i = 0; i < 4; ++i) b[at + 1 + i] = static_cast<char>(root >> (8 * i));
          }
@@ -244,10 +248,12 @@ TEST(PhoneCost, DamagedPagesFailTheLookupWithoutOldText) {
     database.close();
     damagePages(d.files->path("db/PHONE.FDX"), damage.apply);
     ASSERT_NE(database.open(), 0);
-    // The defaults live in pages that can no longer be read: no numbers of the old table.
+    // Defaults in pages that can no longer be read: no numbers of the old table.
     EXPECT_NE(intl, 0u);
-    EXPECT_EQ(database.intlPhoneRecord, 0u);
-    EXPECT_EQ(database.domPhoneRecord, 0u);
+    if (damage.defaultsLost) {
+      EXPECT_EQ(database.intlPhoneRecord, 0u);
+      EXPECT_EQ(database.domPhoneRecord, 0u);
+    }
 
     DialString dial = garbage();
     EXPECT_EQ(database.lookupPhone("1-212-555-123", &dial, database.phoneRootPageNumber()), -1);
