@@ -8,12 +8,9 @@
 #include <string_view>
 
 #include "nodelist/aka.h"
+#include "startup/exit_codes.h"
 
 class FDNFind;
-
-// A caller that reads the drop file after exit code 0 would take an old file for this run's
-// choice, so a drop file that cannot be written ends the run with its own code.
-inline constexpr int exitDropFileFailed = 4;
 
 struct DropRecord {
   AKA address;
@@ -34,5 +31,5 @@ std::string formatDropFile(const DropRecord* chosen);
 DropRecord readDropRecord(FDNFind& chosen);
 
 // Creates or empties the file and writes the record. On failure says so on err (file name
-// and reason) and returns false.
+// and reason) and returns false; the run then ends with exitDropFileFailed.
 bool writeDropFile(std::string_view fileName, FDNFind* chosen, std::ostream& err);
