@@ -126,6 +126,9 @@ TEST_F(FilesTest, FindFileIgnoresCaseAndTakesRegularFilesOnly) {
   EXPECT_FALSE(files.findFile("C:\\FD\\", "FDNLFREZ.ALL"));
   EXPECT_FALSE(files.findFile("C:\\FD\\", "FDNLFREZ.1"));
   EXPECT_FALSE(files.findFile("Q:\\FD\\", "FDNC.NOW"));
+  // A folder that matches too must not hide the file, whichever the directory lists first.
+  fs::create_directories(root / "Fd" / "FDNC.NOW");
+  EXPECT_TRUE(files.findFile("C:\\FD\\", "FDNC.NOW"));
 }
 
 }  // namespace

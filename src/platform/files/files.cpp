@@ -141,13 +141,23 @@ class HostFileSystem final : public FileSystem {
       if (!hp.ok) return false;
       hostDir = hp.path;
     }
-    std::string entry = matchInDirectory(hostDir, name);
-    if (entry.empty()) return false;
-    struct stat st;
-    std::string full = hostDir;
-    if (full.back() != '/') full += '/';
-    full += entry;
-    return ::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    // Every entry that matches counts: FDNC.NOW may sit beside a folder fdnc.now.
+    DIR* d = ::opendir(hostDir.c_str());
+    if (!d) return false;
+    std::string base = hostDir;
+    if (base.back() != '/') base += '/';
+    bool found = false;
+    while (dirent* e = ::readdir(d)) {
+      if (!equalNoCase(e->d_name, name)) continue;
+      struct stat st;
+      std::string full = base + e->d_name;
+      if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        found = true;
+        break;
+      }
+    }
+    ::closedir(d);
+    return found;
   }
   const FileFailure& lastFailure() const override { return failure_; }
 
