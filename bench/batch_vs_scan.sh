@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Batch lookup against what a user would do without Tessary: an awk scan of the raw
+# nodelist that follows the Zone, Region and Host lines to the same node. Also two
+# interactive steps on a pseudo-terminal: start to the drawn prompt, and Enter to the drawn
+# node list of the largest net. Prints medians in milliseconds.
+#
+#   bench/batch_vs_scan.sh [BUILD_DIR] [NODELIST] [RUNS]
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$here/build}"
+nodelist="${2:-$here/../shared/data/nodelist-1996-362.txt}"
+runs="${3:-21}"
+tessary="$build/tessary"
+compiler="$build/tools/compile/tessary-compile"
+
+for f in "$tessary" "$compiler"; do
+  [ -x "$f" ] || { echo "missing $f: build first (cmake --build $build)" >&2; exit 1; }
+done
+[ -f "$nodelist" ] || { echo "no nodelist at $nodelist" >&2; exit 1; }
+
+work="$(mktemp -d /tmp/tsy-bench.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+"$compiler" --quiet --setup --home 2:280/100 -o "$work/db" "$nodelist"
+
+# The largest net, and the last node listed in it: the scan has to read up to there.
+read -r zone net node < <(awk -F, '
+  /^;/ || NF < 2 { next }
+  $1 == "Zone" { z = $2; n = $2; next }
+  $1 == "Region" || $1 == "Host" { n = $2; next }
+  { count[z ":" n]++; last[z ":" n] = $2 }
+  END { for (k in count) if (count[k] > best) { best = count[k]; top = k }
+        split(top, p, ":"); print p[1], p[2], last[top] }' "$nodelist")
+address="$zone:$net/$node"
+echo "nodelist: $nodelist"
+echo "target:   $address (last node of the largest net $zone:$net)"
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ms() { awk -v ns="$1" 'BEGIN { printf "%.2f\n", ns / 1e6 }'; }
+
+scan() {
+  awk -F, -v Z="$zone" -v N="$net" -v F="$node" '
+    /^;/ { next }
+    $1 == "Zone" { z = $2; n = $2; next }
+    $1 == "Region" || $1 == "Host" { n = $2; next }
+    z == Z && n == N && $2 == F { print; found = 1; exit }
+    END { exit !found }' "$nodelist" >/dev/null
+}
+
+batch() {
+  FD="$work/db" "$tessary" "/CRITERION:$address" "/DROP:$work/drop.txt" </dev/null >/dev/null
+}
+
+# Nanoseconds into STAMP. Bash's own clock needs no process: a sample then holds only the
+# command's start and run (date(1) in a $(...) would add two process starts to each).
+stamp() {
+  if [ -n "${EPOCHREALTIME:-}" ]; then
+    local t="${EPOCHREALTIME/[.,]/}"
+    STAMP=$((10#$t * 1000))
+  else
+    STAMP=$(date +%s%N)
+  fi
+}
+
+# Both in one loop, alternating, so that the machine's state is the same for both.
+batch_times=()
+scan_times=()
+for ((i = 0; i < runs; i++)); do
+  stamp; t0=$STAMP
+  batch
+  stamp; t1=$STAMP
+  scan
+  stamp; t2=$STAMP
+  batch_times+=($((t1 - t0)))
+  scan_times+=($((t2 - t1)))
+done
+head -c 2 "$work/drop.txt" | grep -q '^1' || { echo "batch lookup did not find $address" >&2; exit 1; }
+
+b=$(printf '%s\n' "${batch_times[@]}" | median)
+s=$(printf '%s\n' "${scan_times[@]}" | median)
+echo "batch exact lookup, start to exit:  $(ms "$b") ms (median of $runs)"
+echo "awk scan of the raw nodelist:        $(ms "$s") ms (median of $runs)"
+awk -v b="$b" -v s="$s" 'BEGIN { printf "scan / batch:                        %.1f (target: at least 5)\n", s / b }'
+
+# Interactive steps on a pseudo-terminal: the time until the last text of each screen has
+# been written to the terminal.
+if ! command -v python3 >/dev/null; then
+  echo "python3 not found: interactive steps skipped"
+  exit 0
+fi
+FD="$work/db" TESSARY="$tessary" RUNS="$runs" TARGET="$zone:$net/?" python3 - <<'EOF'
+import os, pty, select, signal, struct, fcntl, termios, time, statistics
+
+def read_until(fd, marker, limit=10.0):
+    seen = b""
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        r, _, _ = select.select([fd], [], [], 0.5)
+        if not r:
+            continue
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:
+            break
+        seen += chunk
+        if marker in seen:
+            return time.monotonic()
+    raise SystemExit("never saw %r" % marker)
+
+starts, lists = [], []
+for _ in range(int(os.environ["RUNS"])):
+    t0 = time.monotonic()
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.environ["TERM"] = "xterm-256color"
+        os.execv(os.environ["TESSARY"], [os.environ["TESSARY"]])
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    t1 = read_until(fd, b"Esc to Exit")
+    starts.append(t1 - t0)
+    os.write(fd, os.environ["TARGET"].encode())
+    time.sleep(0.05)
+    t2 = time.monotonic()
+    os.write(fd, b"\r")
+    t3 = read_until(fd, b"-Points")
+    lists.append(t3 - t2)
+    os.write(fd, b"\x1b")
+    time.sleep(0.1)
+    os.write(fd, b"\x1b")
+    os.waitpid(pid, 0)
+    os.close(fd)
+
+print("start to the drawn prompt:           %.2f ms (median; target under 50)" % (statistics.median(starts) * 1000))
+print("Enter to the drawn list of %-9s %.2f ms (median; target under 50)" % (os.environ["TARGET"] + ":", statistics.median(lists) * 1000))
+EOF
