@@ -377,6 +377,16 @@ TEST(PhonePrefixSearch, ComparisonAndDialStrings) {
   nodelist::buildDialString(std::string(40, 'T'), std::string(40, 'P'), 0, dial);
   EXPECT_EQ(std::string(dial.data()), std::string(40, 'T') + std::string(40, 'P'));
 
+  // A damaged length byte reads no further than the translation field.
+  std::array<uint8_t, nodelist::phoneRecordSize> record{};
+  record[4] = 200;
+  std::memset(record.data() + 5, 'T', 40);
+  record[45] = 0x00;
+  record[46] = 0x80;
+  nodelist::PhoneRecord parsed = nodelist::PhoneRecord::parse(record);
+  EXPECT_EQ(parsed.text(), std::string(40, 'T'));
+  EXPECT_EQ(parsed.cost, -32768);
+
   EXPECT_EQ(nodelist::leadingCountryCode("49-30"), 49);
   EXPECT_EQ(nodelist::leadingCountryCode("-U"), 0);
   EXPECT_EQ(nodelist::leadingCountryCode("65585-1"), 49);  // compared as 16 bits
