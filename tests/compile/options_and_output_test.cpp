@@ -92,13 +92,20 @@ TEST_F(CompileTest, OutputReplacesOnlyADatabaseAndLeavesNoWorkFolders) {
             (std::vector<std::string>{"NODELIST.7", "NODELIST.FDX", "PHONE.FDA", "PHONE.FDX",
                                       "USERLIST.FDX"}));
 
-  // A folder that holds something else is never replaced.
+  // A folder that holds anything else, even beside a database, is never replaced.
   fs::create_directories(path("mine"));
   write("mine/letter.txt", "keep me");
-  RunResult r = run({path("NODELIST.123").string(), "-o", path("mine").string()});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("not replacing it"), std::string::npos) << r.err;
-  EXPECT_EQ(folderNames(path("mine")), std::vector<std::string>{"letter.txt"});
+  for (bool withDatabase : {false, true}) {
+    if (withDatabase) write("mine/NODELIST.FDX", "");
+    RunResult r = run({path("NODELIST.123").string(), "-o", path("mine").string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("not replacing it"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(path("mine/letter.txt")));
+  }
+  // A browser's busy file does not make a database folder foreign.
+  write("db/FDNODE1a.5", "");
+  compile(kNodelist);
+  EXPECT_FALSE(fs::exists(path("db/FDNODE1a.5")));
 
   for (const auto& name : folderNames(dir_)) {
     EXPECT_EQ(name.find(".partial"), std::string::npos) << name;

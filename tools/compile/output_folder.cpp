@@ -1,6 +1,8 @@
 #include "output_folder.h"
 
+#include <cctype>
 #include <fstream>
+#include <set>
 #include <system_error>
 
 namespace compile {
@@ -8,11 +10,40 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Names a compiled database folder holds: its files, and the busy files of a browser.
+bool ourFileName(const std::string& name) {
+  static const std::set<std::string> fixed{"NODELIST.FDX", "USERLIST.FDX", "PHONE.FDX",
+                                           "PHONE.FDA",    "FDNODE.FDA",   "FDNET.PVT",
+                                           "FDPOINT.PVT",  "SETUP.FD"};
+  std::string u = upper(name);
+  if (fixed.count(u)) return true;
+  auto dot = u.find('.');
+  if (dot == std::string::npos || u.size() - dot - 1 > 3 || u.size() == dot + 1) return false;
+  if (u.compare(0, dot, "NODELIST") == 0) return true;
+  if (u.rfind("FDNODE", 0) == 0 && dot > 6) {
+    return u.find_first_not_of("0123456789ABCDEF", 6) == dot;
+  }
+  return false;
+}
+
+// Only a folder that holds nothing but a compiled database is ever replaced: anything else
+// in it would be lost with the old folder.
 bool replaceable(const fs::path& dir) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return false;
-  if (fs::is_empty(dir, ec) && !ec) return true;
-  return fs::exists(dir / "NODELIST.FDX", ec);
+  bool database = false, empty = true;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    empty = false;
+    std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file(ec) || !ourFileName(name)) return false;
+    if (upper(name) == "NODELIST.FDX") database = true;
+  }
+  return !ec && (empty || database);
 }
 
 // A sibling name not in use yet, created atomically.
@@ -60,7 +91,7 @@ bool OutputFolder::begin(const fs::path& target, std::string& error) {
   }
   if (fs::exists(target_, ec) && !replaceable(target_)) {
     error = target_.string() +
-            " exists and holds no nodelist database (no NODELIST.FDX); not replacing it";
+            " exists and holds more than a compiled database; not replacing it";
     return false;
   }
   fs::create_directories(target_.parent_path(), ec);

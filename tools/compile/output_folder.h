@@ -1,7 +1,8 @@
 #pragma once
 // Writes a database into a new folder beside the target and renames it into place only when
 // every file is complete, so a reader never sees half a database. An unfinished folder is
-// removed again. An existing target is replaced only when it is empty or holds a database.
+// removed again. An existing target is replaced only when it is empty or holds a compiled
+// database and nothing else.
 #include <cstdint>
 #include <filesystem>
 #include <string>
