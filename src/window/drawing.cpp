@@ -6,36 +6,53 @@
 // Every primitive clips cell by cell: no coordinate, however wild, reaches outside the
 // cell buffer or the owner map.
 
+namespace {
+
+// The steps i in [0, count) for which start + i lies in 1..limit; cells off the screen are
+// skipped where they are: moving the start onto the screen would draw a window's frame over
+// its own interior or outside it.
+struct OnScreen {
+  int first;
+  int end;
+};
+OnScreen onScreen(int start, int count, int limit) {
+  const long long steps = std::max(count, 0);
+  const long long first = std::clamp(1LL - start, 0LL, steps);
+  const long long end = std::min(steps, static_cast<long long>(limit) - start + 1);
+  return {static_cast<int>(first), static_cast<int>(std::max(end, first))};
+}
+
+}  // namespace
+
 void g_desktop::putCells(int col, int row, int count, int attr, int ch) {
-  col = std::max(col, 1);
-  row = std::max(row, 1);
-  for (int i = 0; i < count; ++i) {
-    if (!inScreen(col + i, row)) break;
+  if (row < 1 || row > rows) return;
+  const OnScreen span = onScreen(col, count, columns);
+  for (int i = span.first; i < span.end; ++i) {
     cellAt(col + i, row) = g_cell{static_cast<uint8_t>(ch), static_cast<uint8_t>(attr)};
   }
 }
 
 void g_desktop::setRowAttr(int col, int row, int count, int attr) {
-  col = std::max(col, 1);
-  row = std::max(row, 1);
-  for (int i = 0; i < count; ++i) {
-    if (!inScreen(col + i, row)) break;
+  if (row < 1 || row > rows) return;
+  const OnScreen span = onScreen(col, count, columns);
+  for (int i = span.first; i < span.end; ++i) {
     cellAt(col + i, row).attr = static_cast<uint8_t>(attr);
   }
 }
 
 void g_desktop::putColumn(int col, int row, int count, int attr, int ch) {
-  col = std::max(col, 1);
-  row = std::max(row, 1);
-  for (int i = 0; i < count; ++i) {
-    if (!inScreen(col, row + i)) break;
+  if (col < 1 || col > columns) return;
+  const OnScreen span = onScreen(row, count, rows);
+  for (int i = span.first; i < span.end; ++i) {
     cellAt(col, row + i) = g_cell{static_cast<uint8_t>(ch), static_cast<uint8_t>(attr)};
   }
 }
 
 void g_desktop::setColumnAttr(int col, int row, int count, int attr) {
-  for (int i = 0; i < count; ++i) {
-    if (inScreen(col, row + i)) cellAt(col, row + i).attr = static_cast<uint8_t>(attr);
+  if (col < 1 || col > columns) return;
+  const OnScreen span = onScreen(row, count, rows);
+  for (int i = span.first; i < span.end; ++i) {
+    cellAt(col, row + i).attr = static_cast<uint8_t>(attr);
   }
 }
 

@@ -222,6 +222,35 @@ TEST_F(WindowsTest, WindowsReachingOffTheScreenAreClippedPerCell) {
   EXPECT_EQ(text(1, 25, 80), std::string(80, ' '));
 }
 
+TEST_F(WindowsTest, AWindowHangingOffTheTopLeftDrawsOnlyItsOwnCells) {
+  for (int r = 1; r <= 25; ++r) desk->fillCells(desk->backgroundWindow, 1, r, 80, 0x07, '.');
+  // Corners at (-5, -3) and (10, 6): only the right side and the bottom row are on screen.
+  const int id = desk->openTitledWindow(-5, -3, 10, 6, "title", 1, "foot", 2);
+  desk->showWindow(id);
+  const std::string bottom = std::string(5, static_cast<char>(196)) + "foot" + "\xD9";
+  for (int r = 1; r <= 10; ++r) {
+    for (int c = 1; c <= 14; ++c) {
+      int wantCh = '.';
+      int wantAttr = 0x07;
+      if (r <= 5 && c <= 9) {
+        wantCh = 0;  // interior
+      } else if (r <= 5 && c == 10) {
+        wantCh = 179;
+        wantAttr = 0x0B;
+      } else if (r == 6 && c <= 10) {
+        wantCh = static_cast<uint8_t>(bottom[static_cast<size_t>(c - 1)]);
+        wantAttr = c >= 6 && c <= 9 ? 0x1E : 0x0B;
+      } else if ((r == 7 && c <= 11) || (c == 11 && r <= 7)) {
+        wantAttr = 0x08;  // shadow
+      }
+      EXPECT_EQ(ch(c, r), wantCh) << "col " << c << " row " << r;
+      EXPECT_EQ(attr(c, r), wantAttr) << "col " << c << " row " << r;
+    }
+  }
+  desk->hideWindow(id);
+  for (int r = 1; r <= 10; ++r) EXPECT_EQ(text(1, r, 14), std::string(14, '.')) << "row " << r;
+}
+
 TEST_F(WindowsTest, RedisplayShowsTheKeptImage) {
   const int id = desk->openWindow(5, 5, 20, 10);
   desk->showWindow(id);
