@@ -248,7 +248,9 @@ TEST_F(EndToEnd, TitleRowShowsTheFreeze) {
   EXPECT_EQ(exitCode(), 1);
 }
 
-TEST_F(EndToEnd, TerminationEndsAsIfNothingWasChosen) {
+class Signals : public EndToEnd, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Signals, EndTheRunAsIfNothingWasChosen) {
   ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt"));
   sendLiteral("2:280/?");
   send("Enter");
@@ -261,12 +263,17 @@ TEST_F(EndToEnd, TerminationEndsAsIfNothingWasChosen) {
                std::to_string(std::atoi(shell.c_str())) + "/children");
   const pid_t program = static_cast<pid_t>(std::atoi(children.c_str()));
   ASSERT_GT(program, 0) << children;
-  ASSERT_EQ(kill(program, SIGTERM), 0);
+  ASSERT_EQ(kill(program, GetParam()), 0);
   EXPECT_EQ(exitCode(), 1);
   EXPECT_EQ(readFile(drop()), std::string("0\r"));
   expectTerminalGivenBack();
   EXPECT_FALSE(busyFileLeft());
 }
+
+INSTANTIATE_TEST_SUITE_P(Quit, Signals, ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT),
+                         [](const ::testing::TestParamInfo<int>& signal) {
+                           return std::string(sigabbrev_np(signal.param));
+                         });
 
 // Batch lookups: no terminal at all, every key wait would get Esc.
 TEST_F(EndToEnd, BatchLookupFoundAndNotFound) {
