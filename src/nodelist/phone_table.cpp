@@ -42,8 +42,8 @@ class PrefixWalk {
   bool mayHold(const Bound& low, const Bound& high) const {
     std::size_t longest = std::min(phone_.size(), phoneKeyWidth);
     // The prefixes of the phone grow with their length: only the shortest one not below
-    // low can lie in the range.
-    std::size_t length = low ? shortestPrefixFrom(*low, longest) : 1;
+    // low can lie in the range. The empty prefix counts: an empty key matches every phone.
+    std::size_t length = low ? shortestPrefixFrom(*low, longest) : 0;
     if (length <= longest && (!high || phone_.substr(0, length) <= *high)) return true;
     if (phone_.size() < phoneKeyWidth) {
       bool belowTop = !low || *low <= phone_ || low->starts_with(phone_);
@@ -52,14 +52,14 @@ class PrefixWalk {
     return false;
   }
 
-  // Length of the shortest non-empty prefix of the phone that is not below low; longest + 1
-  // when there is none.
+  // Length of the shortest prefix of the phone that is not below low; longest + 1 when there
+  // is none.
   std::size_t shortestPrefixFrom(std::string_view low, std::size_t longest) const {
     std::string_view phone = phone_.substr(0, longest);
     std::size_t common = 0;
     while (common < low.size() && common < phone.size() && low[common] == phone[common])
       ++common;
-    if (common == low.size()) return std::max<std::size_t>(common, 1);
+    if (common == low.size()) return common;
     if (common == phone.size()) return longest + 1;
     bool above = static_cast<unsigned char>(phone[common]) > static_cast<unsigned char>(low[common]);
     return above ? common + 1 : longest + 1;

@@ -304,25 +304,27 @@ std::vector<uint32_t> recordsOf(const nodelist::PhoneSearch& search) {
 }
 
 TEST(PhonePrefixSearch, FindsPrefixesLeftOfWhereThePhoneWouldBe) {
-  // 1- and 1-1 in the root, 1-15 and 1-19 in the leaf right of 1-1.
+  // 1- and 1-1 in the root, 1-15 and 1-19 in the leaf right of 1-1; an empty key, which
+  // matches every phone, at the far left.
   PageSet pages;
   pages.add(1, 2, {{"1-", 10, 3}, {"1-1", 11, 4}});
-  pages.add(2, 0, {{"0-", 1, 0}});
+  pages.add(2, 0, {{"", 9, 0}, {"0-", 1, 0}});
   pages.add(3, 0, {{"1-0", 2, 0}});
   pages.add(4, 0, {{"1-15", 12, 0}, {"1-19", 13, 0}});
 
   auto search = nodelist::findPhonePrefixes("1-212-555", 1, pages.source());
   EXPECT_FALSE(search.pageFailed);
-  EXPECT_EQ(recordsOf(search), (std::vector<uint32_t>{10}));
-  ASSERT_EQ(search.matches.size(), 1u);
-  EXPECT_EQ(search.matches[0].keyLength, 2);
+  EXPECT_EQ(recordsOf(search), (std::vector<uint32_t>{9, 10}));
+  ASSERT_EQ(search.matches.size(), 2u);
+  EXPECT_EQ(search.matches[1].keyLength, 2);
 
   EXPECT_EQ(recordsOf(nodelist::findPhonePrefixes("1-155", 1, pages.source())),
-            (std::vector<uint32_t>{10, 11, 12}));
+            (std::vector<uint32_t>{9, 10, 11, 12}));
   // A phone shorter than the keys matches the keys it begins.
   EXPECT_EQ(recordsOf(nodelist::findPhonePrefixes("1-1", 1, pages.source())),
-            (std::vector<uint32_t>{10, 11, 12, 13}));
-  EXPECT_TRUE(nodelist::findPhonePrefixes("2-1", 1, pages.source()).matches.empty());
+            (std::vector<uint32_t>{9, 10, 11, 12, 13}));
+  EXPECT_EQ(recordsOf(nodelist::findPhonePrefixes("2-1", 1, pages.source())),
+            (std::vector<uint32_t>{9}));
 
   PageSet looping;
   looping.add(1, 2, {{"1-", 10, 1}});
