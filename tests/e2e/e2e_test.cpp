@@ -293,6 +293,26 @@ TEST_F(EndToEnd, BatchLookupFoundAndNotFound) {
   EXPECT_EQ(code, 1) << out;
   EXPECT_EQ(readFile(drop()), std::string("0\r"));
   EXPECT_FALSE(busyFileLeft());
+
+  // A drop file that cannot be written is no choice a caller could trust.
+  out = run(env + " " + kTessary + " /CRITERION:2:280/5 /DROP:nodir/drop.txt </dev/null 2>&1",
+            &code);
+  EXPECT_EQ(code, 4) << out;
+  EXPECT_NE(out.find("nodir/drop.txt"), std::string::npos) << out;
+
+  // While the mailer rebuilds the nodelist nothing is read.
+  writeFile(db() / "FDNC.NOW", "");
+  out = run(env + " " + kTessary + " /CRITERION:2:280/5 /DROP:drop.txt </dev/null 2>&1", &code);
+  EXPECT_EQ(code, 1) << out;
+  EXPECT_EQ(readFile(drop()), std::string("0\r"));
+}
+
+TEST_F(EndToEnd, StartedDuringARebuildTheTitleSaysSoAtOnce) {
+  writeFile(db() / "FDNC.NOW", "");
+  ASSERT_NO_FATAL_FAILURE(start());
+  EXPECT_TRUE(waitFor("Frozen due to semaphore", 1s)) << screen();
+  send("Escape");
+  EXPECT_EQ(exitCode(), 1);
 }
 
 }  // namespace
