@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "list_parser.h"
+#include "node_data_file.h"
+#include "phone_table.h"
+
+namespace compile {
+namespace {
+
+// Lines shaped like list, nodes-file and phone-table lines, with random fields, numbers out
+// of range, stray separators and end marks, so that most lines get some way in.
+std::string noise(std::mt19937& rng, int lines) {
+  static const char* const words[] = {"", "Zone", "Region", "Host", "Hub", "Pvt", "Hold", "Down",
+                                      "Point", "Boss", "DIAL", "COST", "END", "Bogus", "2:280/1",
+                                      "2:280/1.5", "0", "49-", "Internet"};
+  static const std::string chars = ",,:/._|-;# 0123456789ABCxyz\x81\xff";
+  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  std::string s;
+  for (int l = 0; l < lines; ++l) {
+    s += words[pick(std::size(words))];
+    s += pick(3) == 0 ? '|' : (pick(4) == 0 ? ' ' : ',');
+    s += std::to_string(pick(4) == 0 ? pick(200000) : pick(300));
+    for (std::size_t f = pick(10); f > 0; --f) {
+      s += pick(3) == 0 ? '|' : ',';
+      for (std::size_t c = pick(pick(8) == 0 ? 300 : 12); c > 0; --c) s += chars[pick(chars.size())];
+    }
+    s += pick(2) == 0 ? "\r\n" : "\n";
+    if (pick(400) == 0) s += '\x1a';
+  }
+  return s;
+}
+
+TEST(GarbageInput, ParsersSkipWhatTheyCannotUseAndKeepOffsetsOnNameFields) {
+  std::mt19937 rng(4711);
+  std::size_t indexed = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string text = "Zone,2,Z,P,S,1,9600,\nHost,5,H,P,S,1,9600,\n" + noise(rng, 60);
+    std::ostringstream err;
+    Diagnostics d(err);
+    std::vector<ListEntry> entries;
+    parseList({"noise", text, 0, std::nullopt, round % 2 == 1}, d, entries);
+    indexed += entries.size() > 2 ? entries.size() - 2 : 0;
+    for (const ListEntry& e : entries) {
+      ASSERT_GT(e.offset, 0u);
+      ASSERT_LE(e.offset, text.size());
+      ASSERT_EQ(text[e.offset - 1], ',');
+      ASSERT_LE(e.sysop.size(), 253u);
+    }
+    std::vector<NodeRecord> records;
+    parseNodeDataFile(text, "noise", round % 2, d, records);
+    for (const NodeRecord& r : records) ASSERT_EQ(nodeRecordBytes(r).size(), kNodeRecordSize);
+    for (const PhoneEntry& p : parsePhoneTable(text, "noise", 49, d)) {
+      ASSERT_LE(p.key.size(), kPhoneKeyWidth);
+      ASSERT_LE(p.translation.size(), kTranslationWidth);
+    }
+  }
+  // The noise must reach past the first checks now and then, or it tests nothing.
+  EXPECT_GT(indexed, 0u);
+}
+
+}  // namespace
+}  // namespace compile
