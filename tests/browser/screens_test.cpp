@@ -62,6 +62,31 @@ TEST_F(Screens, RightAndLeftMoveBetweenLevelsAndKeepPositions) {
   EXPECT_EQ(controller_->outcome, FDTessary::outcomeAbandoned);
 }
 
+TEST_F(Screens, NodeListFrameColumnsAndLegend) {
+  keys({keys::kEsc});
+  controller_->searchFor("2:280/?");
+  const int nodes = find(" Nodes in net 2:280 ");
+  ASSERT_GE(nodes, 0);
+  const Shot& s = shot(nodes);
+  EXPECT_EQ(s.row(3).rfind("│ 0     Hans Host                    Net 280      ", 0), 0u) << s.row(3);
+  // Status right-aligned in columns 68 to 75; a host shows none.
+  for (auto [r, status] : {std::pair{4, "(Hub) │"}, {8, "(Pvt) │"}, {9, "(Hold) │"}, {10, "(Down) │"}}) {
+    EXPECT_NE(s.row(r).find(status), std::string::npos) << s.row(r);
+  }
+  EXPECT_EQ(s.row(3).find("("), std::string::npos);
+  EXPECT_EQ(barLine(s), 1);
+  EXPECT_EQ(s.attr(3, 4), kColours[FDTessary::textColour]);  // lines off the bar
+
+  EXPECT_EQ(s.row(21).rfind("├──", 0), 0u) << s.row(21);
+  EXPECT_NE(s.row(22).find("Enter-Select  Tab-Verbose  Esc-Abort   ← -Nets   → -Points"),
+            std::string::npos)
+      << s.row(22);
+  EXPECT_EQ(s.attr(11, 22), kColours[FDTessary::keyNameColour]);  // "Enter"
+  EXPECT_EQ(s.attr(16, 22), kColours[FDTessary::textColour]);     // "-Select"
+  EXPECT_EQ(s.attr(50, 22), kColours[FDTessary::keyNameColour]);  // the left arrow
+  EXPECT_NE(s.row(23).find("Esc to Exit"), std::string::npos);
+}
+
 TEST_F(Screens, LeftFromNodesForgetsTheNodePositionButASearchKeepsIt) {
   // Node 5 is line 3 and has no points: the node list comes back on it.
   keys({keys::kDown, keys::kDown, keys::kRight, keys::kEnter, keys::kLeft, keys::kDown,
