@@ -244,9 +244,9 @@ class Compiler {
         }
         std::size_t base = k.stored.size();
         appendList(k.stored, text);
-        parseInto(file, k.stored.substr(base), static_cast<uint32_t>(std::min<std::size_t>(
-                                                   base, kMaxRecordOffset + 1)),
-                  k.storage, false);
+        // Past 24 bits every line of this list is refused by the parser anyway.
+        auto base32 = static_cast<uint32_t>(std::min<std::size_t>(base, kMaxRecordOffset + 1));
+        parseInto(file, k.stored.substr(base), base32, k.storage, false);
       }
     }
     return true;
