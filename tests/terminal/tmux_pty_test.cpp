@@ -145,6 +145,12 @@ class Pane {
     EXPECT_EQ(readFile(dir_ + "/stty-after"), modes);
   }
   pid_t pid() const { return pid_; }
+  // Really stopped, not just about to: a SIGCONT that comes earlier is lost.
+  bool stopped() const {
+    const std::string stat = readFile("/proc/" + std::to_string(pid_) + "/stat");
+    const size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'T';
+  }
 
  private:
   std::string dir_;
@@ -269,6 +275,7 @@ TEST_F(TmuxPtyOnce, ResizeAndSuspendRedraw) {
 
   // Ctrl+Z stops the probe with the terminal given back; SIGCONT brings its screen back.
   pane.keys("C-z");
+  ASSERT_TRUE(pane.waitFor([&] { return pane.stopped(); }));
   ASSERT_TRUE(pane.waitFor([&] { return pane.format("#{alternate_on}") == "0"; }));
   EXPECT_NE(pane.capture(false).find("before 2 green"), std::string::npos);
   EXPECT_EQ(pane.format("#{mouse_any_flag}"), "0");
@@ -280,12 +287,14 @@ TEST_F(TmuxPtyOnce, ResizeAndSuspendRedraw) {
 
   // Stopped and continued from outside: the screen is drawn again all the same.
   kill(pane.pid(), SIGSTOP);
+  ASSERT_TRUE(pane.waitFor([&] { return pane.stopped(); }));
   kill(pane.pid(), SIGCONT);
   ASSERT_TRUE(pane.waitForLogLines(3));
   EXPECT_EQ(pane.log()[2], "resize 80 25");
 
   // SIGTSTP from outside suspends like Ctrl+Z.
   kill(pane.pid(), SIGTSTP);
+  ASSERT_TRUE(pane.waitFor([&] { return pane.stopped(); }));
   ASSERT_TRUE(pane.waitFor([&] { return pane.format("#{alternate_on}") == "0"; }));
   kill(pane.pid(), SIGCONT);
   ASSERT_TRUE(pane.waitForLogLines(4));
