@@ -102,10 +102,14 @@ TEST_F(CompileTest, OutputReplacesOnlyADatabaseAndLeavesNoWorkFolders) {
     EXPECT_NE(r.err.find("not replacing it"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::exists(path("mine/letter.txt")));
   }
-  // A browser's busy file does not make a database folder foreign.
-  write("db/FDNODE1a.5", "");
+  // Busy files and freeze semaphores belong in a database folder and carry over.
+  for (const char* shared : {"db/FDNODE1a.5", "db/FDNC.NOW", "db/FDNLFREZ.ALL"}) {
+    write(shared, "");
+  }
   compile(kNodelist);
-  EXPECT_FALSE(fs::exists(path("db/FDNODE1a.5")));
+  EXPECT_EQ(folderNames(path("db")),
+            (std::vector<std::string>{"FDNC.NOW", "FDNLFREZ.ALL", "FDNODE1a.5", "NODELIST.123",
+                                      "NODELIST.FDX", "PHONE.FDA", "PHONE.FDX", "USERLIST.FDX"}));
 
   for (const auto& name : folderNames(dir_)) {
     EXPECT_EQ(name.find(".partial"), std::string::npos) << name;

@@ -15,8 +15,20 @@ std::string upper(std::string s) {
   return s;
 }
 
-// Names a compiled database folder holds: its files, and the busy files of a browser.
+// Files of the programs that share the folder: the mailer's freeze semaphores and the
+// browsers' busy files. They carry over into a new database.
+bool sharedFileName(const std::string& name) {
+  std::string u = upper(name);
+  auto dot = u.find('.');
+  if (dot == std::string::npos || u.size() == dot + 1) return false;
+  if (u == "FDNC.NOW" || u.compare(0, dot, "FDNLFREZ") == 0) return true;
+  return u.rfind("FDNODE", 0) == 0 && dot > 6 &&
+         u.find_first_not_of("0123456789ABCDEF", 6) == dot && u != "FDNODE.FDA";
+}
+
+// Names a compiled database folder holds.
 bool ourFileName(const std::string& name) {
+  if (sharedFileName(name)) return true;
   static const std::set<std::string> fixed{"NODELIST.FDX", "USERLIST.FDX", "PHONE.FDX",
                                            "PHONE.FDA",    "FDNODE.FDA",   "FDNET.PVT",
                                            "FDPOINT.PVT",  "SETUP.FD"};
@@ -24,11 +36,7 @@ bool ourFileName(const std::string& name) {
   if (fixed.count(u)) return true;
   auto dot = u.find('.');
   if (dot == std::string::npos || u.size() - dot - 1 > 3 || u.size() == dot + 1) return false;
-  if (u.compare(0, dot, "NODELIST") == 0) return true;
-  if (u.rfind("FDNODE", 0) == 0 && dot > 6) {
-    return u.find_first_not_of("0123456789ABCDEF", 6) == dot;
-  }
-  return false;
+  return u.compare(0, dot, "NODELIST") == 0;
 }
 
 // Only a folder that holds nothing but a compiled database is ever replaced: anything else
@@ -126,6 +134,16 @@ bool OutputFolder::commit(std::string& error) {
     if (!replaceable(target_)) {
       error = target_.string() + " changed while compiling; not replacing it";
       return false;
+    }
+    // A freeze in force or a browser's busy file must survive the swap.
+    for (const auto& entry : fs::directory_iterator(target_, ec)) {
+      std::string name = entry.path().filename().string();
+      if (!sharedFileName(name)) continue;
+      fs::copy_file(entry.path(), work_ / name, fs::copy_options::overwrite_existing, ec);
+      if (ec) {
+        error = "cannot carry " + entry.path().string() + " over: " + ec.message();
+        return false;
+      }
     }
     if (!makeSibling(target_, "old", old, false)) {
       error = "no free name to move the old " + target_.string() + " aside";
