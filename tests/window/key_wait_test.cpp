@@ -50,8 +50,23 @@ TEST_F(KeyWaitTest, AKeyListSwallowsEverythingElse) {
   term->pushKeys({keys::kEnter, keys::kDown});
   EXPECT_EQ(desk->getKey(0x5000, 0), 0x5000);
   // The first entry wins; otherwise the last that accepts.
-  term->pushKey(0x1E61);
-  EXPECT_EQ(desk->getKey(97, 97, 0), 97);
+  struct ListCase {
+    std::vector<uint16_t> list;
+    uint16_t word;
+    uint16_t result;
+  };
+  const std::vector<ListCase> lists = {
+      {{13, keys::kEnter, 0}, keys::kEnter, 13},
+      {{keys::kEnter, 13, 0}, keys::kEnter, keys::kEnter},
+      {{27, 13, keys::kEnter, 0}, keys::kEnter, keys::kEnter},
+      {{27, keys::kEnter, 13, 0}, keys::kEnter, 13},
+      {{27, 13, keys::kEnter, 0}, keys::kKeypadEnter, 13},
+  };
+  for (const ListCase& c : lists) {
+    term->pushKey(c.word);
+    EXPECT_EQ(desk->getKey(std::span<const uint16_t>(c.list)), c.result)
+        << ::testing::PrintToString(c.list) << " " << std::hex << c.word;
+  }
 }
 
 TEST_F(KeyWaitTest, MouseClicks) {
