@@ -69,13 +69,17 @@ class Pane {
                               " LANG=C.UTF-8 ASAN_OPTIONS=handle_segv=0 " TERMINAL_PROBE " " +
                               dir_ + "/log " + probeArgs + " 2>" + dir_ + "/err; st=$?; stty -a >" +
                               dir_ + "/stty-after; echo $st >" + dir_ + "/status";
+    // The server lives only as long as this test process, so a test that is killed (a
+    // timeout) leaves no tmux server and no probe behind.
     std::ofstream(dir_ + "/pane.sh")
         << "set -m\n"
         << "ulimit -c 0\n"
+        << "(while kill -0 " << getpid() << " 2>/dev/null; do sleep 0.2; done; tmux -S "
+        << quote(dir_ + "/sock") << " kill-server) >/dev/null 2>&1 &\n"
         << "printf 'before 1\\nbefore 2 \\033[32mgreen\\033[0m\\n'\n"
         << "while [ ! -e " << dir_ << "/go ]; do sleep 0.02; done\n"
         << "bash -c " << quote(probe) << " 2>/dev/null\n"
-        << "exec sleep 600\n";
+        << "wait\n";
     tmux("new-session -d -x 80 -y 25 -s probe " + quote("bash " + dir_ + "/pane.sh"));
   }
   ~Pane() {
