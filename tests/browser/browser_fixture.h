@@ -3,6 +3,7 @@
 // a controller with the home address 2:280/100. The terminal keeps a copy of every screen
 // it was shown, so a test can look at screens that are gone when the call returns.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -69,10 +70,9 @@ inline constexpr const char* kPhone =
 
 inline fs::path uniqueDirectory(const std::string& stem) {
   static std::atomic<int> counter{0};
+  // CTest runs each test in its own process, several at once.
   fs::path dir = fs::temp_directory_path() /
-                 (stem + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                  "-" + std::to_string(counter++) + "-" +
-                  std::to_string(reinterpret_cast<uintptr_t>(&counter) & 0xFFFF));
+                 (stem + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
