@@ -34,6 +34,10 @@ std::string dosName(const std::string& name) {
   return name.substr(0, dot + 4);
 }
 
+// Shared by every database of the run: a database made later in the storage of one that
+// is gone must not take the stamps that cursors of the old one still carry.
+uint32_t openSerial = 0;
+
 }  // namespace
 
 FrontDoorNode::FrontDoorNode() { construct("", "", closed, 0); }
@@ -266,7 +270,7 @@ int FrontDoorNode::runOpenSequence() {
   lookUpDefaultPhoneRecords();
   currentRecordRef = 0;
   openTime = platform::clock().calendarSeconds();
-  ++openCount;
+  openCount = ++openSerial;
   return 1;
 }
 

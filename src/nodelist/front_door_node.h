@@ -224,7 +224,8 @@ class FrontDoorNode {
   uint16_t errorCode = 0;
   int16_t fdxHeaderByte = 0;
   std::array<char, 4> nodelistExtension{};
-  // Counts successful opens; cursors remember it to tell that they are stale.
+  // Stamp of the last successful open, unique in the run; cursors remember it to tell
+  // that they are stale.
   uint32_t openCount = 0;
 
  private:

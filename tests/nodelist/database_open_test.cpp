@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "compiled_database.h"
 #include "nodelist/front_door_node.h"
@@ -302,6 +303,17 @@ TEST_F(DatabaseOpen, StaleCursorsAreToldByReopensNotByTheClock) {
   ASSERT_EQ(other.findNodes(foreign, 2, 280), 0);
   EXPECT_EQ(database->findNext(foreign), 1);
   EXPECT_EQ(database->getError(), fdnError::staleCursor);
+
+  // A database made later in the same storage is another object, though the pointer matches.
+  std::optional<FrontDoorNode> slot;
+  slot.emplace(testdb::dosDirectory(db).c_str(), "", kDataPerUse, 0);
+  FDNFind earlier;
+  ASSERT_EQ(slot->findNodes(earlier, 2, 280), 0);
+  slot.reset();
+  slot.emplace(testdb::dosDirectory(db).c_str(), "", kDataPerUse, 0);
+  ASSERT_EQ(earlier.database, &*slot);
+  EXPECT_EQ(slot->findNext(earlier), 1);
+  EXPECT_EQ(slot->getError(), fdnError::staleCursor);
   platform::setClock(nullptr);
 }
 
