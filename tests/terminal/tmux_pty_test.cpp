@@ -252,6 +252,7 @@ TEST_F(TmuxPtyOnce, QuitSignalsCtrlCAndCrashesGiveTheTerminalBack) {
       {"SIGINT", SIGINT, nullptr, "0", true},   {"SIGQUIT", SIGQUIT, nullptr, "0", true},
       {"Ctrl+C", 0, "C-c", "0", true},          {"SIGSEGV", SIGSEGV, nullptr, "139", false},
       {"SIGABRT", SIGABRT, nullptr, "134", false},
+      {"stack overflow", 0, "o", "139", false},
   };
   for (const Ending& e : endings) {
     SCOPED_TRACE(e.what);

@@ -31,6 +31,9 @@ bool g_haveMode = false;
 char g_emergency[1024];
 volatile sig_atomic_t g_emergencyLength = 0;
 volatile sig_atomic_t g_armed = 0;
+// A stack overflow leaves no stack for the crash handler; it runs on this one.
+alignas(16) char g_altStack[64 * 1024];
+bool g_ownAltStack = false;
 
 static_assert(std::atomic<int>::is_always_lock_free, "flags must be safe in a handler");
 
@@ -122,6 +125,13 @@ std::unique_ptr<SignalWatch> SignalWatch::install(int ttyFd) {
     const bool keepIgnored = sig != SIGWINCH && sig != SIGCONT;
     installOne(sig, onSignal, keepIgnored);
   }
+  stack_t current {};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+    stack_t ours {};
+    ours.ss_sp = g_altStack;
+    ours.ss_size = sizeof g_altStack;
+    g_ownAltStack = sigaltstack(&ours, nullptr) == 0;
+  }
   for (int sig : kCrash) installOne(sig, onCrash, false);
   g_armed = 1;
   return std::unique_ptr<SignalWatch>(new SignalWatch(fds[0], fds[1]));
@@ -134,6 +144,12 @@ SignalWatch::~SignalWatch() {
       sigaction(sig, &g_old[sig], nullptr);
       g_installed[sig] = false;
     }
+  }
+  if (g_ownAltStack) {
+    stack_t off {};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    g_ownAltStack = false;
   }
   g_wakeWrite = -1;
   close(wakeRead_);

@@ -1,6 +1,8 @@
 // Runs the terminal backend that openTerminal picks, for the pty tests: draws a known
-// screen, logs every input event to a file, ends on 'q', on Quit, or after MAX events.
+// screen, logs every input event to a file, ends on 'q', on Quit, or after MAX events;
+// 'o' overflows the stack.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -39,6 +41,16 @@ std::vector<platform::Cell> screen(int columns, int rows, const std::string& las
   return cells;
 }
 
+// Never reached: keeps the compiler from seeing an endless recursion.
+volatile int g_depthLimit = -1;
+
+int overflowStack(int depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  if (depth == g_depthLimit) return frame[0];
+  return overflowStack(depth + 1) + frame[0];
+}
+
 char hex(unsigned v) { return "0123456789ABCDEF"[v & 15]; }
 
 std::string describe(const platform::InputEvent& e) {
@@ -68,6 +80,11 @@ int main(int argc, char** argv) {
   if (g_log < 0) return 2;
   const long maxEvents = argc > 2 ? std::strtol(argv[2], nullptr, 10) : -1;
   long events = 0;
+  // Start as a build without sanitizers does, with no alternate signal stack: the
+  // sanitizers bring one of their own.
+  stack_t noAltStack {};
+  noAltStack.ss_flags = SS_DISABLE;
+  sigaltstack(&noAltStack, nullptr);
   auto terminal = platform::openTerminal();
   terminal->setMouseReporting(true);
   logLine("ready " + std::to_string(getpid()) + " mouse=" +
@@ -87,6 +104,9 @@ int main(int argc, char** argv) {
     last = line;
     if (e.kind == platform::InputEvent::Kind::Quit) break;
     if (e.kind == platform::InputEvent::Kind::Key && (e.key & 0xFF) == 'q') break;
+    if (e.kind == platform::InputEvent::Kind::Key && (e.key & 0xFF) == 'o') {
+      return overflowStack(0);
+    }
     if (++events == maxEvents) break;
   }
   terminal->restore();
