@@ -69,6 +69,8 @@ uint16_t FDTessary::runSearch(const char* text) {
     if (level != kLevelHomeNet) {
       desktop->showWindow(busyWindow);
       desktop->printAt(busyWindow, "Working, please wait", 2, 2);
+      // The screen reaches the terminal only at key waits; a long listing must not look hung.
+      desktop->flush();
       currentAddress = working;
     } else {
       currentAddress.zone = homeZone;

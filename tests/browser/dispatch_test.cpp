@@ -37,8 +37,8 @@ TEST_P(Dispatch, TextLooksUpOrLists) {
 // Home is 2:280/100.
 INSTANTIATE_TEST_SUITE_P(
     HomeNet, Dispatch,
-    ::testing::Values(DispatchCase{"", {}, " Nodes in net 2:280 "},
-                      DispatchCase{"?", {}, " Nodes in net 2:280 "},
+    ::testing::Values(DispatchCase{"", {}, " Nodes in net 2:280 ", "Working, please wait"},
+                      DispatchCase{"?", {}, " Nodes in net 2:280 ", "Working, please wait"},
                       DispatchCase{"   ", AKA{2, 280, 100, 0}, nullptr},
                       DispatchCase{"5", AKA{2, 280, 5, 0}, nullptr},
                       DispatchCase{"280/5", AKA{2, 280, 5, 0}, nullptr},
@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DispatchCase{"1:999", AKA{1, 280, 1, 0}, nullptr},
                       DispatchCase{"?:", {}, " Zones "},
                       DispatchCase{"2:?", {}, " Nets in zone 2 "},
-                      DispatchCase{"2:280/?", {}, " Nodes in net 2:280 "},
+                      DispatchCase{"2:280/?", {}, "Working, please wait"},
                       DispatchCase{"2:280/100.?", {}, " Points in node 2:280/100 "},
                       DispatchCase{"?:?", {}, "No Nets Found"},
                       DispatchCase{"1:234/5.x", {}, " Nodes in net 2:280 "},
