@@ -222,6 +222,33 @@ TEST(NodeListing, PointOfTheNextNetEndsTheListing) {
   EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findNodes(c, 2, 4); })), "2:4/0 2:4/1 2:4/2");
 }
 
+TEST(NodeListing, ExactMatchesWithReferenceZeroOrAllOnesAreStillFound) {
+  // The searches tell an exact match by a flag: 0 and 0xFFFFFFFF are references like others.
+  fs::path folder = testdb::scratchFolder("refs");
+  fs::path db = testdb::compile(folder, testdb::listText("world.txt"));
+  ASSERT_FALSE(db.empty());
+  auto fdx = testdb::readBytes(db / "NODELIST.FDX");
+  const std::pair<AKA, uint32_t> patches[] = {
+      {{2, 280, 1, 0}, 0}, {{2, 280, 0, 0}, 0xFFFFFFFFu}, {{3, 3, 0, 0}, 0}, {{2, 2, 0, 0}, 0xFFFFFFFFu}};
+  for (const auto& [address, reference] : patches) {
+    long entry = testdb::findNodeEntry(fdx, address);
+    ASSERT_GE(entry, 0) << text(address);
+    testdb::putLe32(fdx, static_cast<std::size_t>(entry), reference);
+  }
+  testdb::writeBytes(db / "NODELIST.FDX", fdx);
+
+  auto database = openAt(db);
+  FDNFind cursor;
+  for (const auto& [address, reference] : patches) {
+    EXPECT_EQ(database->findAddress(cursor, address), 0) << text(address);
+    EXPECT_EQ(cursor.recordRef, reference) << text(address);
+  }
+  // Zone 3 is found only by the exact search for 3:3/0; the host 2:280/0 heads its net.
+  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findZones(c); })), "2:2/0 3:3/0 5:5/0");
+  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findNodes(c, 2, 280); })),
+            "2:280/0 2:280/1 2:280/2 2:280/3 2:280/4 2:280/5 2:280/6 2:280/65535");
+}
+
 TEST(NodeListing, OutOfOrderEntriesEndTheListingInsteadOfLooping) {
   // 2:280/6.1 patched into 2:280/5.1 sits after node 6: the point sends the listing back
   // to node 6 by a new search, whose next step meets the same point again.

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "compiled_database.h"
 #include "nodelist/front_door_node.h"
@@ -153,5 +156,116 @@ TEST_P(UserListing, InternalReferenceOfAUserEntry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PageSizes, UserListing, ::testing::Values(32, 2));
+
+constexpr std::size_t kUserPage = 1061;
+constexpr std::size_t kUserEntry = 33;
+
+template <typename F>
+void forEachUserPage(std::vector<uint8_t>& fdx, F f) {
+  for (std::size_t page = 1; (page + 1) * kUserPage <= fdx.size(); ++page) f(page, page * kUserPage);
+}
+
+// Nodes of the entries a listing gives, and the error it ended with.
+std::pair<std::vector<uint16_t>, uint16_t> listNodes(FrontDoorNode& database, const char* pattern) {
+  std::vector<uint16_t> nodes;
+  database.clearError();
+  FDNFind cursor;
+  for (database.findUser(cursor, pattern); !cursor.done && nodes.size() < 100; cursor.next())
+    nodes.push_back(cursor.node);
+  return {nodes, database.getError()};
+}
+
+TEST(UserIndex, ExactMatchWithReferenceZeroIsStillFound) {
+  fs::path folder = testdb::scratchFolder("uref");
+  fs::path db = testdb::compile(folder, testdb::listText("users.txt"));
+  ASSERT_FALSE(db.empty());
+  auto fdx = testdb::readBytes(db / "USERLIST.FDX");
+  int patched = 0;
+  forEachUserPage(fdx, [&](std::size_t, std::size_t at) {
+    for (std::size_t i = 0; i < fdx[at] && i < 32; ++i) {
+      std::size_t entry = at + 5 + i * kUserEntry;
+      if (fdx[entry + 28] == 0 && fdx[entry + 29] == 7) {  // JONES CARL, node 7
+        testdb::putLe32(fdx, entry, 0);
+        ++patched;
+      }
+    }
+  });
+  ASSERT_EQ(patched, 1);
+  testdb::writeBytes(db / "USERLIST.FDX", fdx);
+  FrontDoorNode database(testdb::dosDirectory(db).c_str(), "", kIndexesOnly, 0);
+  ASSERT_FALSE(database.isClosed());
+  EXPECT_EQ(listNodes(database, "JONES_").first, std::vector<uint16_t>{7});
+}
+
+// Damaged pages: a listing gives the entries it reached, in order, and ends with a bad
+// page; it never loops or reads outside its buffers.
+TEST(UserIndex, DamagedPagesEndTheListingWithABadPage) {
+  using Damage = void (*)(std::vector<uint8_t>&, uint32_t);
+  const std::pair<const char*, Damage> damages[] = {
+      {"truncated", [](std::vector<uint8_t>& fdx, uint32_t) { fdx.resize(kUserPage * 3 + 100); }},
+      {"count 0",
+       [](std::vector<uint8_t>& fdx, uint32_t root) {
+         forEachUserPage(fdx, [&](std::size_t page, std::size_t at) {
+           if (page != root) fdx[at] = 0;
+         });
+       }},
+      {"count 255",
+       [](std::vector<uint8_t>& fdx, uint32_t root) {
+         forEachUserPage(fdx, [&](std::size_t page, std::size_t at) {
+           if (page != root) fdx[at] = 255;
+         });
+       }},
+      {"leaves point back to the root",
+       [](std::vector<uint8_t>& fdx, uint32_t root) {
+         forEachUserPage(fdx, [&](std::size_t, std::size_t at) {
+           if (testdb::le32(fdx, at + 1) == 0) testdb::putLe32(fdx, at + 1, root);
+         });
+       }},
+      {"leaves point to further leaves (level 6)",
+       [](std::vector<uint8_t>& fdx, uint32_t) {
+         std::vector<std::size_t> leaves;
+         forEachUserPage(fdx, [&](std::size_t page, std::size_t at) {
+           if (testdb::le32(fdx, at + 1) == 0) leaves.push_back(page);
+         });
+         for (std::size_t i = 0; i < leaves.size(); ++i)
+           testdb::putLe32(fdx, leaves[i] * kUserPage + 1, static_cast<uint32_t>(leaves[(i + 1) % leaves.size()]));
+       }},
+      {"internal page without children",
+       [](std::vector<uint8_t>& fdx, uint32_t root) {
+         std::size_t at = root * kUserPage;
+         for (std::size_t i = 0; i < fdx[at]; ++i) testdb::putLe32(fdx, at + 5 + i * kUserEntry + 4, 0);
+       }},
+  };
+  const char* patterns[] = {"_", "SMI_", "JONES_", "ZONE_", "KEEPER_"};
+  for (int pageEntries : {2, 3}) {
+    fs::path folder = testdb::scratchFolder("udamage");
+    fs::path db = testdb::compile(folder, testdb::listText("users.txt"), {"--page-entries", std::to_string(pageEntries)});
+    ASSERT_FALSE(db.empty());
+    const auto original = testdb::readBytes(db / "USERLIST.FDX");
+    std::vector<std::vector<uint16_t>> intact;
+    {
+      FrontDoorNode database(testdb::dosDirectory(db).c_str(), "", kIndexesOnly, 0);
+      for (const char* pattern : patterns) intact.push_back(listNodes(database, pattern).first);
+    }
+    for (const auto& [name, damage] : damages) {
+      auto fdx = original;
+      damage(fdx, testdb::le32(original, 8));
+      testdb::writeBytes(db / "USERLIST.FDX", fdx);
+      FrontDoorNode database(testdb::dosDirectory(db).c_str(), "", kIndexesOnly, 0);
+      ASSERT_FALSE(database.isClosed()) << name;
+      int shortened = 0;
+      for (std::size_t i = 0; i < std::size(patterns); ++i) {
+        auto [nodes, error] = listNodes(database, patterns[i]);
+        ASSERT_LE(nodes.size(), intact[i].size()) << name << " " << patterns[i];
+        EXPECT_TRUE(std::equal(nodes.begin(), nodes.end(), intact[i].begin())) << name << " " << patterns[i];
+        if (nodes.size() < intact[i].size()) {
+          ++shortened;
+          EXPECT_EQ(error, fdnError::badUserPage) << name << " " << patterns[i];
+        }
+      }
+      EXPECT_GT(shortened, 0) << name << " with " << pageEntries << " entries a page";
+    }
+  }
+}
 
 }  // namespace
