@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -59,6 +60,45 @@ TEST(GarbageInput, ParsersSkipWhatTheyCannotUseAndKeepOffsetsOnNameFields) {
   }
   // The noise must reach past the first checks now and then, or it tests nothing.
   EXPECT_GT(indexed, 0u);
+}
+
+TEST(GarbageInput, EchoedInputIsCutAndHasNoControlBytes) {
+  const std::string junk = std::string(100000, '\x1b') + "[2J";
+  const std::string longDigits(100000, '7');
+  struct Case { const char* what; std::function<void(Diagnostics&)> run; };
+  const Case cases[] = {
+      {"keyword", [&](Diagnostics& d) {
+         std::vector<ListEntry> e;
+         parseList({"l", "Zone,2,Z,P,S,1,9600\n" + junk + ",1,x\n", 0, std::nullopt, false}, d, e);
+       }},
+      {"number", [&](Diagnostics& d) {
+         std::vector<ListEntry> e;
+         parseList({"l", "Zone,2,Z,P,S,1,9600\n," + longDigits + ",x\n", 0, std::nullopt, false}, d, e);
+       }},
+      {"boss", [&](Diagnostics& d) {
+         std::vector<ListEntry> e;
+         parseList({"l", "Boss," + junk + "\n", 0, std::nullopt, true}, d, e);
+       }},
+      {"nodes address", [&](Diagnostics& d) {
+         std::vector<NodeRecord> r;
+         parseNodeDataFile(junk + "|a|b|c|d|9600||\n", "n", 1, d, r);
+       }},
+      {"phone cost", [&](Diagnostics& d) {
+         parsePhoneTable("COST\n1 2\n49- " + junk + "\nEND\n", "p", 49, d);
+       }},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream err;
+    Diagnostics d(err);
+    c.run(d);
+    std::string text = err.str();
+    EXPECT_EQ(d.warnings(), 1) << c.what << ": " << text.substr(0, 200);
+    EXPECT_LT(text.size(), 200u) << c.what;
+    for (char ch : text) {
+      auto u = static_cast<unsigned char>(ch);
+      ASSERT_TRUE(u >= 0x20 || ch == '\n') << c.what << ": control byte " << int{u};
+    }
+  }
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ class Parser {
     std::size_t comma1 = text.find(',');
     std::string_view word = text.substr(0, comma1);
     Keyword kw = keywordOf(word);
-    if (kw == Keyword::Unknown) return warn("unknown keyword \"" + std::string(word) + "\"");
+    if (kw == Keyword::Unknown) return warn("unknown keyword " + quoted(word));
     if (comma1 == std::string_view::npos) return warn("missing fields");
     std::size_t comma2 = text.find(',', comma1 + 1);
     std::string_view numberText = text.substr(comma1 + 1, comma2 == std::string_view::npos
@@ -73,8 +73,8 @@ class Parser {
     if (!num) {
       return warn(numberText.find_first_not_of("0123456789") == std::string_view::npos &&
                           !numberText.empty()
-                      ? "number beyond 65535: " + std::string(numberText)
-                      : "not a number: \"" + std::string(numberText) + "\"");
+                      ? "number beyond 65535: " + quoted(numberText)
+                      : "not a number: " + quoted(numberText));
     }
     if (comma2 == std::string_view::npos) return warn("missing fields");
 
@@ -140,7 +140,7 @@ class Parser {
     auto a = parseAddress(text);
     inBoss_ = false;
     haveNode_ = false;
-    if (!a || a->point != 0) return warn("bad Boss address \"" + std::string(text) + "\"");
+    if (!a || a->point != 0) return warn("bad Boss address " + quoted(text));
     node_ = *a;
     haveNode_ = true;
     inBoss_ = true;

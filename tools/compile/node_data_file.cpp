@@ -98,7 +98,7 @@ void parseNodeDataFile(std::string_view text, const std::string& name, int layou
     r.line = number;
     auto address = parseAddress(trim(fields[0]));
     if (!address) {
-      warn("bad address \"" + std::string(trim(fields[0])) + "\"");
+      warn("bad address " + quoted(trim(fields[0])));
       continue;
     }
     r.address = *address;
@@ -139,7 +139,7 @@ void parseNodeDataFile(std::string_view text, const std::string& name, int layou
       }
     }
     if (!ok) {
-      warn("baud rate \"" + std::string(baud) + "\" has no speed code in layout " +
+      warn("baud rate " + quoted(baud) + " has no speed code in layout " +
            std::to_string(layout));
       continue;
     }
@@ -154,7 +154,7 @@ void parseNodeDataFile(std::string_view text, const std::string& name, int layou
       if (flag.empty()) continue;
       auto bit = flagBit(flag, layout);
       if (!bit) {
-        warn("flag \"" + std::string(flag) + "\" has no bit in layout " + std::to_string(layout) +
+        warn("flag " + quoted(flag) + " has no bit in layout " + std::to_string(layout) +
              ", left out");
         continue;
       }
@@ -167,7 +167,7 @@ void parseNodeDataFile(std::string_view text, const std::string& name, int layou
       auto res = std::from_chars(cost.data(), cost.data() + cost.size(), value);
       if (res.ec != std::errc() || res.ptr != cost.data() + cost.size() || value < -32768 ||
           value > 32767) {
-        warn("bad cost \"" + std::string(cost) + "\"");
+        warn("bad cost " + quoted(cost));
         continue;
       }
       r.cost = static_cast<int16_t>(value);

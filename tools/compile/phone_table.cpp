@@ -165,7 +165,7 @@ std::vector<PhoneEntry> parsePhoneTable(std::string_view text, const std::string
     } else {
       auto c = parseCost(t[1]);
       if (!c) {
-        warn("bad cost \"" + std::string(t[1]) + "\"");
+        warn("bad cost " + quoted(t[1]));
         continue;
       }
       if (it->second.cost) {
