@@ -166,8 +166,11 @@ int SignalWatch::takeFlags() {
 
 void SignalWatch::setEmergencyBytes(std::string_view bytes) {
   g_emergencyLength = 0;  // a crash meanwhile writes nothing rather than half
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   const size_t n = bytes.size() < sizeof g_emergency ? bytes.size() : sizeof g_emergency;
   std::memcpy(g_emergency, bytes.data(), n);
+  // The bytes must be in place before a handler can see their length.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   g_emergencyLength = static_cast<sig_atomic_t>(n);
 }
 
