@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 #include "compiler.h"
@@ -30,10 +33,42 @@ class CountingDatabase : public FrontDoorNode {
   uint64_t userPagesRead = 0;
 };
 
+// Every address of the compiled index in key order, read straight from the file's pages so
+// that the walk is checked against something other than the stepping it uses itself.
+bool readIndexOrder(const fs::path& file, std::vector<AKA>& out) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  constexpr std::size_t page = FrontDoorNode::nodePageSize;
+  auto le32 = [&](std::size_t at) {
+    return static_cast<uint32_t>(bytes[at]) | (static_cast<uint32_t>(bytes[at + 1]) << 8) |
+           (static_cast<uint32_t>(bytes[at + 2]) << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
+  };
+  auto be16 = [&](std::size_t at) { return static_cast<uint16_t>((bytes[at] << 8) | bytes[at + 1]); };
+  auto visit = [&](auto& self, uint32_t number, int level) -> bool {
+    const std::size_t at = static_cast<std::size_t>(number) * page;
+    if (number == 0 || level > FDNFind::maxDepth || at + page > bytes.size()) return false;
+    const std::size_t count = bytes[at];
+    if (count == 0 || count > FrontDoorNode::maxPageEntries) return false;
+    const bool leaf = le32(at + 1) == 0;
+    if (!leaf && !self(self, le32(at + 1), level + 1)) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t entry = at + 5 + i * FrontDoorNode::nodeEntrySize;
+      out.push_back(AKA{be16(entry + 9), be16(entry + 11), be16(entry + 13), be16(entry + 15)});
+      if (!leaf && !self(self, le32(entry + 4), level + 1)) return false;
+    }
+    return true;
+  };
+  if (bytes.size() < 16 || !visit(visit, le32(8), 1)) return false;
+  auto key = [](const AKA& a) { return std::tie(a.zone, a.net, a.node, a.point); };
+  return std::adjacent_find(out.begin(), out.end(), [&](const AKA& a, const AKA& b) {
+           return key(a) >= key(b);
+         }) == out.end();
+}
+
 struct World {
   fs::path folder;
   std::unique_ptr<CountingDatabase> database;
-  std::vector<AKA> addresses;  // every entry, in index order
+  std::vector<AKA> addresses;  // every entry, in index order, from the file
   AKA largestNet{};
   std::size_t largestNetNodes = 0;
   std::string error;
@@ -57,13 +92,13 @@ struct World {
       error = "the compiled database does not open";
       return;
     }
-    FDNFind cursor;
-    database->findAddress(cursor, AKA{0, 0, 0, 0});
+    if (!readIndexOrder(folder / "NODELIST.FDX", addresses) || addresses.empty()) {
+      error = "the compiled address index is not a sorted tree";
+      return;
+    }
     std::map<std::pair<uint16_t, uint16_t>, std::size_t> nodesPerNet;
-    do {
-      addresses.push_back(cursor.address());
-      if (cursor.point == 0) ++nodesPerNet[{cursor.zone, cursor.net}];
-    } while (database->stepNodeCursor(cursor) == 0);
+    for (const AKA& a : addresses)
+      if (a.point == 0) ++nodesPerNet[{a.zone, a.net}];
     for (const auto& [net, count] : nodesPerNet)
       if (count > largestNetNodes) {
         largestNetNodes = count;
