@@ -133,7 +133,12 @@ class Pane {
   std::string startProbe() {
     go();
     EXPECT_TRUE(waitForLogLines(1)) << err();
-    EXPECT_TRUE(waitFor([&] { return capture(false).find("Probe 80x25") != std::string::npos; }));
+    // The bottom row goes out last: once it shows, the whole first screen has arrived.
+    EXPECT_TRUE(waitFor([&] {
+      const std::string shown = capture(false);
+      return shown.find("Probe 80x25") != std::string::npos &&
+             shown.find("last: nothing") != std::string::npos;
+    }));
     const std::vector<std::string> l = log();
     pid_ = l.empty() ? 0 : std::atoi(l[0].c_str() + 6);  // "ready <pid> ..."
     return before_;
