@@ -102,6 +102,16 @@ TEST_F(CompileTest, OutputReplacesOnlyADatabaseAndLeavesNoWorkFolders) {
     EXPECT_NE(r.err.find("not replacing it"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::exists(path("mine/letter.txt")));
   }
+  // Of the raw nodelists only the one the old index names is ours; a sysop's other lists
+  // and archives beside it keep the folder from being replaced.
+  for (const char* other : {"db/NODELIST.ZIP", "db/NODELIST.358"}) {
+    write(other, "mine");
+    RunResult r = run({path("NODELIST.123").string(), "-o", path("db").string(), "--quiet"});
+    EXPECT_EQ(r.code, 1) << other;
+    EXPECT_NE(r.err.find("not replacing it"), std::string::npos) << r.err;
+    EXPECT_EQ(read(path(other)), "mine");
+    fs::remove(path(other));
+  }
   // Busy files and freeze semaphores belong in a database folder and carry over.
   for (const char* shared : {"db/FDNODE1a.5", "db/FDNC.NOW", "db/FDNLFREZ.ALL"}) {
     write(shared, "");
@@ -115,6 +125,23 @@ TEST_F(CompileTest, OutputReplacesOnlyADatabaseAndLeavesNoWorkFolders) {
     EXPECT_EQ(name.find(".partial"), std::string::npos) << name;
     EXPECT_EQ(name.find(".old"), std::string::npos) << name;
   }
+}
+
+TEST_F(CompileTest, WorkFoldersOfAStoppedCompileAreNamedAndLeftAlone) {
+  for (const char* left : {"db.partial0", "db.old3"}) {
+    fs::create_directories(path(left));
+    write(std::string(left) + "/NODELIST.FDX", "half");
+  }
+  fs::create_directories(path("db.partial-notes"));
+  compile(kNodelist);
+  for (const char* left : {"db.partial0", "db.old3"}) {
+    EXPECT_NE(last_.err.find((path(left).string() + " is left from an interrupted compile")),
+              std::string::npos)
+        << last_.err;
+    EXPECT_EQ(read(path(left) / "NODELIST.FDX"), "half");
+  }
+  EXPECT_EQ(last_.err.find("partial-notes"), std::string::npos) << last_.err;
+  EXPECT_TRUE(fs::exists(path("db") / "NODELIST.FDX"));
 }
 
 }  // namespace

@@ -460,8 +460,13 @@ class Compiler {
 
     OutputFolder folder;
     std::string error;
-    bool ok = folder.begin(target_, error) &&
-              folder.write("NODELIST.FDX", view(nodeIndex), error) &&
+    bool ok = folder.begin(target_, extension_, error);
+    for (const auto& left : folder.leftovers()) {
+      diagnostics_.warning(left.string() +
+                           " is left from an interrupted compile; remove it when no compile is"
+                           " running");
+    }
+    ok = ok && folder.write("NODELIST.FDX", view(nodeIndex), error) &&
               folder.write("USERLIST.FDX", view(userIndex), error) &&
               folder.write("PHONE.FDX", view(phoneIndex), error) &&
               folder.write("PHONE.FDA", phoneData, error) &&

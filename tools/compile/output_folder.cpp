@@ -26,29 +26,45 @@ bool sharedFileName(const std::string& name) {
          u.find_first_not_of("0123456789ABCDEF", 6) == dot && u != "FDNODE.FDA";
 }
 
-// Names a compiled database folder holds.
-bool ourFileName(const std::string& name) {
+// Extension of the raw nodelist that the database in dir names, upper case; empty when its
+// NODELIST.FDX cannot tell.
+std::string storedExtension(const fs::path& dir) {
+  std::ifstream in(dir / "NODELIST.FDX", std::ios::binary);
+  char field[4] = {};
+  if (!in.seekg(256) || !in.read(field, sizeof field)) return {};
+  auto n = static_cast<unsigned char>(field[0]);
+  if (n < 1 || n > 3) return {};
+  return upper(std::string(field + 1, n));
+}
+
+// Names a compiled database folder holds. Of the raw nodelists only the one its index names
+// and the one about to be written count: a sysop's other lists or archives are not ours.
+bool ourFileName(const std::string& name, const std::string& oldExtension,
+                 const std::string& newExtension) {
   if (sharedFileName(name)) return true;
   static const std::set<std::string> fixed{"NODELIST.FDX", "USERLIST.FDX", "PHONE.FDX",
                                            "PHONE.FDA",    "FDNODE.FDA",   "FDNET.PVT",
                                            "FDPOINT.PVT",  "SETUP.FD"};
   std::string u = upper(name);
   if (fixed.count(u)) return true;
-  auto dot = u.find('.');
-  if (dot == std::string::npos || u.size() - dot - 1 > 3 || u.size() == dot + 1) return false;
-  return u.compare(0, dot, "NODELIST") == 0;
+  if (u.rfind("NODELIST.", 0) != 0) return false;
+  std::string ext = u.substr(9);
+  return !ext.empty() && (ext == oldExtension || ext == upper(newExtension));
 }
 
 // Only a folder that holds nothing but a compiled database is ever replaced: anything else
 // in it would be lost with the old folder.
-bool replaceable(const fs::path& dir) {
+bool replaceable(const fs::path& dir, const std::string& newExtension) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return false;
+  const std::string oldExtension = storedExtension(dir);
   bool database = false, empty = true;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     empty = false;
     std::string name = entry.path().filename().string();
-    if (!entry.is_regular_file(ec) || !ourFileName(name)) return false;
+    if (!entry.is_regular_file(ec) || !ourFileName(name, oldExtension, newExtension)) {
+      return false;
+    }
     if (upper(name) == "NODELIST.FDX") database = true;
   }
   return !ec && (empty || database);
@@ -90,14 +106,16 @@ OutputFolder::~OutputFolder() {
   }
 }
 
-bool OutputFolder::begin(const fs::path& target, std::string& error) {
+bool OutputFolder::begin(const fs::path& target, std::string_view extension,
+                         std::string& error) {
   target_ = normalisedTarget(target);
+  extension_ = std::string(extension);
   std::error_code ec;
   if (target_.empty() || target_ == target_.root_path()) {
     error = "cannot write the database over " + target.string();
     return false;
   }
-  if (fs::exists(target_, ec) && !replaceable(target_)) {
+  if (fs::exists(target_, ec) && !replaceable(target_, extension_)) {
     error = target_.string() +
             " exists and holds more than a compiled database; not replacing it";
     return false;
@@ -107,6 +125,19 @@ bool OutputFolder::begin(const fs::path& target, std::string& error) {
     error = "cannot create " + target_.parent_path().string() + ": " + ec.message();
     return false;
   }
+  leftovers_.clear();
+  const std::string stem = target_.filename().string();
+  for (const auto& entry : fs::directory_iterator(target_.parent_path(), ec)) {
+    std::string name = entry.path().filename().string();
+    for (const char* tag : {".partial", ".old"}) {
+      std::string prefix = stem + tag;
+      if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+          name.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
+        leftovers_.push_back(entry.path());
+      }
+    }
+  }
+  ec.clear();
   if (!makeSibling(target_, "partial", work_, true)) {
     error = "cannot create a work folder beside " + target_.string();
     return false;
@@ -131,7 +162,7 @@ bool OutputFolder::commit(std::string& error) {
   std::error_code ec;
   fs::path old;
   if (fs::exists(target_, ec)) {
-    if (!replaceable(target_)) {
+    if (!replaceable(target_, extension_)) {
       error = target_.string() + " changed while compiling; not replacing it";
       return false;
     }

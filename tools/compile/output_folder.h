@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace compile {
 
@@ -17,16 +18,22 @@ class OutputFolder {
   OutputFolder& operator=(const OutputFolder&) = delete;
   ~OutputFolder();
 
-  // Absolute, normalised target; false with error set when it cannot be used.
-  bool begin(const std::filesystem::path& target, std::string& error);
+  // Absolute, normalised target; extension is that of the NODELIST.<EXT> to be written.
+  // False with error set when the target cannot be used.
+  bool begin(const std::filesystem::path& target, std::string_view extension,
+             std::string& error);
   bool write(std::string_view name, std::string_view bytes, std::string& error);
   bool commit(std::string& error);
 
   const std::filesystem::path& target() const { return target_; }
+  // Work folders of earlier compiles that were stopped before they could clean up.
+  const std::vector<std::filesystem::path>& leftovers() const { return leftovers_; }
 
  private:
   std::filesystem::path target_;
   std::filesystem::path work_;
+  std::string extension_;
+  std::vector<std::filesystem::path> leftovers_;
   bool active_ = false;
 };
 
