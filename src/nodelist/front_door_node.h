@@ -166,8 +166,7 @@ class FrontDoorNode {
   void setOwnCountryCode(uint16_t code);
 
   // Records, flags, phone
-  // INTL and DOM record numbers, looked up at every open (phone_defaults_stub.cpp holds a
-  // placeholder until the phone lookup replaces it; delete the stub then).
+  // INTL and DOM record numbers, looked up afresh at every open.
   void lookUpDefaultPhoneRecords();
   // Storage byte of a record reference: raw nodelist, FDNODE.FDA, FDNET.PVT, FDPOINT.PVT.
   static constexpr uint8_t storageNodelist = 0;
