@@ -74,7 +74,7 @@ class NcursesOnPty : public ::testing::Test {
     return t;
   }
   InputEvent next(Terminal& t) {
-    EXPECT_TRUE(t.waitInput(2000));
+    EXPECT_TRUE(t.waitInput(10000));  // generous: a loaded machine, sanitizers
     return t.readInput();
   }
   Pty pty_;
