@@ -165,6 +165,16 @@ TEST_F(NcursesOnPty, TypedBytesBecomeEventsAndALoneEscWaitsBriefly) {
   EXPECT_EQ(press.row, 3);
 }
 
+TEST_F(NcursesOnPty, KeysOnlyTheTerminfoEntryNamesAreKnown) {
+  // The Linux console's Shift+Tab is Esc Tab, which without its terminfo entry would be
+  // Esc and then Tab.
+  auto t = open("linux");
+  ASSERT_TRUE(t);
+  pty_.type("\x1b\t");
+  EXPECT_EQ(next(*t).key, 0x0F00);
+  EXPECT_FALSE(t->waitInput(100));
+}
+
 TEST_F(NcursesOnPty, RestoreGivesTheTtyBackOnceAndEndsInput) {
   struct termios before {};
   ASSERT_EQ(tcgetattr(pty_.slave(), &before), 0);
