@@ -175,7 +175,7 @@ class g_desktop {
   // Called when the terminal asks the run to end (a signal, Ctrl+C, the input went away).
   // Without a handler, or when it returns, this and every later wait returns 27.
   void setQuitHandler(QuitHandler handler);
-  bool quitRequested() const { return quitRequested_; }
+  bool quitRequested() const { return quitRequested_ || terminal_->quitSignalled(); }
 
   // ---- line input ----
   int editLine(int id, char* buffer, int col, int row, int mode, int width, int maxLength,

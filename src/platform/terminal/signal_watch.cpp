@@ -35,7 +35,10 @@ volatile sig_atomic_t g_armed = 0;
 alignas(16) char g_altStack[64 * 1024];
 bool g_ownAltStack = false;
 
+std::atomic<bool> g_quitSeen{false};
+
 static_assert(std::atomic<int>::is_always_lock_free, "flags must be safe in a handler");
+static_assert(std::atomic<bool>::is_always_lock_free, "flags must be safe in a handler");
 
 int flagFor(int sig) {
   switch (sig) {
@@ -59,6 +62,7 @@ void chain(int sig, siginfo_t* info, void* context) {
 void onSignal(int sig, siginfo_t* info, void* context) {
   const int savedErrno = errno;
   g_flags.fetch_or(flagFor(sig));
+  if (flagFor(sig) == SignalWatch::kQuit) g_quitSeen.store(true);
   if (g_wakeWrite >= 0) {
     const char byte = 1;
     [[maybe_unused]] ssize_t n = write(g_wakeWrite, &byte, 1);
@@ -156,6 +160,8 @@ SignalWatch::~SignalWatch() {
   close(wakeWrite_);
   g_watchExists = false;
 }
+
+bool SignalWatch::quitSeen() { return g_quitSeen.load(); }
 
 int SignalWatch::takeFlags() {
   char drain[64];

@@ -31,6 +31,8 @@ class SignalWatch {
   void setEmergencyBytes(std::string_view bytes);
   // Stops the process as SIGTSTP would by default; returns once it is continued.
   void stopProcess();
+  // True once a quit signal has arrived while a watch was installed; takeFlags leaves it.
+  static bool quitSeen();
 
  private:
   SignalWatch(int wakeRead, int wakeWrite) : wakeRead_(wakeRead), wakeWrite_(wakeWrite) {}

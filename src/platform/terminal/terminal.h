@@ -53,6 +53,9 @@ class Terminal {
   // True when nobody is there to type: every further wait would only get Esc (a batch run
   // without a tty). A key wait that cannot take Esc then ends the run instead of spinning.
   virtual bool unattended() const { return false; }
+  // True once SIGINT, SIGTERM, SIGHUP or SIGQUIT has arrived, whether or not a wait has
+  // reported it yet: a run that ends without another wait must still count as abandoned.
+  virtual bool quitSignalled() const { return false; }
 };
 
 }  // namespace platform

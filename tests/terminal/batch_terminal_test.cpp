@@ -1,0 +1,43 @@
+// Without a tty the program still answers the quit signals: a stopped batch lookup must
+// count as abandoned and end through its own teardown, not die with its busy file left.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/terminal/open_terminal.h"
+
+namespace {
+
+// Runs in a child with stdin and stdout on /dev/null; the exit status says what it saw.
+int batchChild(int sig) {
+  const int null = open("/dev/null", O_RDWR);
+  if (null < 0) return 10;
+  dup2(null, STDIN_FILENO);
+  dup2(null, STDOUT_FILENO);
+  auto terminal = platform::openTerminal();
+  if (terminal->quitSignalled()) return 11;
+  kill(getpid(), sig);  // the default action would end the child right here
+  if (!terminal->quitSignalled()) return 12;
+  if (!terminal->waitInput(0)) return 13;
+  if (terminal->readInput().kind != platform::InputEvent::Kind::Quit) return 14;
+  return 0;
+}
+
+class BatchSignals : public testing::TestWithParam<int> {};
+
+TEST_P(BatchSignals, AQuitSignalIsReportedNotFatal) {
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) _exit(batchChild(GetParam()));
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quit, BatchSignals, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
+
+}  // namespace
