@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "compile_fixture.h"
 #include "index_walk.h"
 
@@ -87,6 +89,68 @@ TEST_F(CompileTest, PhoneTableBecomesPrefixEntriesInByteOrder) {
               std::string::npos) << last_.err;
     EXPECT_NE(last_.err.find("FDNODE.CTL:18: bad cost \"banana\""), std::string::npos);
   }
+}
+
+// The key a lookup stops on: the first key met on the way down that the number begins
+// with, scanning each page from its last entry; leaves are scanned whole.
+std::string landsOn(const std::string& fdx, const std::string& phone) {
+  auto begins = [&](const std::string& entry) {
+    auto n = static_cast<uint8_t>(entry[8]);
+    return phone.compare(0, n, entry, 9, n) == 0;
+  };
+  uint32_t page = le32(fdx, 8);
+  while (page != 0) {
+    std::size_t base = page * 933;
+    int count = static_cast<uint8_t>(fdx.at(base));
+    uint32_t left = le32(fdx, base + 1), next = left;
+    for (int j = count - 1; j >= 0; --j) {
+      std::string entry = fdx.substr(base + 5 + static_cast<std::size_t>(j) * 29, 29);
+      if (begins(entry)) return entry.substr(9, static_cast<uint8_t>(entry[8]));
+      if (left != 0 && phone > entry.substr(9, static_cast<uint8_t>(entry[8]))) {
+        next = le32(entry, 4);
+        break;
+      }
+    }
+    page = left == 0 ? 0 : next;
+  }
+  return {};
+}
+
+TEST_F(CompileTest, APrefixSharesItsLeafWithTheLongerPrefixesItBegins) {
+  std::vector<std::string> keys;
+  for (int country = 20; country < 70; ++country) keys.push_back(std::to_string(country) + "-");
+  for (const char* k : {"3-", "3-1-", "3-2-", "45-1-", "5-", "5-5-", "5-5-5-", "8-", "8-1-",
+                        "8-9-"}) {
+    keys.push_back(k);
+  }
+  std::sort(keys.begin(), keys.end());
+  for (std::size_t first : {0u, 7u, 19u}) {
+    std::string table = "DIAL\n0 00\n";
+    for (std::size_t i = first; i < keys.size(); ++i) table += keys[i] + " 9/\n";
+    table += "END\n";
+    for (int pageEntries : {8, 16, 32}) {
+      SCOPED_TRACE("from " + std::to_string(first) + ", " + std::to_string(pageEntries));
+      fs::path db = compile(kNodelist, {"--phone", write("FDNODE.CTL", table), "--page-entries",
+                                        std::to_string(pageEntries)});
+      std::string fdx = readFile(db / "PHONE.FDX");
+      TreeWalk walk = walkIndex(fdx, 933, 29);
+      ASSERT_EQ(walk.problem, "");
+      EXPECT_LE(walk.maxEntries, pageEntries);
+      EXPECT_EQ(walk.leafDepths.size(), 1u);
+      // Numbers that sort before and after every longer prefix of theirs.
+      for (std::size_t i = first; i < keys.size(); ++i) {
+        EXPECT_EQ(landsOn(fdx, keys[i] + "#"), keys[i]);
+        EXPECT_EQ(landsOn(fdx, keys[i] + "~"), keys[i]);
+      }
+      EXPECT_EQ(last_.err.find("cannot share a leaf"), std::string::npos) << last_.err;
+    }
+  }
+  // Three related prefixes cannot always share a leaf of three entries: said, not hidden.
+  std::string tight = "DIAL\n0 00\n";
+  for (const auto& k : keys) tight += k + " 9/\n";
+  compile(kNodelist, {"--phone", write("FDNODE.CTL", tight + "END\n"), "--page-entries", "3"});
+  EXPECT_NE(last_.err.find("- cannot share a leaf page"), std::string::npos)
+      << last_.err;
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ int binaryDepth(std::size_t count) {
 
 class Builder {
  public:
-  explicit Builder(int pageEntries) : pageEntries_(pageEntries) {}
+  Builder(int pageEntries, const MayRise& mayRise)
+      : pageEntries_(pageEntries), mayRise_(mayRise) {}
 
   std::size_t build(std::size_t first, std::size_t count, int height) {
     std::size_t id = nodes_.size();
@@ -92,20 +93,59 @@ class Builder {
       if (children * lo <= below && (hi == SIZE_MAX || below <= children * hi)) break;
     }
     assert(children <= static_cast<std::size_t>(pageEntries_) + 1);
+    if (mayRise_ && hi != SIZE_MAX) {
+      // Half-full children leave room to move a split off an entry that may not rise.
+      std::size_t wanted = (count + 1 + hi / 2) / (hi / 2 + 1);
+      while (children < wanted && children <= static_cast<std::size_t>(pageEntries_) &&
+             (children + 1) * lo <= count - children) {
+        ++children;
+      }
+    }
     std::size_t below = count - (children - 1);
     std::size_t each = below / children, extra = below % children;
+    std::vector<std::size_t> sizes(children);
+    for (std::size_t c = 0; c < children; ++c) sizes[c] = each + (c < extra ? 1 : 0);
+    if (mayRise_) moveSplits(first, sizes, lo, hi);
     std::size_t at = first;
     std::vector<std::size_t> kids;
     for (std::size_t c = 0; c < children; ++c) {
-      std::size_t n = each + (c < extra ? 1 : 0);
-      kids.push_back(build(at, n, height - 1));
-      at += n;
+      kids.push_back(build(at, sizes[c], height - 1));
+      at += sizes[c];
       if (c + 1 < children) nodes_[id].entries.push_back(at++);
     }
     nodes_[id].children = std::move(kids);
   }
 
+  // Moves each split that falls on an entry that may not rise to the nearest one that may,
+  // shifting entries between the two children beside it within their size limits.
+  void moveSplits(std::size_t first, std::vector<std::size_t>& sizes, std::size_t lo,
+                  std::size_t hi) const {
+    constexpr std::size_t kReach = 64;
+    std::size_t at = first;
+    for (std::size_t c = 0; c + 1 < sizes.size(); ++c) {
+      at += sizes[c];
+      if (!mayRise_(at)) {
+        for (std::size_t d = 1; d <= kReach; ++d) {
+          if (sizes[c] >= lo + d && sizes[c + 1] + d <= hi && mayRise_(at - d)) {
+            sizes[c] -= d;
+            sizes[c + 1] += d;
+            at -= d;
+            break;
+          }
+          if (sizes[c + 1] >= lo + d && sizes[c] + d <= hi && mayRise_(at + d)) {
+            sizes[c] += d;
+            sizes[c + 1] -= d;
+            at += d;
+            break;
+          }
+        }
+      }
+      ++at;
+    }
+  }
+
   int pageEntries_;
+  const MayRise& mayRise_;
 };
 
 }  // namespace
@@ -127,11 +167,11 @@ std::size_t treeCapacity(int pageEntries, int maxDepth) {
   return maxEntries(pageEntries, maxDepth);
 }
 
-TreeShape buildTree(std::size_t count, int pageEntries) {
+TreeShape buildTree(std::size_t count, int pageEntries, const MayRise& mayRise) {
   TreeShape shape;
   if (count == 0) return shape;
   shape.depth = treeDepth(count, pageEntries);
-  Builder builder(pageEntries);
+  Builder builder(pageEntries, mayRise);
   builder.build(0, count, shape.depth);
   shape.oversizedLeaf = builder.oversized_;
 

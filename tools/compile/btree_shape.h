@@ -4,6 +4,7 @@
 // every index file is its header), so the root is page 1.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace compile {
@@ -31,8 +32,12 @@ int treeDepth(std::size_t count, int pageEntries);
 // Most entries that fit in maxDepth levels.
 std::size_t treeCapacity(int pageEntries, int maxDepth = kMaxTreeDepth);
 
+// Whether sorted entry i may sit in an inner page; an entry that may not is kept in a leaf
+// where the page sizes leave room to move the split beside it.
+using MayRise = std::function<bool(std::size_t)>;
+
 // Every leaf at the same depth (pageEntries >= 2); with one entry per page, leaves differ
 // by at most a level. Every page holds 1 to pageEntries entries.
-TreeShape buildTree(std::size_t count, int pageEntries);
+TreeShape buildTree(std::size_t count, int pageEntries, const MayRise& mayRise = {});
 
 }  // namespace compile

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "btree_shape.h"
 #include "byte_buffer.h"
@@ -439,7 +440,30 @@ class Compiler {
   }
 
   ByteBuffer phoneIndexFile() {
-    phoneShape_ = buildTree(phoneIndex_.size(), o_.pageEntries);
+    // The lookup takes the first prefix it meets on the way down and scans only the leaf it
+    // ends in: a prefix and the longer prefixes that extend it must share one leaf.
+    std::unordered_set<std::string> keys;
+    for (const PhoneIndexEntry& p : phoneIndex_) keys.insert(p.key);
+    MayRise mayRise = [&](std::size_t i) {
+      const std::string& key = phoneIndex_[i].key;
+      if (i + 1 < phoneIndex_.size() && phoneIndex_[i + 1].key.compare(0, key.size(), key) == 0) {
+        return false;
+      }
+      for (std::size_t n = 1; n < key.size(); ++n) {
+        if (keys.count(key.substr(0, n))) return false;
+      }
+      return true;
+    };
+    phoneShape_ = buildTree(phoneIndex_.size(), o_.pageEntries, mayRise);
+    for (const TreePage& page : phoneShape_.pages) {
+      if (page.leftChild == 0) continue;
+      for (std::size_t i : page.entries) {
+        if (mayRise(i)) continue;
+        diagnostics_.warning("prefix " + phoneIndex_[i].key +
+                             " cannot share a leaf page with the prefixes it extends or that extend"
+                             " it; some numbers may be looked up with a shorter prefix");
+      }
+    }
     noteOversized(phoneShape_, "phone index");
     return buildIndexFile({kPhonePageSize, kPhoneEntrySize}, phoneShape_,
                           [&](ByteBuffer& b, std::size_t at, std::size_t i) {
