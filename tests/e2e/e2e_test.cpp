@@ -108,6 +108,9 @@ class EndToEnd : public ::testing::Test {
                                " && FD=" + shellQuote(db().string()) + " " + shellQuote(kTessary) +
                                " " + arguments + "; echo EXIT=$? > exit.txt; sleep 600";
     int code = -1;
+    // A server left by a killed run of a test with the same process number would refuse
+    // the session.
+    run(tmux() + " kill-server 2>/dev/null");
     run(tmux() + " -f /dev/null new-session -d -s s -x 80 -y 25 " + shellQuote(script), &code);
     ASSERT_EQ(code, 0);
     started_ = true;
@@ -145,10 +148,22 @@ class EndToEnd : public ::testing::Test {
     return -1;
   }
 
+  // FDNODE<n>.BSY; FDNODE.FDA is the node database, not a busy file.
   bool busyFileLeft() const {
     for (const auto& entry : fs::directory_iterator(db())) {
-      if (entry.path().filename().string().rfind("FDNODE", 0) == 0) return true;
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("FDNODE", 0) == 0 && name != "FDNODE.FDA") return true;
     }
+    return false;
+  }
+
+  // Waits until the text is gone from the screen.
+  bool waitGone(const std::string& text, std::chrono::milliseconds limit = 5s) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    do {
+      if (screen().find(text) == std::string::npos) return true;
+      std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < end);
     return false;
   }
 
@@ -194,7 +209,7 @@ TEST_F(EndToEnd, PartialAddressThroughTheLevels) {
   send("Down Tab");
   ASSERT_TRUE(waitFor("SysOp: Otto Smith")) << screen();
   send("Escape");
-  ASSERT_TRUE(waitFor("Enter-Select")) << screen();
+  ASSERT_TRUE(waitGone("SysOp: Otto Smith")) << screen();
   send("Up Enter");  // the host, 2:281/0
   EXPECT_EQ(exitCode(), 0);
   EXPECT_EQ(readFile(drop()).substr(0, 13), "1\r2:281/0.0\r2");
@@ -305,6 +320,40 @@ TEST_F(EndToEnd, BatchLookupFoundAndNotFound) {
   out = run(env + " " + kTessary + " /CRITERION:2:280/5 /DROP:drop.txt </dev/null 2>&1", &code);
   EXPECT_EQ(code, 1) << out;
   EXPECT_EQ(readFile(drop()), std::string("0\r"));
+}
+
+// Exit 11 names the file behind it, as the host sees it, and for a DOS drive without a
+// mapping the variable to set.
+TEST_F(EndToEnd, UnusableDatabaseNamesTheFile) {
+  const std::string command = "cd " + shellQuote(dir_.string()) + " && FD=" + shellQuote(db().string()) +
+                          " env -u TESSARY_DRIVE_Q " + shellQuote(kTessary) +
+                          " /CRITERION:5 </dev/null 2>&1";
+  fs::rename(db() / "NODELIST.FDX", dir_ / "NODELIST.FDX");
+  int code = -1;
+  std::string out = run(command, &code);
+  EXPECT_EQ(code, 11) << out;
+  EXPECT_NE(out.find("Unable to access FrontDoor Nodelist: "), std::string::npos) << out;
+  EXPECT_NE(out.find("\nCould not open " + (db() / "NODELIST.FDX").string() + "\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Tessary 1.00"), std::string::npos) << out;
+  fs::rename(dir_ / "NODELIST.FDX", db() / "NODELIST.FDX");
+
+  // The same database named through drive Q: in SETUP.FD.
+  std::string setup = readFile(db() / "SETUP.FD");
+  const std::string hostPath = db().string() + "/";
+  const std::string dosPath = "Q:\\FD\\";
+  int replaced = 0;
+  for (size_t at = setup.find(hostPath); at != std::string::npos; at = setup.find(hostPath, at)) {
+    setup.replace(at, hostPath.size(), dosPath + std::string(hostPath.size() - dosPath.size(), '\0'));
+    ++replaced;
+  }
+  ASSERT_GT(replaced, 0);
+  writeFile(db() / "SETUP.FD", setup);
+  out = run(command, &code);
+  EXPECT_EQ(code, 11) << out;
+  EXPECT_NE(out.find("Q:\\FD\\NODELIST.FDX"), std::string::npos) << out;
+  EXPECT_NE(out.find("set TESSARY_DRIVE_Q"), std::string::npos) << out;
 }
 
 TEST_F(EndToEnd, StartedDuringARebuildTheTitleSaysSoAtOnce) {
