@@ -73,6 +73,17 @@ TEST_F(CompileTest, SetupPathMustFitItsField) {
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("at most 71 characters"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(deep));
+
+  // The browser makes DIR/ + "\" + NODELIST.FDX of it, which must fit in 71 characters too.
+  std::string base = fs::absolute(dir_).lexically_normal().string() + "/";
+  if (base.size() >= 50) GTEST_SKIP() << "temporary folder too deep for this check";
+  for (std::size_t withSlash : {58u, 59u}) {
+    std::string folder = base + std::string(withSlash - base.size() - 1, 'f');
+    RunResult fit = run({write("NODELIST.123", kNodelist), "-o", folder, "--setup", "--home",
+                         "2:2/0", "--quiet"});
+    std::string name = folder + "/\\NODELIST.FDX";
+    EXPECT_EQ(fit.code, name.size() <= 71 ? 0 : 2) << withSlash << ": " << fit.err;
+  }
 }
 
 std::vector<std::string> folderNames(const fs::path& dir) {

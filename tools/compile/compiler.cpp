@@ -157,10 +157,11 @@ class Compiler {
     if (!o_.setup) return true;
     setupPath_ = target_.string();
     if (setupPath_.empty() || setupPath_.back() != '/') setupPath_ += '/';
-    if (setupPath_.size() > kSetupPathLimit) {
-      diagnostics_.error("SETUP.FD holds folder paths of at most 71 characters; " + setupPath_ +
-                         " has " + std::to_string(setupPath_.size()) +
-                         ": choose a shorter -o folder");
+    if (setupPath_.size() > kSetupUsablePath) {
+      diagnostics_.error("SETUP.FD holds folder paths of at most 71 characters, file name"
+                         " included, which leaves " + std::to_string(kSetupUsablePath) +
+                         " for the folder; " + setupPath_ + " has " +
+                         std::to_string(setupPath_.size()) + ": choose a shorter -o folder");
       return false;
     }
     if (setupPath_.find("$[") != std::string::npos) {

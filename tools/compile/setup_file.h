@@ -20,6 +20,9 @@ constexpr std::size_t kSetupFreezeInterval = 11459;
 constexpr std::size_t kSetupVersion = 11539;
 constexpr uint32_t kSetupVersionStamp = 0x94053100;
 constexpr std::size_t kSetupPathLimit = 71;
+// The browser's full file names also hold 71 characters: it puts a backslash after a path
+// that ends in "/" and then the longest database name, NODELIST.FDX.
+constexpr std::size_t kSetupUsablePath = kSetupPathLimit - 1 - 12;
 constexpr uint8_t kSetupFreezeSeconds = 5;
 
 // path is the database folder as the browser will see it (ending in "/"); it must fit in
