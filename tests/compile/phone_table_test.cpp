@@ -116,6 +116,21 @@ std::string landsOn(const std::string& fdx, const std::string& phone) {
   return {};
 }
 
+TEST_F(CompileTest, KeysThatTheIntlOrDomSearchWouldFindAreRefused) {
+  std::string table =
+      "DIAL\n0 00\nD 1\nIN 2\nDOMESTIC 3\nINTL 4\nintl 5\nIT 6\nEND\n"
+      "COST\n1 2\nINTL-9 7\nEND\n";
+  auto got = phones(compile(kNodelist, {"--phone", write("FDNODE.CTL", table)}));
+  std::vector<std::string> keys;
+  for (const Phone& p : got) keys.push_back(p.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"DOM", "INTL", "IT", "intl"}));
+  for (const char* m : {"FDNODE.CTL:3: prefix D would be taken", "FDNODE.CTL:4: prefix IN ",
+                        "FDNODE.CTL:5: prefix DOMESTIC ", "FDNODE.CTL:6: INTL and DOM are set",
+                        "FDNODE.CTL:12: prefix INTL-9 "}) {
+    EXPECT_NE(last_.err.find(m), std::string::npos) << m << "\n" << last_.err;
+  }
+}
+
 TEST_F(CompileTest, APrefixSharesItsLeafWithTheLongerPrefixesItBegins) {
   std::vector<std::string> keys;
   for (int country = 20; country < 70; ++country) keys.push_back(std::to_string(country) + "-");

@@ -1,5 +1,6 @@
 #include "phone_table.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <map>
@@ -142,8 +143,16 @@ std::vector<PhoneEntry> parsePhoneTable(std::string_view text, const std::string
       warn("prefix longer than 20 characters");
       continue;
     }
-    if (key == "INTL" || key == "DOM") {
-      warn("INTL and DOM are set by the defaults lines");
+    // The browser finds INTL and DOM by the prefix search, so a key that begins either word
+    // or that either word begins would be found in their place.
+    auto clashes = [&](std::string_view word) {
+      std::size_t n = std::min(word.size(), key.size());
+      return key.compare(0, n, word, 0, n) == 0;
+    };
+    if (clashes("INTL") || clashes("DOM")) {
+      warn(key == "INTL" || key == "DOM"
+               ? "INTL and DOM are set by the defaults lines"
+               : "prefix " + key + " would be taken for INTL or DOM; skipped");
       continue;
     }
     auto [it, fresh] = prefixes.try_emplace(key);
