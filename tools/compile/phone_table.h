@@ -15,6 +15,8 @@
 // ";" starts a comment; other lines and sections are ignored. A prefix with a translation
 // gets it; one with only a cost gets "=" (cost only). A prefix without a cost gets -32768
 // (the domestic cost) when it lies in the own country, else -1 (the international cost).
+// Keys that begin INTL or DOM, or that either word begins, are refused: the browser's search
+// for those words would find them.
 #include <cstdint>
 #include <string>
 #include <string_view>
