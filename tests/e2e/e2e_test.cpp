@@ -94,7 +94,9 @@ class EndToEnd : public ::testing::Test {
 
   void TearDown() override {
     if (started_) run(tmux() + " kill-server 2>/dev/null");
-    fs::remove_all(dir_);
+    // A program that is still ending may remove its busy file under our feet.
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
   }
 
   std::string tmux() const { return "tmux -L " + shellQuote(socket_); }
@@ -114,6 +116,11 @@ class EndToEnd : public ::testing::Test {
     run(tmux() + " -f /dev/null new-session -d -s s -x 80 -y 25 " + shellQuote(script), &code);
     ASSERT_EQ(code, 0);
     started_ = true;
+    // The server lives no longer than this test process: a test killed by a timeout leaves
+    // no server, program or busy file behind. Started from outside the pane, so the program
+    // stays the pane shell's only child.
+    run("(while kill -0 " + std::to_string(getpid()) + " 2>/dev/null; do sleep 0.2; done; " +
+        tmux() + " kill-server) >/dev/null 2>&1 &");
     ASSERT_TRUE(waitFor("Address :")) << screen();
   }
 
