@@ -66,6 +66,31 @@ TEST(TreeShape, EveryCountGivesASoundBalancedTreeOfMinimalDepth) {
   }
 }
 
+TEST(TreeShape, EntriesKeptInLeavesStayThereWhereThePagesLeaveRoom) {
+  for (int n : {2, 3, 8, 32}) {
+    for (std::size_t count = 1; count <= 300; count += 7) {
+      SCOPED_TRACE("page entries " + std::to_string(n) + ", count " + std::to_string(count));
+      // Every third entry must stay in a leaf.
+      auto mayRise = [](std::size_t i) { return i % 3 != 1; };
+      TreeShape s = buildTree(count, n, mayRise);
+      ShapeCheck c;
+      walk(s, 1, 1, c);
+      ASSERT_EQ(c.inOrder.size(), count);
+      for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(c.inOrder[i], i);
+      EXPECT_FALSE(c.badChild);
+      EXPECT_FALSE(c.emptyPage);
+      EXPECT_LE(c.maxCount, static_cast<std::size_t>(n));
+      ASSERT_EQ(c.leafDepths.size(), 1u);
+      EXPECT_EQ(s.depth, treeDepth(count, n));
+      if (n < 8) continue;
+      for (const TreePage& p : s.pages) {
+        if (p.leftChild == 0) continue;
+        for (std::size_t e : p.entries) EXPECT_TRUE(mayRise(e)) << e;
+      }
+    }
+  }
+}
+
 TEST(TreeShape, SingleEntryPagesStayWithinALevelAndPairOnlyOneLeaf) {
   for (std::size_t count = 1; count <= 40; ++count) {
     SCOPED_TRACE("count " + std::to_string(count));
