@@ -28,6 +28,9 @@ TEST_F(CompileTest, ExitCodesForOptionsAndInputs) {
       {{path("missing.txt").string(), "-o", out}, 1, "cannot open"},
       {{nl, "-o", out, "--private", path("missing.pvt").string()}, 1, "cannot open"},
       {{write("empty.123", ";A nothing\r\n"), "-o", out}, 1, "could be indexed"},
+      // A device would be read for ever.
+      {{"/dev/zero", "-o", out}, 1, "not a regular file"},
+      {{nl, "-o", out, "--phone", "/dev/zero"}, 1, "not a regular file"},
   };
   for (const Case& c : cases) {
     RunResult r = run(c.args);

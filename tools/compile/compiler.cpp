@@ -43,6 +43,12 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::string& err
     error = "cannot read " + path + ": it is a folder";
     return false;
   }
+  // A device or pipe may never end (/dev/zero); lists are files.
+  auto status = std::filesystem::status(path, ec);
+  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    error = "cannot read " + path + ": not a regular file";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot open " + path;
