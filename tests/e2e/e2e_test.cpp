@@ -37,6 +37,9 @@ constexpr const char* kPoints = "Boss,2:280/100\r\n,7,Point_Seven,Berlin,Petra_P
 constexpr const char* kPhone =
     "DIAL\n  0  00\n  49-30-  /\nEND\nCOST\n  3  9\n  49-30-  1\nEND\n";
 
+// A FrontDoor user's own FDOPT (NOMOUSE) or TASK must not change what the tests see.
+const std::string kOwnEnvironment = "unset FDOPT TASK; ";
+
 std::string shellQuote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -106,7 +109,8 @@ class EndToEnd : public ::testing::Test {
   // Starts the program in an 80 x 25 tmux pane after a line of our own, so the test can
   // see what the terminal showed before and after.
   void start(const std::string& arguments = "") {
-    const std::string script = "printf 'BEFORE-MARKER\\n'; cd " + shellQuote(dir_.string()) +
+    const std::string script = "printf 'BEFORE-MARKER\\n'; " + kOwnEnvironment + "cd " +
+                               shellQuote(dir_.string()) +
                                " && FD=" + shellQuote(db().string()) + " " + shellQuote(kTessary) +
                                " " + arguments + "; echo EXIT=$? > exit.txt; sleep 600";
     int code = -1;
@@ -300,7 +304,8 @@ INSTANTIATE_TEST_SUITE_P(Quit, Signals, ::testing::Values(SIGTERM, SIGINT, SIGHU
 // Batch lookups: no terminal at all, every key wait would get Esc.
 TEST_F(EndToEnd, BatchLookupFoundAndNotFound) {
   int code = -1;
-  const std::string env = "cd " + shellQuote(dir_.string()) + " && FD=" + shellQuote(db().string());
+  const std::string env =
+      kOwnEnvironment + "cd " + shellQuote(dir_.string()) + " && FD=" + shellQuote(db().string());
   std::string out = run(env + " " + kTessary + " /CRITERION:2:280/5 /DROP:drop.txt </dev/null 2>&1", &code);
   EXPECT_EQ(code, 0) << out;
   EXPECT_EQ(readFile(drop()), kFiveRecord);
@@ -332,7 +337,8 @@ TEST_F(EndToEnd, BatchLookupFoundAndNotFound) {
 // Exit 11 names the file behind it, as the host sees it, and for a DOS drive without a
 // mapping the variable to set.
 TEST_F(EndToEnd, UnusableDatabaseNamesTheFile) {
-  const std::string command = "cd " + shellQuote(dir_.string()) + " && FD=" + shellQuote(db().string()) +
+  const std::string command = kOwnEnvironment + "cd " + shellQuote(dir_.string()) +
+                              " && FD=" + shellQuote(db().string()) +
                           " env -u TESSARY_DRIVE_Q " + shellQuote(kTessary) +
                           " /CRITERION:5 </dev/null 2>&1";
   fs::rename(db() / "NODELIST.FDX", dir_ / "NODELIST.FDX");
