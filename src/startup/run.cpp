@@ -21,6 +21,14 @@
 
 namespace {
 
+// The database of the run, for the library's fatal memory stop: closing it removes the busy
+// file that tells other browsers and the mailer that the nodelist is in use.
+FrontDoorNode* g_runDatabase = nullptr;
+
+void closeRunDatabase() {
+  if (g_runDatabase != nullptr) g_runDatabase->close();
+}
+
 // The file behind a failed open sequence, or nullptr when no file is to blame.
 const FDNFile* failedFile(const FrontDoorNode& database, bool& badFormat) {
   badFormat = false;
@@ -121,8 +129,12 @@ int runTessary(int argc, char** argv) {
     if (database->isClosed() != 0) database->setTaskNumber(static_cast<int16_t>(task));
 
     // 9.
+    g_runDatabase = database.get();
+    g_desktop::setFailureCleanup(&closeRunDatabase);
     database->open();
     if (database->isClosed() != 0) {
+      g_desktop::setFailureCleanup(nullptr);
+      g_runDatabase = nullptr;
       desktop.reset();
       reportUnusableDatabase(*database);
       return exitDatabaseUnusable;
@@ -152,10 +164,14 @@ int runTessary(int argc, char** argv) {
     // (closes its files, removes its busy file).
     controller.reset();
     desktop.reset();
+    g_desktop::setFailureCleanup(nullptr);
+    g_runDatabase = nullptr;
     database.reset();
   } catch (const std::bad_alloc&) {
     // The library's own fatal stop; the busy file goes first, as at every close.
     controller.reset();
+    g_desktop::setFailureCleanup(nullptr);
+    g_runDatabase = nullptr;
     database.reset();
     g_desktop::allocationFailure(desktop.get(), window_failure::kWorkBuffer);
   }

@@ -18,6 +18,7 @@ constexpr int kMaxColumns = 1024;
 constexpr int kMaxRows = 1024;
 
 bool (*g_allocationProbe)(int) = nullptr;
+void (*g_failureCleanup)() = nullptr;
 
 }  // namespace
 
@@ -33,6 +34,7 @@ bool g_desktop::reserveCells(std::vector<T>& buffer, size_t n, T value, int code
 }
 
 void g_desktop::setAllocationProbe(bool (*probe)(int code)) { g_allocationProbe = probe; }
+void g_desktop::setFailureCleanup(void (*cleanup)()) { g_failureCleanup = cleanup; }
 
 bool g_desktop::allocationRefused(int code) {
   return g_allocationProbe != nullptr && g_allocationProbe(code);
@@ -135,6 +137,11 @@ void g_desktop::redrawAll() { flush(); }
 
 void g_desktop::allocationFailure(g_desktop* desktop, int code) {
   if (desktop != nullptr) desktop->releaseDesktop();
+  // Taken first: a cleanup that runs out of memory itself must not come back here.
+  if (void (*cleanup)() = g_failureCleanup) {
+    g_failureCleanup = nullptr;
+    cleanup();
+  }
   std::printf("\nMemory allocation failure\nExit code %i\nCoreleft %" PRIu64 "\n", code,
               platform::freeMemoryBytes());
   std::fflush(stdout);

@@ -65,6 +65,9 @@ class g_desktop {
   // Fatal: restores the screen (desktop may be null), prints the failure on standard
   // output and ends the process with exit code 1.
   [[noreturn]] static void allocationFailure(g_desktop* desktop, int code);
+  // Run by allocationFailure after the screen is back and before the process ends, so the
+  // run can let go of what others see (the nodelist's busy file). nullptr: nothing.
+  static void setFailureCleanup(void (*cleanup)());
   void dumpOwnerMap();
   void showCoreleft();
   // Lets tests refuse one kind of allocation: the probe answers true for a code that must

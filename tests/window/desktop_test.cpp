@@ -137,6 +137,19 @@ TEST(DesktopAllocationDeathTest, FailureRestoresThenReportsTheCodeAndExitsWithOn
         g_desktop::allocationFailure(nullptr, 5);
       },
       ::testing::ExitedWithCode(1), "^\nMemory allocation failure\nExit code 5\n");
+  // The run's cleanup comes after the terminal is back and before the message.
+  EXPECT_EXIT(
+      {
+        g_desktop desk(1, 0, ' ', std::make_unique<ReportingTerminal>());
+        g_desktop::setFailureCleanup([] {
+          std::fputs("[cleaned up]", stderr);
+          std::fflush(stderr);
+        });
+        failOn(4);
+        desk.openTitledWindow(1, 1, 10, 10, "t", 0, "f", 0);
+      },
+      ::testing::ExitedWithCode(1),
+      "\\[terminal restored\\]\\[cleaned up\\]\nMemory allocation failure\nExit code 4\n");
 }
 
 }  // namespace
