@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/ascii_case.h"
 #include "startup/banner.h"
 #include "startup/exit_codes.h"
 
@@ -16,23 +17,9 @@ namespace {
 
 constexpr const char* kSwitchNames[] = {"DROP", "CRITERION", "?", "H", "NOMOUSE"};
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
+using platform::equalNoCase;
 
 bool hasPrefix(const char* argument) { return argument[0] == '/' || argument[0] == '-'; }
-
-std::string upperCased(const char* text) {
-  std::string out(text);
-  for (char& c : out) c = upper(c);
-  return out;
-}
 
 void copyField(char* field, const std::string& value) {
   std::memset(field, 0, optionTextSize);
@@ -125,7 +112,7 @@ int parseOptions(int argc, char** argv) {
   if (fdOptHas("NOMOUSE")) noMouse = 1;
 
   if (unrecognised != nullptr) {
-    return refuse("\nCould not understand command line parameter :%s\n", upperCased(unrecognised).c_str());
+    return refuse("\nCould not understand command line parameter :%s\n", platform::asciiUpperCased(unrecognised).c_str());
   }
   if (help) {
     printUsage();

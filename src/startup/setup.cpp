@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/ascii_case.h"
 #include "platform/clock.h"
 #include "platform/files/files.h"
 #include "startup/exit_codes.h"
@@ -53,17 +54,7 @@ void copyBack(char* field, const std::string& value) {
   std::memcpy(field, value.data(), value.size() < setupTextSize ? value.size() : setupTextSize - 1);
 }
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto x = static_cast<unsigned char>(a[i]);
-    auto y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
+using platform::equalNoCase;
 
 std::string formatted(const char* format, unsigned value) {
   char buffer[16];

@@ -1,6 +1,6 @@
 #include "list_parser.h"
 
-#include <cctype>
+#include "platform/ascii_case.h"
 
 namespace compile {
 namespace {
@@ -10,16 +10,7 @@ constexpr std::size_t kRecordLineLimit = 253;
 
 enum class Keyword { Plain, Zone, Region, Host, Hub, Pvt, Hold, Down, Point, Boss, Unknown };
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
+using platform::equalNoCase;
 
 Keyword keywordOf(std::string_view word) {
   static constexpr std::pair<std::string_view, Keyword> table[] = {
@@ -28,7 +19,7 @@ Keyword keywordOf(std::string_view word) {
       {"Hold", Keyword::Hold},    {"Down", Keyword::Down},   {"Point", Keyword::Point},
       {"Boss", Keyword::Boss}};
   for (const auto& [name, kw] : table) {
-    if (equalsNoCase(word, name)) return kw;
+    if (equalNoCase(word, name)) return kw;
   }
   return Keyword::Unknown;
 }

@@ -1,9 +1,9 @@
 #include "node_data_file.h"
 
-#include <cctype>
 #include <charconv>
 
 #include "byte_buffer.h"
+#include "platform/ascii_case.h"
 
 namespace compile {
 namespace {
@@ -35,11 +35,7 @@ constexpr uint32_t kSpeedNewer[22] = {0,     300,   1200,  2400,  4800,   9600, 
                                       19200, 21600, 28800, 33600, 38400,  57600, 64000, 76800,
                                       115200, 128000, 12000, 24000, 31200, 256000};
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
+std::string upper(std::string_view s) { return platform::asciiUpperCased(s); }
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);

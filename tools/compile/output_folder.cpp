@@ -1,19 +1,17 @@
 #include "output_folder.h"
 
-#include <cctype>
 #include <fstream>
 #include <set>
 #include <system_error>
+
+#include "platform/ascii_case.h"
 
 namespace compile {
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+std::string upper(std::string_view s) { return platform::asciiUpperCased(s); }
 
 // Files of the programs that share the folder: the mailer's freeze semaphores and the
 // browsers' busy files. They carry over into a new database.

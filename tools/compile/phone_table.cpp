@@ -1,12 +1,12 @@
 #include "phone_table.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <map>
 #include <optional>
 
 #include "byte_buffer.h"
+#include "platform/ascii_case.h"
 
 namespace compile {
 namespace {
@@ -27,16 +27,7 @@ std::vector<std::string_view> tokens(std::string_view line) {
   return out;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
+using platform::equalNoCase;
 
 std::optional<int16_t> parseCost(std::string_view s) {
   int v = 0;
@@ -100,12 +91,12 @@ std::vector<PhoneEntry> parsePhoneTable(std::string_view text, const std::string
     auto t = tokens(line);
     if (t.empty()) continue;
     if (section == Section::None) {
-      if (equalsNoCase(t[0], "DIAL")) section = Section::Dial;
-      if (equalsNoCase(t[0], "COST")) section = Section::Cost;
+      if (equalNoCase(t[0], "DIAL")) section = Section::Dial;
+      if (equalNoCase(t[0], "COST")) section = Section::Cost;
       defaultsSeen = false;
       continue;
     }
-    if (equalsNoCase(t[0], "END")) {
+    if (equalNoCase(t[0], "END")) {
       section = Section::None;
       continue;
     }
