@@ -190,6 +190,22 @@ void emitTildeKey(std::vector<InputEvent>& out, int n, int modifier) {
   }
 }
 
+// The arrow, Home, End and F1-F4 finals, which SS3 and CSI share; false for any other.
+bool emitCursorFinal(std::vector<InputEvent>& out, char f, int modifier) {
+  switch (f) {
+    case 'A': emitKey(out, withModifier(kUpForms, modifier)); return true;
+    case 'B': emitKey(out, withModifier(kDownForms, modifier)); return true;
+    case 'C': emitKey(out, withModifier(kRightForms, modifier)); return true;
+    case 'D': emitKey(out, withModifier(kLeftForms, modifier)); return true;
+    case 'H': emitKey(out, withModifier(kHomeForms, modifier)); return true;
+    case 'F': emitKey(out, withModifier(kEndForms, modifier)); return true;
+    case 'P': case 'Q': case 'R': case 'S':
+      emitKey(out, withModifier(functionForms(f - 'P' + 1), modifier));
+      return true;
+    default: return false;
+  }
+}
+
 bool isParamByte(char c) { return (c >= '0' && c <= '9') || c == ';' || c == ':'; }
 
 // Parameters of a CSI sequence: the first sub-parameter of each, -1 where empty.
@@ -355,16 +371,8 @@ InputParser::Result InputParser::parseEscape(size_t& pos, bool final,
     const int modifier = i > 2 ? splitParams(rest.substr(2, i - 2)).back() : 1;
     const char f = rest[i];
     pos += i + 1;
+    if (emitCursorFinal(out, f, modifier)) return Result::Done;
     switch (f) {
-      case 'A': emitKey(out, withModifier(kUpForms, modifier)); break;
-      case 'B': emitKey(out, withModifier(kDownForms, modifier)); break;
-      case 'C': emitKey(out, withModifier(kRightForms, modifier)); break;
-      case 'D': emitKey(out, withModifier(kLeftForms, modifier)); break;
-      case 'H': emitKey(out, withModifier(kHomeForms, modifier)); break;
-      case 'F': emitKey(out, withModifier(kEndForms, modifier)); break;
-      case 'P': case 'Q': case 'R': case 'S':
-        emitKey(out, withModifier(functionForms(f - 'P' + 1), modifier));
-        break;
       case 'M': emitKey(out, withModifier(kKeypadEnterForms, modifier)); break;
       case 'X': emitKey(out, keys::keyForByte('=')); break;
       default:
@@ -446,16 +454,8 @@ InputParser::Result InputParser::parseEscape(size_t& pos, bool final,
   if (prefix != 0 || intermediates) return Result::Done;  // replies and modes: not keys
 
   const int modifier = param(p, 1, 1);
+  if (emitCursorFinal(out, f, modifier)) return Result::Done;
   switch (f) {
-    case 'A': emitKey(out, withModifier(kUpForms, modifier)); break;
-    case 'B': emitKey(out, withModifier(kDownForms, modifier)); break;
-    case 'C': emitKey(out, withModifier(kRightForms, modifier)); break;
-    case 'D': emitKey(out, withModifier(kLeftForms, modifier)); break;
-    case 'H': emitKey(out, withModifier(kHomeForms, modifier)); break;
-    case 'F': emitKey(out, withModifier(kEndForms, modifier)); break;
-    case 'P': case 'Q': case 'R': case 'S':
-      emitKey(out, withModifier(functionForms(f - 'P' + 1), modifier));
-      break;
     case 'Z': emitKey(out, keys::kShiftTab); break;
     case 'M':
       // urxvt mouse: CSI b ; x ; y M with the button code offset by 32.
