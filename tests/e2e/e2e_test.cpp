@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "../support/shell_command.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,31 +42,9 @@ constexpr const char* kPhone =
 // A FrontDoor user's own FDOPT (NOMOUSE) or TASK must not change what the tests see.
 const std::string kOwnEnvironment = "unset FDOPT TASK; ";
 
-std::string shellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Runs a shell command; its standard output, and the exit code in `code`.
-std::string run(const std::string& command, int* code = nullptr) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  const int status = pclose(p);
-  if (code != nullptr) *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testshell::readFile;
+using testshell::run;
+using testshell::shellQuote;
 
 void writeFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;

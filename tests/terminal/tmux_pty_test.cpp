@@ -13,36 +13,15 @@
 #include <thread>
 #include <vector>
 
+#include "../support/shell_command.h"
+
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') out += "'\\''";
-    else out.push_back(c);
-  }
-  return out + "'";
-}
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n = 0;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testshell::readFile;
+using testshell::run;
+using testshell::shellQuote;
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -61,11 +40,11 @@ class Pane {
     setenv("LC_ALL", "C.UTF-8", 1);
     char pattern[] = "/tmp/tessary-pty-XXXXXX";
     dir_ = mkdtemp(pattern);
-    std::ofstream(dir_ + "/conf") << "set -g default-terminal " << quote(term) << "\n";
+    std::ofstream(dir_ + "/conf") << "set -g default-terminal " << shellQuote(term) << "\n";
     // The probe runs under an inner shell whose own messages ("Segmentation fault") go
     // nowhere, in a job of its own as under an interactive shell, so Ctrl+Z can stop it.
     // The tty modes are taken before and after, to see that they come back too.
-    const std::string probe = "stty -a >" + dir_ + "/stty-before; TERM=" + quote(term) +
+    const std::string probe = "stty -a >" + dir_ + "/stty-before; TERM=" + shellQuote(term) +
                               " LANG=C.UTF-8 ASAN_OPTIONS=handle_segv=0 " TERMINAL_PROBE " " +
                               dir_ + "/log " + probeArgs + " 2>" + dir_ + "/err; st=$?; stty -a >" +
                               dir_ + "/stty-after; echo $st >" + dir_ + "/status";
@@ -75,27 +54,27 @@ class Pane {
         << "set -m\n"
         << "ulimit -c 0\n"
         << "(while kill -0 " << getpid() << " 2>/dev/null; do sleep 0.2; done; tmux -S "
-        << quote(dir_ + "/sock") << " kill-server) >/dev/null 2>&1 &\n"
+        << shellQuote(dir_ + "/sock") << " kill-server) >/dev/null 2>&1 &\n"
         << "printf 'before 1\\nbefore 2 \\033[32mgreen\\033[0m\\n'\n"
         << "while [ ! -e " << dir_ << "/go ]; do sleep 0.02; done\n"
-        << "bash -c " << quote(probe) << " 2>/dev/null\n"
+        << "bash -c " << shellQuote(probe) << " 2>/dev/null\n"
         << "wait\n";
-    tmux("new-session -d -x 80 -y 25 -s probe " + quote("bash " + dir_ + "/pane.sh"));
+    tmux("new-session -d -x 80 -y 25 -s probe " + shellQuote("bash " + dir_ + "/pane.sh"));
   }
   ~Pane() {
     tmux("kill-server");
-    std::system(("rm -rf " + quote(dir_)).c_str());
+    std::system(("rm -rf " + shellQuote(dir_)).c_str());
   }
 
   std::string tmux(const std::string& args) const {
-    return run("tmux -u -S " + quote(dir_ + "/sock") + " -f " + quote(dir_ + "/conf") + " " +
-               args + " 2>/dev/null");
+    return run("tmux -u -S " + shellQuote(dir_ + "/sock") + " -f " + shellQuote(dir_ + "/conf") +
+               " " + args + " 2>/dev/null");
   }
   std::string capture(bool escapes = true) const {
     return tmux(std::string("capture-pane -p ") + (escapes ? "-e " : "") + "-t probe");
   }
   std::string format(const std::string& f) const {
-    std::string out = tmux("display -p -t probe " + quote(f));
+    std::string out = tmux("display -p -t probe " + shellQuote(f));
     if (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
   }
@@ -354,7 +333,7 @@ TEST(OpenTerminal, WithoutATtyEveryWaitGetsEsc) {
   EXPECT_EQ(l[1], "key 011B");
   EXPECT_EQ(l[2], "key 011B");
   EXPECT_EQ(l[3], "end");
-  std::system(("rm -rf " + quote(dir)).c_str());
+  std::system(("rm -rf " + shellQuote(dir)).c_str());
 }
 
 }  // namespace
