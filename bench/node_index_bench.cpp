@@ -16,6 +16,7 @@
 
 #include "compiler.h"
 #include "nodelist/front_door_node.h"
+#include "platform/byte_reader.h"
 
 namespace {
 
@@ -39,11 +40,8 @@ bool readIndexOrder(const fs::path& file, std::vector<AKA>& out) {
   std::ifstream in(file, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
   constexpr std::size_t page = FrontDoorNode::nodePageSize;
-  auto le32 = [&](std::size_t at) {
-    return static_cast<uint32_t>(bytes[at]) | (static_cast<uint32_t>(bytes[at + 1]) << 8) |
-           (static_cast<uint32_t>(bytes[at + 2]) << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
-  };
-  auto be16 = [&](std::size_t at) { return static_cast<uint16_t>((bytes[at] << 8) | bytes[at + 1]); };
+  auto le32 = [&](std::size_t at) { return platform::readLe32(bytes, at); };
+  auto be16 = [&](std::size_t at) { return platform::readBe16(bytes, at); };
   auto visit = [&](auto& self, uint32_t number, int level) -> bool {
     const std::size_t at = static_cast<std::size_t>(number) * page;
     if (number == 0 || level > FDNFind::maxDepth || at + page > bytes.size()) return false;

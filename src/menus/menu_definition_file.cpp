@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/byte_reader.h"
+
 namespace menus {
 namespace {
 
@@ -15,10 +17,6 @@ bool readWhole(platform::FileHandle& file, uint8_t* dest, size_t length) {
     got += static_cast<size_t>(n);
   }
   return true;
-}
-
-uint16_t littleEndian16(const uint8_t* bytes) {
-  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
 // The text of a record: up to its first NUL, never past the record, at most the limit.
@@ -38,7 +36,7 @@ MenuDefinitionSection readMenuSection(platform::FileHandle& file, std::string_vi
     if (!file.seek(position) || !readWhole(file, header.data(), header.size())) return section;
     const uint8_t textLength = header[34];
     const uint8_t helpLength = header[35];
-    const uint16_t count = littleEndian16(&header[36]);
+    const uint16_t count = platform::readLe16(header, 36);
 
     const auto* nameBytes = reinterpret_cast<const char*>(header.data());
     const void* end = std::memchr(nameBytes, 0, kMenuSectionNameSize);
@@ -52,8 +50,8 @@ MenuDefinitionSection readMenuSection(platform::FileHandle& file, std::string_vi
     }
 
     section.found = true;
-    section.itemCol = static_cast<int16_t>(littleEndian16(&header[30]));
-    section.firstRow = static_cast<int16_t>(littleEndian16(&header[32]));
+    section.itemCol = static_cast<int16_t>(platform::readLe16(header, 30));
+    section.firstRow = static_cast<int16_t>(platform::readLe16(header, 32));
     std::vector<uint8_t> text(textLength);
     std::vector<uint8_t> help(helpLength);
     for (uint32_t i = 0; i < count; ++i) {

@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "nodelist/byte_reader.h"
+#include "platform/byte_reader.h"
 #include "platform/clock.h"
 #include "platform/files/files.h"
 
@@ -119,13 +119,17 @@ void FrontDoorNode::setTaskNumber(int16_t task) {
   if (isClosed()) taskNumber = task;
 }
 
-uint32_t FrontDoorNode::nodeRootPageNumber() const { return nodelist::readLe32(nodeIndexHeader, 8); }
-uint32_t FrontDoorNode::userRootPageNumber() const { return nodelist::readLe32(userIndexHeader, 8); }
+uint32_t FrontDoorNode::nodeRootPageNumber() const {
+  return platform::readLe32(nodeIndexHeader, 8);
+}
+uint32_t FrontDoorNode::userRootPageNumber() const {
+  return platform::readLe32(userIndexHeader, 8);
+}
 uint32_t FrontDoorNode::phoneRootPageNumber() const {
-  return nodelist::readLe32(phoneIndexHeader, 8);
+  return platform::readLe32(phoneIndexHeader, 8);
 }
 
-uint16_t FrontDoorNode::ownCountryCode() const { return nodelist::readLe16(nodelistInfo, 2); }
+uint16_t FrontDoorNode::ownCountryCode() const { return platform::readLe16(nodelistInfo, 2); }
 
 void FrontDoorNode::setOwnCountryCode(uint16_t code) {
   nodelistInfo[2] = static_cast<uint8_t>(code & 0xFF);
@@ -185,7 +189,7 @@ int FrontDoorNode::runOpenSequence() {
   if (!nodeIndexFile.read(head.data(), 1, static_cast<uint16_t>(head.size()), true))
     return failOpen(fdnError::nodeIndexHeader);
   std::memcpy(nodeIndexHeader.data(), head.data(), nodeIndexHeader.size());
-  if (nodelist::readLe32(head, 12) != nodePageSize || head[260] != 2)
+  if (platform::readLe32(head, 12) != nodePageSize || head[260] != 2)
     return failOpen(fdnError::nodeIndexHeader);
 
   std::array<uint8_t, 34> info{};
@@ -194,7 +198,7 @@ int FrontDoorNode::runOpenSequence() {
     return failOpen(fdnError::nodeIndexHeader);
   uint16_t previousCountry = ownCountryCode();
   nodelistInfo = info;
-  if (nodelist::readLe16(info, 0) != 0) {
+  if (platform::readLe16(info, 0) != 0) {
     nldbRevision = 0;
     setOwnCountryCode(previousCountry);
     std::memset(nodelistInfo.data() + 4, 0, 4);
@@ -216,7 +220,7 @@ int FrontDoorNode::runOpenSequence() {
   if (!userIndexFile.open()) return failOpen(fdnError::userIndexOpen);
   if (!userIndexFile.seek(0, FDNFile::fromStart) ||
       !userIndexFile.read(userIndexHeader.data(), 1, 16, true) ||
-      nodelist::readLe32(userIndexHeader, 12) != userPageSize)
+      platform::readLe32(userIndexHeader, 12) != userPageSize)
     return failOpen(fdnError::userIndexHeader);
   if (!(status & noUserRootCache) && !readRootCopy(userIndexFile, userRootPageNumber(), *userRootPage))
     setError(fdnError::badUserPage);
@@ -226,7 +230,7 @@ int FrontDoorNode::runOpenSequence() {
   if (!phoneIndexFile.open()) return failOpen(fdnError::phoneIndexOpen);
   if (!phoneIndexFile.seek(0, FDNFile::fromStart) ||
       !phoneIndexFile.read(phoneIndexHeader.data(), 1, 16, true) ||
-      nodelist::readLe32(phoneIndexHeader, 12) != phonePageSize)
+      platform::readLe32(phoneIndexHeader, 12) != phonePageSize)
     return failOpen(fdnError::phoneIndexHeader);
   if (!(status & noPhoneRootCache) &&
       !readRootCopy(phoneIndexFile, phoneRootPageNumber(), *phoneRootPage))

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "nodelist/byte_reader.h"
+#include "platform/byte_reader.h"
 
 namespace nodelist {
 
@@ -17,13 +17,13 @@ class IndexPage {
   IndexPage(std::span<const uint8_t> bytes, std::size_t entrySize)
       : bytes_(bytes), entrySize_(entrySize) {}
 
-  uint8_t count() const { return readU8(bytes_, 0); }
+  uint8_t count() const { return platform::readU8(bytes_, 0); }
   // A count of 0 marks a bad page; above 32 would run past the page.
   bool valid() const {
     return count() != 0 && count() <= maxEntries &&
            entriesOffset + count() * entrySize_ <= bytes_.size();
   }
-  uint32_t leftmostChild() const { return readLe32(bytes_, 1); }
+  uint32_t leftmostChild() const { return platform::readLe32(bytes_, 1); }
   bool leaf() const { return leftmostChild() == 0; }
   std::span<const uint8_t> entry(std::size_t index) const {
     std::size_t offset = entriesOffset + index * entrySize_;
@@ -32,7 +32,8 @@ class IndexPage {
   }
   // The subtree right of entry index (keys up to the next entry); -1 names the leftmost.
   uint32_t childOf(int index) const {
-    return index < 0 ? leftmostChild() : readLe32(entry(static_cast<std::size_t>(index)), 4);
+    return index < 0 ? leftmostChild()
+                     : platform::readLe32(entry(static_cast<std::size_t>(index)), 4);
   }
 
  private:

@@ -1,8 +1,8 @@
 #include <cstdio>
 
-#include "nodelist/byte_reader.h"
 #include "nodelist/front_door_node.h"
 #include "nodelist/index_page.h"
+#include "platform/byte_reader.h"
 #include "platform/clock.h"
 
 using nodelist::IndexPage;
@@ -20,19 +20,19 @@ void writeHexWord(char* out, uint16_t value) {
 }
 
 FrontDoorNode::IndexKey nodeEntryKey(std::span<const uint8_t> entry) {
-  return FrontDoorNode::makeEntryKey(nodelist::readBe16(entry, 9), nodelist::readBe16(entry, 11),
-                                     nodelist::readBe16(entry, 13), nodelist::readBe16(entry, 15));
+  return FrontDoorNode::makeEntryKey(platform::readBe16(entry, 9), platform::readBe16(entry, 11),
+                                     platform::readBe16(entry, 13), platform::readBe16(entry, 15));
 }
 
 void fillFromNodeEntry(FDNFind& cursor, std::span<const uint8_t> entry) {
-  cursor.recordRef = nodelist::readLe32(entry, 0);
-  cursor.zone = nodelist::readBe16(entry, 9);
-  cursor.net = nodelist::readBe16(entry, 11);
-  cursor.node = nodelist::readBe16(entry, 13);
-  cursor.point = nodelist::readBe16(entry, 15);
-  cursor.hubNet = nodelist::readLe16(entry, 17);
-  cursor.hubNode = nodelist::readLe16(entry, 19);
-  cursor.entryStatus = static_cast<int8_t>(nodelist::readU8(entry, 21));
+  cursor.recordRef = platform::readLe32(entry, 0);
+  cursor.zone = platform::readBe16(entry, 9);
+  cursor.net = platform::readBe16(entry, 11);
+  cursor.node = platform::readBe16(entry, 13);
+  cursor.point = platform::readBe16(entry, 15);
+  cursor.hubNet = platform::readLe16(entry, 17);
+  cursor.hubNode = platform::readLe16(entry, 19);
+  cursor.entryStatus = static_cast<int8_t>(platform::readU8(entry, 21));
 }
 
 // Whether the cursor may go one level down into page: a page number 0, a sixth level or a

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "nodelist/byte_reader.h"
 #include "nodelist/front_door_node.h"
 #include "nodelist/record_text.h"
+#include "platform/byte_reader.h"
 
 namespace {
 
@@ -190,7 +190,7 @@ const char* FrontDoorNode::getFlags(FDNFind& cursor) {
   }
   readRecord(cursor.recordRef);
   if ((cursor.recordRef >> 24) == storageNodeData)
-    return decodeFlags(nodelist::readLe32(*nodeRecord, flagsOffset));
+    return decodeFlags(platform::readLe32(*nodeRecord, flagsOffset));
   std::string_view line(lineBuffer.data());
   std::string_view flags = nodelist::lineFlags(line);
   return lineBuffer.data() + (line.size() - flags.size());

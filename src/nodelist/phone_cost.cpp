@@ -2,9 +2,9 @@
 #include <memory>
 #include <optional>
 
-#include "nodelist/byte_reader.h"
 #include "nodelist/front_door_node.h"
 #include "nodelist/phone_table.h"
+#include "platform/byte_reader.h"
 
 namespace {
 
@@ -199,7 +199,7 @@ int16_t FrontDoorNode::getCost(FDNFind& cursor, nodelist::DialString* dial) {
   }
   int16_t cost = lookupPhone(getPhone(cursor), dial, phoneRootPageNumber());
   if (nldbRevision != 0 && (cursor.recordRef >> 24) == storageNodeData) {
-    auto own = static_cast<int16_t>(nodelist::readLe16(*nodeRecord, 17));
+    auto own = static_cast<int16_t>(platform::readLe16(*nodeRecord, 17));
     if (own != noRecordCost) return own;
   }
   return cost;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "nodelist/byte_reader.h"
+#include "platform/byte_reader.h"
 
 namespace nodelist {
 namespace {
@@ -68,7 +68,8 @@ class PrefixWalk {
   void consider(std::span<const uint8_t> entry) {
     std::span<const uint8_t> key = entryKey(entry);
     if (comparePhonePrefix(phone_, key) != 0) return;
-    result_.matches.push_back({readLe32(entry, 0), static_cast<uint8_t>(keyText(key).size())});
+    result_.matches.push_back(
+        {platform::readLe32(entry, 0), static_cast<uint8_t>(keyText(key).size())});
   }
 
   bool visit(uint32_t page, Bound low, Bound high, int level) {
@@ -82,7 +83,7 @@ class PrefixWalk {
     std::span<const uint8_t> bytes(buffer);
     std::size_t count = bytes[0];
     if (count == 0 || count > phoneMaxEntries) return false;
-    uint32_t leftmost = readLe32(bytes, 1);
+    uint32_t leftmost = platform::readLe32(bytes, 1);
 
     if (leftmost == 0) {
       for (std::size_t i = 0; i < count; ++i) consider(entryBytes(bytes, i));
@@ -92,7 +93,7 @@ class PrefixWalk {
     for (std::size_t i = 0; i <= count; ++i) {
       Bound childLow = i == 0 ? low : Bound(keyText(entryKey(entryBytes(bytes, i - 1))));
       Bound childHigh = i == count ? high : Bound(keyText(entryKey(entryBytes(bytes, i))));
-      uint32_t child = i == 0 ? leftmost : readLe32(entryBytes(bytes, i - 1), 4);
+      uint32_t child = i == 0 ? leftmost : platform::readLe32(entryBytes(bytes, i - 1), 4);
       if (child == 0) return false;
       if (mayHold(childLow, childHigh) && !visit(child, childLow, childHigh, level + 1))
         return false;
@@ -123,11 +124,11 @@ int comparePhonePrefix(std::string_view phone, std::span<const uint8_t> key, int
 
 PhoneRecord PhoneRecord::parse(std::span<const uint8_t> bytes) {
   PhoneRecord record;
-  std::size_t length = std::min<std::size_t>(readU8(bytes, 4), translationWidth);
+  std::size_t length = std::min<std::size_t>(platform::readU8(bytes, 4), translationWidth);
   for (std::size_t i = 0; i < length; ++i)
-    record.translation[i] = static_cast<char>(readU8(bytes, 5 + i));
+    record.translation[i] = static_cast<char>(platform::readU8(bytes, 5 + i));
   record.translation[length] = '\0';
-  record.cost = static_cast<int16_t>(readLe16(bytes, 45));
+  record.cost = static_cast<int16_t>(platform::readLe16(bytes, 45));
   return record;
 }
 

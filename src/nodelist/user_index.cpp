@@ -1,9 +1,9 @@
 #include <array>
 #include <cstring>
 
-#include "nodelist/byte_reader.h"
 #include "nodelist/front_door_node.h"
 #include "nodelist/index_page.h"
+#include "platform/byte_reader.h"
 #include "platform/clock.h"
 #include "platform/dos/dos.h"
 
@@ -40,12 +40,12 @@ struct UpcaseTable {
     query.bufferSize = info.size();
     dos.interrupt(0x21, query);
     if (query.carry) return;
-    const uint16_t offset = nodelist::readLe16(info, 1);
-    const uint16_t segment = nodelist::readLe16(info, 3);
+    const uint16_t offset = platform::readLe16(info, 1);
+    const uint16_t segment = platform::readLe16(info, 3);
     std::array<uint8_t, 2 + 128> table{};
     if (!dos.readFar(segment, offset, table.data(), table.size())) return;
     // The table may claim fewer entries than 128; never more than there are characters.
-    uint16_t count = nodelist::readLe16(table, 0);
+    uint16_t count = platform::readLe16(table, 0);
     if (count > 128) count = 128;
     for (uint16_t i = 0; i < count; ++i) map[128 + i] = table[2 + i];
   }
@@ -56,17 +56,17 @@ UpcaseTable upcaseTable;
 FrontDoorNode::IndexKey userEntryKey(std::span<const uint8_t> entry) {
   FrontDoorNode::IndexKey key{};
   for (std::size_t i = 0; i < key.size(); ++i)
-    key[i] = static_cast<char>(nodelist::readU8(entry, kUserKeyOffset + i));
+    key[i] = static_cast<char>(platform::readU8(entry, kUserKeyOffset + i));
   return key;
 }
 
 void fillFromUserEntry(FDNFind& cursor, std::span<const uint8_t> entry) {
-  cursor.recordRef = nodelist::readLe32(entry, 0);
-  cursor.zone = nodelist::readBe16(entry, 24);
-  cursor.net = nodelist::readBe16(entry, 26);
-  cursor.node = nodelist::readBe16(entry, 28);
-  cursor.point = nodelist::readBe16(entry, 30);
-  cursor.entryStatus = static_cast<int8_t>(nodelist::readU8(entry, 32));
+  cursor.recordRef = platform::readLe32(entry, 0);
+  cursor.zone = platform::readBe16(entry, 24);
+  cursor.net = platform::readBe16(entry, 26);
+  cursor.node = platform::readBe16(entry, 28);
+  cursor.point = platform::readBe16(entry, 30);
+  cursor.entryStatus = static_cast<int8_t>(platform::readU8(entry, 32));
 }
 
 bool canDescend(const FDNFind& cursor, uint32_t page) {

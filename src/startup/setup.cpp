@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/ascii_case.h"
+#include "platform/byte_reader.h"
 #include "platform/clock.h"
 #include "platform/files/files.h"
 #include "startup/exit_codes.h"
@@ -31,15 +32,6 @@ constexpr std::size_t kNodelistPathAt = 9903;
 constexpr std::size_t kHomeAddressAt = 9976;
 constexpr std::size_t kIntervalAt = 11459;
 constexpr std::size_t kStampAt = 11539;
-
-// Little-endian numbers at fixed positions; the image has been checked to hold them all.
-std::uint16_t word(std::span<const std::uint8_t> image, std::size_t at) {
-  return static_cast<std::uint16_t>(image[at] | image[at + 1] << 8);
-}
-
-std::uint32_t dword(std::span<const std::uint8_t> image, std::size_t at) {
-  return static_cast<std::uint32_t>(word(image, at)) | static_cast<std::uint32_t>(word(image, at + 2)) << 16;
-}
 
 // A NUL-terminated text, cut at 71 characters and at the end of the image.
 void copyText(char* field, std::span<const std::uint8_t> image, std::size_t at) {
@@ -117,15 +109,15 @@ std::string setupFileName() {
 
 int applySetupImage(std::span<const std::uint8_t> image) {
   if (image.size() < setupImageSize) return exitSetupNotLoaded;
-  if (dword(image, kStampAt) < oldestSetupStamp) {
+  if (platform::readLe32(image, kStampAt) < oldestSetupStamp) {
     std::printf("\nThis version only runs on FrontDoor 2.30 or equivalent or above\n");
     std::fflush(stdout);
     return exitSetupTooOld;
   }
-  homeZone = word(image, kHomeAddressAt);
-  homeNet = word(image, kHomeAddressAt + 2);
-  homeNode = word(image, kHomeAddressAt + 4);
-  homePoint = word(image, kHomeAddressAt + 6);
+  homeZone = platform::readLe16(image, kHomeAddressAt);
+  homeNet = platform::readLe16(image, kHomeAddressAt + 2);
+  homeNode = platform::readLe16(image, kHomeAddressAt + 4);
+  homePoint = platform::readLe16(image, kHomeAddressAt + 6);
   for (int i = 0; i < colourTableSize; ++i) colourTable[i] = image[kColoursAt + static_cast<std::size_t>(i)];
   copyText(semaphorePath, image, kSemaphorePathAt);
   copyText(systemPath, image, kSystemPathAt);

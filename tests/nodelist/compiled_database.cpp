@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "compiler.h"
+#include "platform/byte_reader.h"
 
 namespace testdb {
 
@@ -71,9 +72,6 @@ namespace {
 constexpr std::size_t kPage = 741;
 constexpr std::size_t kEntry = 23;
 
-uint16_t be16(const std::vector<uint8_t>& b, std::size_t o) {
-  return static_cast<uint16_t>((b[o] << 8) | b[o + 1]);
-}
 void putBe16(std::vector<uint8_t>& b, std::size_t o, uint16_t v) {
   b[o] = static_cast<uint8_t>(v >> 8);
   b[o + 1] = static_cast<uint8_t>(v & 0xFF);
@@ -86,8 +84,8 @@ long findNodeEntry(const std::vector<uint8_t>& fdx, const AKA& a) {
     std::size_t count = fdx[page];
     for (std::size_t i = 0; i < count && i < 32; ++i) {
       std::size_t e = page + 5 + i * kEntry;
-      if (be16(fdx, e + 9) == a.zone && be16(fdx, e + 11) == a.net && be16(fdx, e + 13) == a.node &&
-          be16(fdx, e + 15) == a.point)
+      if (platform::readBe16(fdx, e + 9) == a.zone && platform::readBe16(fdx, e + 11) == a.net &&
+          platform::readBe16(fdx, e + 13) == a.node && platform::readBe16(fdx, e + 15) == a.point)
         return static_cast<long>(e);
     }
   }
@@ -102,10 +100,7 @@ void setNodeEntryAddress(std::vector<uint8_t>& fdx, long entryOffset, const AKA&
   putBe16(fdx, e + 15, a.point);
 }
 
-uint32_t le32(const std::vector<uint8_t>& b, std::size_t o) {
-  return static_cast<uint32_t>(b[o]) | (static_cast<uint32_t>(b[o + 1]) << 8) |
-         (static_cast<uint32_t>(b[o + 2]) << 16) | (static_cast<uint32_t>(b[o + 3]) << 24);
-}
+uint32_t le32(const std::vector<uint8_t>& b, std::size_t o) { return platform::readLe32(b, o); }
 
 void putLe32(std::vector<uint8_t>& b, std::size_t o, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[o + i] = static_cast<uint8_t>(v >> (8 * i));

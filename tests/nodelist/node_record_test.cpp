@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 
-#include "nodelist/byte_reader.h"
 #include "nodelist/front_door_node.h"
 #include "nodelist/record_text.h"
+#include "platform/byte_reader.h"
 #include "record_fixture.h"
 
 namespace {
@@ -245,7 +245,7 @@ TEST(NodeRecord, TruncatedRecordIsEmptyAndHasNoCostOfItsOwn) {
   ASSERT_EQ(database.findAddress(held, {2, 280, 200, 0}), 0);
   EXPECT_STREQ(held.systemName(), "");
   EXPECT_EQ(held.baudRate(), 0u);
-  EXPECT_EQ(static_cast<int16_t>(nodelist::readLe16(*database.nodeRecord, 17)),
+  EXPECT_EQ(static_cast<int16_t>(platform::readLe16(*database.nodeRecord, 17)),
             FrontDoorNode::noRecordCost);
 }
 

@@ -7,9 +7,9 @@
 #include <tuple>
 #include <vector>
 
-#include "nodelist/byte_reader.h"
 #include "nodelist/front_door_node.h"
 #include "nodelist/phone_table.h"
+#include "platform/byte_reader.h"
 #include "record_fixture.h"
 
 namespace {
@@ -213,7 +213,7 @@ TEST(PhoneCost, PerUseTableFilesAreClosedAgain) {
 void damagePages(const std::filesystem::path& index, const std::function<void(std::string&, std::size_t, uint32_t)>& damage) {
   std::string bytes = readBytes(index);
   auto header = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), 16);
-  uint32_t root = nodelist::readLe32(header, 8);
+  uint32_t root = platform::readLe32(header, 8);
   for (std::size_t page = 1; (page + 1) * 933 <= bytes.size(); ++page)
     damage(bytes, page * 933, root);
   writeBytes(index, bytes);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace nodelist {
+namespace platform {
 
 inline uint8_t readU8(std::span<const uint8_t> bytes, std::size_t offset) {
   return offset < bytes.size() ? bytes[offset] : 0;
@@ -29,4 +29,4 @@ inline uint32_t readLe32(std::span<const uint8_t> bytes, std::size_t offset) {
          (static_cast<uint32_t>(bytes[offset + 3]) << 24);
 }
 
-}  // namespace nodelist
+}  // namespace platform
