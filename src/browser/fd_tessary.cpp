@@ -23,11 +23,7 @@ FDTessary::FDTessary(FrontDoorNode* db, g_desktop* screen, const uint16_t colour
                                                 kAlignCentred);
   const int middle = desktop->middleRow();
   busyWindow = desktop->openWindow(28, middle - 2, 51, middle + 2);
-  for (int id : {promptWindow, busyWindow}) {
-    desktop->setTextAttr(id, colours[textColour]);
-    desktop->setFrameAttr(id, colours[frameColour]);
-    desktop->setTitleAttr(id, colours[frameColour]);
-  }
+  for (int id : {promptWindow, busyWindow}) colourWindow(id, textColour);
 
   // A run that starts while the mailer rebuilds the nodelist holds a closed database.
   if (database->isClosed()) {
@@ -57,6 +53,12 @@ const char* FDTessary::frozenTitle() {
 
 void FDTessary::showTitle(const char* text) {
   desktop->printPadded(desktop->backgroundWindow, text, 1, 1, colours[textColour], kTitleWidth);
+}
+
+void FDTessary::colourWindow(int window, int textRole) {
+  desktop->setTextAttr(window, colours[textRole]);
+  desktop->setFrameAttr(window, colours[frameColour]);
+  desktop->setTitleAttr(window, colours[frameColour]);
 }
 
 void FDTessary::checkFreeze(g_desktop&) {

@@ -85,4 +85,6 @@ class FDTessary {
   // screen's ending keys; returns that key, or -1 when nothing was found.
   int runListScreen(const ListScreen& screen, int32_t* position);
   void showTitle(const char* text);
+  // Text in the given colour role, frame and title in the frame colour.
+  void colourWindow(int window, int textRole);
 };

@@ -70,9 +70,7 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position) {
   const int rows = desktop->rows;
   const int window = desktop->openFixedTitledWindow(1, 2, 78, rows - 2, screen.title.c_str(),
                                                     kTitleCentred, " Esc to Exit ", kTitleCentred);
-  desktop->setTextAttr(window, colours[frameColour]);
-  desktop->setFrameAttr(window, colours[frameColour]);
-  desktop->setTitleAttr(window, colours[frameColour]);
+  colourWindow(window, frameColour);
 
   int key = kNothingFound;
   AKAList addresses;
@@ -296,9 +294,7 @@ void FDTessary::showNothingFound(int level) {
   const int middle = desktop->middleRow();
   messageWindow = desktop->openTitledWindow(25, middle - 2, 53, middle + 2, "", kAlignLeft,
                                             " Press a key ", kTitleCentred);
-  desktop->setTextAttr(messageWindow, colours[textColour]);
-  desktop->setFrameAttr(messageWindow, colours[frameColour]);
-  desktop->setTitleAttr(messageWindow, colours[frameColour]);
+  colourWindow(messageWindow, textColour);
   desktop->showWindow(messageWindow);
   if (level >= 1 && level <= 5) desktop->printCentred(messageWindow, messages[level - 1], 2);
   desktop->getKey(0);

@@ -56,9 +56,7 @@ int FDTessary::showDetails() {
   if (database->findAddress(entry, currentAddress) != 0) {
     const int box = desktop->openFixedTitledWindow(3, m - 2, 76, m + 2, title.c_str(), kTitleCentred,
                                                    " Press a key ", kTitleCentred);
-    desktop->setTextAttr(box, colours[frameColour]);
-    desktop->setFrameAttr(box, colours[frameColour]);
-    desktop->setTitleAttr(box, colours[frameColour]);
+    colourWindow(box, frameColour);
     desktop->showWindow(box);
     desktop->printCentredAttr(box, "No Information Available", 2, colours[textColour]);
     desktop->getKey(0);
@@ -71,9 +69,7 @@ int FDTessary::showDetails() {
   const int window = desktop->openFixedTitledWindow(
       3, m - 1, 76, m + 8, title.c_str(), hubNet == 0 && hubNode == 0 ? kTitleCentred : kTitleLeft,
       " Enter to Select, Esc to Exit ", kTitleCentred);
-  desktop->setTextAttr(window, colours[frameColour]);
-  desktop->setFrameAttr(window, colours[frameColour]);
-  desktop->setTitleAttr(window, colours[frameColour]);
+  colourWindow(window, frameColour);
   desktop->showWindow(window);
 
   const int label = colours[textColour];
@@ -132,9 +128,7 @@ void FDTessary::showTechnicalInfo(FDNFind& entry) {
   const int window = desktop->openFixedTitledWindow(23, middle - 6, 56, middle + 4,
                                                     "Technical Info", kTitleCentred,
                                                     " Esc to Exit ", kTitleCentred);
-  desktop->setTextAttr(window, colours[frameColour]);
-  desktop->setFrameAttr(window, colours[frameColour]);
-  desktop->setTitleAttr(window, colours[frameColour]);
+  colourWindow(window, frameColour);
   desktop->showWindow(window);
 
   const int attr = colours[textColour];
