@@ -38,6 +38,15 @@ class FDNFind {
 
   AKA address() const { return AKA{zone, net, node, point}; }
 
+  // Whether the cursor may go one level down into page: a page number 0, a sixth level or a
+  // page already on the path (a cycle) make the index unusable.
+  bool canDescend(uint32_t page) const {
+    if (page == 0 || depth >= maxDepth) return false;
+    for (int level = 1; level <= depth; ++level)
+      if (pagePath[level] == page) return false;
+    return true;
+  }
+
   std::array<char, 16> key{};
   uint16_t kind = 0;
   uint32_t recordRef = 0;

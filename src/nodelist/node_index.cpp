@@ -35,15 +35,6 @@ void fillFromNodeEntry(FDNFind& cursor, std::span<const uint8_t> entry) {
   cursor.entryStatus = static_cast<int8_t>(platform::readU8(entry, 21));
 }
 
-// Whether the cursor may go one level down into page: a page number 0, a sixth level or a
-// page already on the path (a cycle) make the index unusable.
-bool canDescend(const FDNFind& cursor, uint32_t page) {
-  if (page == 0 || cursor.depth >= FDNFind::maxDepth) return false;
-  for (int level = 1; level <= cursor.depth; ++level)
-    if (cursor.pagePath[level] == page) return false;
-  return true;
-}
-
 bool validDepth(const FDNFind& cursor) {
   return cursor.depth >= 1 && cursor.depth <= FDNFind::maxDepth;
 }
@@ -125,7 +116,7 @@ FrontDoorNode::SearchResult FrontDoorNode::searchNodeIndexOpen(const IndexKey& k
   cursor.depth = 0;
   uint32_t page = startPage;
   for (;;) {
-    if (!canDescend(cursor, page)) return bad();
+    if (!cursor.canDescend(page)) return bad();
     ++cursor.depth;
     const uint16_t level = cursor.depth;
     if (!readNodePage(work, page) || !view.valid()) return bad();
@@ -222,7 +213,7 @@ int FrontDoorNode::stepNodeCursorOpen(FDNFind& cursor, const NodePage* pageRead)
       if (l == 1) return notMoved(false);
       uint32_t child = view.childOf(k);
       for (;;) {
-        if (!canDescend(cursor, child)) return notMoved(true);
+        if (!cursor.canDescend(child)) return notMoved(true);
         ++cursor.depth;
         cursor.pagePath[cursor.depth] = child;
         cursor.entryPath[cursor.depth] = 0;

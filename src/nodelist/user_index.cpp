@@ -69,13 +69,6 @@ void fillFromUserEntry(FDNFind& cursor, std::span<const uint8_t> entry) {
   cursor.entryStatus = static_cast<int8_t>(platform::readU8(entry, 32));
 }
 
-bool canDescend(const FDNFind& cursor, uint32_t page) {
-  if (page == 0 || cursor.depth >= FDNFind::maxDepth) return false;
-  for (int level = 1; level <= cursor.depth; ++level)
-    if (cursor.pagePath[level] == page) return false;
-  return true;
-}
-
 }  // namespace
 
 void FrontDoorNode::resetUpcaseTable() { upcaseTable.built = false; }
@@ -111,7 +104,7 @@ FrontDoorNode::SearchResult FrontDoorNode::searchUserIndex(const IndexKey& key,
   cursor.depth = 0;
   uint32_t page = startPage;
   for (;;) {
-    if (!canDescend(cursor, page)) {
+    if (!cursor.canDescend(page)) {
       bad = true;
       break;
     }
@@ -205,7 +198,7 @@ int FrontDoorNode::stepUserCursor(FDNFind& cursor) {
       } else if (l != 1) {
         uint32_t child = view.childOf(k);
         for (;;) {
-          if (!canDescend(cursor, child)) {
+          if (!cursor.canDescend(child)) {
             bad = true;
             break;
           }
