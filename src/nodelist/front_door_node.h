@@ -253,6 +253,8 @@ class FrontDoorNode {
   SearchResult searchNodeIndexOpen(const IndexKey& key, uint32_t startPage, FDNFind& cursor);
   int stepNodeCursorOpen(FDNFind& cursor, const NodePage* pageRead);
   int seekUserEntry(FDNFind& cursor, uint32_t page, std::size_t entry);
+  // Reads the cursor's record; false, with the error set, when the database is closed.
+  bool readRecordOpen(const FDNFind& cursor);
 
   // A path too long for its field makes every file under it unopenable rather than cut.
   bool nodelistPathUnusable_ = false;

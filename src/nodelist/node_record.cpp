@@ -140,30 +140,27 @@ const char* textAt(const std::array<uint8_t, FrontDoorNode::nodeRecordSize>& rec
 
 }  // namespace
 
-const char* FrontDoorNode::getSystemName(FDNFind& cursor) {
+bool FrontDoorNode::readRecordOpen(const FDNFind& cursor) {
   if (isClosed()) {
     setError(fdnError::databaseClosed);
-    return "";
+    return false;
   }
   readRecord(cursor.recordRef);
+  return true;
+}
+
+const char* FrontDoorNode::getSystemName(FDNFind& cursor) {
+  if (!readRecordOpen(cursor)) return "";
   return textAt(*nodeRecord, systemNameOffset);
 }
 
 const char* FrontDoorNode::getLocation(FDNFind& cursor) {
-  if (isClosed()) {
-    setError(fdnError::databaseClosed);
-    return "";
-  }
-  readRecord(cursor.recordRef);
+  if (!readRecordOpen(cursor)) return "";
   return textAt(*nodeRecord, locationOffset);
 }
 
 const char* FrontDoorNode::getSysopName(FDNFind& cursor) {
-  if (isClosed()) {
-    setError(fdnError::databaseClosed);
-    return "";
-  }
-  readRecord(cursor.recordRef);
+  if (!readRecordOpen(cursor)) return "";
   return textAt(*nodeRecord, sysopOffset);
 }
 
@@ -175,20 +172,12 @@ const char* FrontDoorNode::getPhone(FDNFind& cursor) {
 }
 
 uint32_t FrontDoorNode::getBaudRate(FDNFind& cursor) {
-  if (isClosed()) {
-    setError(fdnError::databaseClosed);
-    return 0;
-  }
-  readRecord(cursor.recordRef);
+  if (!readRecordOpen(cursor)) return 0;
   return currentBaud;
 }
 
 const char* FrontDoorNode::getFlags(FDNFind& cursor) {
-  if (isClosed()) {
-    setError(fdnError::databaseClosed);
-    return "";
-  }
-  readRecord(cursor.recordRef);
+  if (!readRecordOpen(cursor)) return "";
   if ((cursor.recordRef >> 24) == storageNodeData)
     return decodeFlags(platform::readLe32(*nodeRecord, flagsOffset));
   std::string_view line(lineBuffer.data());
