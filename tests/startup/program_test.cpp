@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/shell_command.h"
 #include "setup_image.h"
 
 namespace fs = std::filesystem;
@@ -21,18 +22,7 @@ struct Outcome {
   std::string out, err;
 };
 
-std::string slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using testshell::shellQuote;
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -48,14 +38,16 @@ class ProgramTest : public ::testing::Test {
 
   // fd: the FD value, or nullptr to leave it unset (SETUP.FD then comes from the cwd folder).
   Outcome run(const std::vector<std::string>& args, const char* fd = "") {
-    std::string command = "cd " + quoted((dir / "cwd").string()) + " && env -u FD -u FDOPT -u TASK";
-    if (fd != nullptr) command += " FD=" + quoted(*fd ? fd : (dir / "fd").string());
-    command += " " + quoted(TESSARY_BINARY_DIR "/tessary");
-    for (const std::string& a : args) command += " " + quoted(a);
-    command += " </dev/null >" + quoted((dir / "out").string()) + " 2>" + quoted((dir / "err").string());
+    std::string command =
+        "cd " + shellQuote((dir / "cwd").string()) + " && env -u FD -u FDOPT -u TASK";
+    if (fd != nullptr) command += " FD=" + shellQuote(*fd ? fd : (dir / "fd").string());
+    command += " " + shellQuote(TESSARY_BINARY_DIR "/tessary");
+    for (const std::string& a : args) command += " " + shellQuote(a);
+    command += " </dev/null >" + shellQuote((dir / "out").string()) +
+               " 2>" + shellQuote((dir / "err").string());
     const int status = std::system(command.c_str());
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return {code, slurp(dir / "out"), slurp(dir / "err")};
+    return {code, testshell::readFile(dir / "out"), testshell::readFile(dir / "err")};
   }
 
   void writeSetup(const setup_image::Values& values = {}, const char* name = "SETUP.FD") {
