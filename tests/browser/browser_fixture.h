@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/file_text.h"
 #include "browser/fd_tessary.h"
 #include "compiler.h"
 #include "nodelist/front_door_node.h"
@@ -78,10 +79,7 @@ inline fs::path uniqueDirectory(const std::string& stem) {
   return dir;
 }
 
-inline void writeFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
+using testfiles::writeFile;
 
 // Compiles the fixture lists into dir/db; returns the database folder with a trailing "/".
 inline std::string compileFixture(const fs::path& dir, const std::string& nodelist = kNodelist,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/file_text.h"
 #include "compiler.h"
 
 namespace compile_test {
@@ -19,12 +20,7 @@ struct RunResult {
   std::string out, err;
 };
 
-inline std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testfiles::readFile;
 
 class CompileTest : public ::testing::Test {
  protected:

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "../support/file_text.h"
 #include "../support/shell_command.h"
 
 namespace {
@@ -42,13 +43,10 @@ constexpr const char* kPhone =
 // A FrontDoor user's own FDOPT (NOMOUSE) or TASK must not change what the tests see.
 const std::string kOwnEnvironment = "unset FDOPT TASK; ";
 
-using testshell::readFile;
+using testfiles::readFile;
+using testfiles::writeFile;
 using testshell::run;
 using testshell::shellQuote;
-
-void writeFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 class EndToEnd : public ::testing::Test {
  protected:

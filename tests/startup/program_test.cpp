@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/file_text.h"
 #include "../support/shell_command.h"
 #include "setup_image.h"
 
@@ -47,7 +48,7 @@ class ProgramTest : public ::testing::Test {
                " 2>" + shellQuote((dir / "err").string());
     const int status = std::system(command.c_str());
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return {code, testshell::readFile(dir / "out"), testshell::readFile(dir / "err")};
+    return {code, testfiles::readFile(dir / "out"), testfiles::readFile(dir / "err")};
   }
 
   void writeSetup(const setup_image::Values& values = {}, const char* name = "SETUP.FD") {

@@ -3,9 +3,6 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace testshell {
@@ -28,13 +25,6 @@ inline std::string run(const std::string& command, int* code = nullptr) {
   const int status = pclose(p);
   if (code != nullptr) *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return out;
-}
-
-inline std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 }  // namespace testshell

@@ -13,13 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "../support/file_text.h"
 #include "../support/shell_command.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-using testshell::readFile;
+using testfiles::readFile;
 using testshell::run;
 using testshell::shellQuote;
 
