@@ -141,11 +141,11 @@ TEST(NodeRecord, ARecordIsReadOnceUntilAnotherIsAsked) {
 
   // The open file now says something else at the same place: only a new read can see it.
   std::filesystem::path raw = o.files->path("db/NODELIST.123");
-  std::string bytes = readBytes(raw);
+  std::string bytes = readFile(raw);
   std::size_t at = bytes.find("Fido_Node");
   ASSERT_NE(at, std::string::npos);
   bytes.replace(at, 9, "Dido_Node");
-  writeBytes(raw, bytes);
+  writeFile(raw, bytes);
 
   EXPECT_STREQ(fido.systemName(), "Fido Node");
   EXPECT_STREQ(fido.sysopName(), "John Doe");
@@ -219,7 +219,7 @@ TEST(NodeRecord, DamagedLengthBytesStayInTheirFields) {
 
   // Not read yet: the open file is patched under the reader.
   std::filesystem::path data = o.files->path("db/FDNODE.FDA");
-  std::string bytes = readBytes(data);
+  std::string bytes = readFile(data);
   std::size_t at = (held.recordRef & 0xFFFFFF) * 178;
   ASSERT_GE(bytes.size(), at + 178);
   // Lengths beyond the fields, over fields filled to their ends.
@@ -227,7 +227,7 @@ TEST(NodeRecord, DamagedLengthBytesStayInTheirFields) {
   bytes.replace(at + 25 + 11, 19, std::string(19, 'x'));
   bytes[at + 96] = static_cast<char>(41);
   bytes.replace(at + 97 + 11, 29, std::string(29, 'y'));
-  writeBytes(data, bytes);
+  writeFile(data, bytes);
 
   EXPECT_EQ(std::string(held.systemName()), "Held System" + std::string(19, 'x'));
   EXPECT_EQ(std::string(held.location()), "Record Town" + std::string(29, 'y'));
@@ -238,7 +238,7 @@ TEST(NodeRecord, DamagedLengthBytesStayInTheirFields) {
 TEST(NodeRecord, TruncatedRecordIsEmptyAndHasNoCostOfItsOwn) {
   Opened o = compileAll("short", 1);
   std::filesystem::path data = o.files->path("db/FDNODE.FDA");
-  writeBytes(data, readBytes(data).substr(0, 100));
+  writeFile(data, readFile(data).substr(0, 100));
   FrontDoorNode database(o.folder.c_str(), "", 0);
   ASSERT_FALSE(database.isClosed());
   FDNFind held;

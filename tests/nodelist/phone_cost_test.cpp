@@ -179,7 +179,7 @@ TEST(PhoneCost, WithoutOwnCountryThereIsNoDialString) {
 
 TEST(PhoneCost, AnUnreadableRecordIsNoFreeCall) {
   PhoneDatabase d = compilePhones("unreadable", 32);
-  writeBytes(d.files->path("db/FDNODE.FDA"), "");
+  writeFile(d.files->path("db/FDNODE.FDA"), "");
   FrontDoorNode database(d.folder.c_str(), "", 0);
   ASSERT_FALSE(database.isClosed());
   FDNFind cursor;
@@ -211,12 +211,12 @@ TEST(PhoneCost, PerUseTableFilesAreClosedAgain) {
 
 // Damages every PHONE.FDX page but the root.
 void damagePages(const std::filesystem::path& index, const std::function<void(std::string&, std::size_t, uint32_t)>& damage) {
-  std::string bytes = readBytes(index);
+  std::string bytes = readFile(index);
   auto header = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), 16);
   uint32_t root = platform::readLe32(header, 8);
   for (std::size_t page = 1; (page + 1) * 933 <= bytes.size(); ++page)
     damage(bytes, page * 933, root);
-  writeBytes(index, bytes);
+  writeFile(index, bytes);
 }
 
 TEST(PhoneCost, DamagedPagesFailTheLookupWithoutOldText) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/file_text.h"
 #include "compiler.h"
 
 class CompiledDatabase {
@@ -33,7 +34,7 @@ class CompiledDatabase {
   // Writes an input text beside the database and returns its path.
   std::string input(const std::string& fileName, const std::string& text) {
     std::filesystem::path path = root_ / fileName;
-    std::ofstream(path, std::ios::binary) << text;
+    testfiles::writeFile(path, text);
     return path.string();
   }
 
@@ -54,11 +55,5 @@ class CompiledDatabase {
 };
 
 // Reads or patches a file of a compiled database.
-inline std::string readBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using testfiles::readFile;
+using testfiles::writeFile;

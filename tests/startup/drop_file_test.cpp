@@ -46,7 +46,7 @@ class DropFile : public testing::Test {
     std::ostringstream err;
     EXPECT_TRUE(writeDropFile(name, chosen, err));
     EXPECT_EQ(err.str(), "");
-    return readBytes(name);
+    return readFile(name);
   }
 
   CompiledDatabase files_{"drop"};
@@ -81,7 +81,7 @@ TEST_F(DropFile, OneRecordForEachStorage) {
 }
 
 TEST_F(DropFile, NothingChosenEmptiesAnOldFile) {
-  writeBytes(files_.path("OUT.TXT"), std::string(500, 'x'));
+  writeFile(files_.path("OUT.TXT"), std::string(500, 'x'));
   EXPECT_EQ(write(nullptr), "0\r");
 }
 
