@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "../support/compile_run.h"
 #include "../support/file_text.h"
 #include "browser/fd_tessary.h"
-#include "compiler.h"
 #include "nodelist/front_door_node.h"
 #include "platform/clock.h"
 #include "platform/terminal/headless_terminal.h"
@@ -88,7 +88,7 @@ inline std::string compileFixture(const fs::path& dir, const std::string& nodeli
   writeFile(dir / "points.txt", kPoints);
   writeFile(dir / "nodes.txt", kNodes);
   writeFile(dir / "phone.ctl", kPhone);
-  std::vector<std::string> args{"tessary-compile", "--quiet",
+  std::vector<std::string> args{"--quiet",
                                 "-o", (dir / "db").string(),
                                 "--points", (dir / "points.txt").string(),
                                 "--nodes", (dir / "nodes.txt").string(),
@@ -97,9 +97,7 @@ inline std::string compileFixture(const fs::path& dir, const std::string& nodeli
                                 "--layout", "1"};
   args.insert(args.end(), extra.begin(), extra.end());
   args.push_back((dir / "NODELIST.001").string());
-  std::ostringstream out, err;
-  const int code = runCompiler(args, out, err);
-  EXPECT_EQ(code, 0) << err.str();
+  testcompile::compileExpectingSuccess(args);
   return (dir / "db").string() + "/";
 }
 

@@ -9,7 +9,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "compiler.h"
+#include "../support/compile_run.h"
+#include "../support/file_text.h"
 #include "platform/byte_reader.h"
 
 namespace testdb {
@@ -41,18 +42,12 @@ fs::path compile(const fs::path& folder, const std::string& text,
                  const std::vector<std::string>& options) {
   fs::create_directories(folder);
   fs::path list = folder / "NODELIST.123";
-  {
-    std::ofstream out(list, std::ios::binary);
-    out << text;
-  }
+  testfiles::writeFile(list, text);
   fs::path db = folder / "db";
-  std::vector<std::string> args = {"tessary-compile", "-o", db.string(), "--quiet"};
+  std::vector<std::string> args = {"-o", db.string(), "--quiet"};
   args.insert(args.end(), options.begin(), options.end());
   args.push_back(list.string());
-  std::ostringstream out, err;
-  int code = runCompiler(args, out, err);
-  EXPECT_EQ(code, 0) << err.str();
-  return code == 0 ? db : fs::path();
+  return testcompile::compileExpectingSuccess(args) ? db : fs::path();
 }
 
 std::string dosDirectory(const fs::path& folder) { return folder.string() + "/"; }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../support/file_text.h"
-#include "compiler.h"
+#include "../support/compile_run.h"
 
 class CompiledDatabase {
  public:
@@ -41,10 +41,8 @@ class CompiledDatabase {
   // Compiles into folder (relative to the fixture); the database path ends in "/".
   std::string compile(const std::string& folder, std::vector<std::string> arguments) {
     std::string out = (root_ / folder).string();
-    arguments.insert(arguments.begin(), {"tessary-compile", "--quiet", "-o", out});
-    std::ostringstream messages;
-    int code = runCompiler(arguments, messages, messages);
-    EXPECT_EQ(code, 0) << messages.str();
+    arguments.insert(arguments.begin(), {"--quiet", "-o", out});
+    testcompile::compileExpectingSuccess(arguments);
     return out + "/";
   }
 
