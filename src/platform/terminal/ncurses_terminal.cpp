@@ -77,15 +77,7 @@ bool NcursesTerminal::setUp(const char* termName, std::string* why) {
   auto fail = [&](const std::string& reason) {
     if (why != nullptr) *why = reason;
     restored_ = true;
-    if (screen_ != nullptr) {
-      endwin();
-      delscreen(screen_);
-      screen_ = nullptr;
-    }
-    if (out_ != nullptr) std::fclose(out_);
-    if (in_ != nullptr) std::fclose(in_);
-    out_ = in_ = nullptr;
-    signals_.reset();
+    release(false);
     return false;
   };
   std::string reason;
@@ -414,8 +406,12 @@ void NcursesTerminal::restore() {
   applyMouse(false);
   restored_ = true;
   if (shapeSent_) writeRaw(shapeReset_);
+  release(true);
+}
+
+void NcursesTerminal::release(bool showCursor) {
   if (screen_ != nullptr) {
-    curs_set(1);
+    if (showCursor) curs_set(1);
     endwin();
     delscreen(screen_);
     screen_ = nullptr;

@@ -44,6 +44,8 @@ class NcursesTerminal final : public Terminal {
  private:
   NcursesTerminal(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {}
   bool setUp(const char* termName, std::string* why);
+  // Ends the ncurses screen, closes our stream copies and gives the signals back.
+  void release(bool showCursor);
   void setUpColors();
   void learnKeys();
   std::string resetBytes() const;
