@@ -8,6 +8,7 @@
 #include "platform/ascii_case.h"
 #include "startup/banner.h"
 #include "startup/exit_codes.h"
+#include "startup/fixed_text.h"
 
 std::uint16_t noMouse = 0;
 char dropFileName[optionTextSize] = {};
@@ -20,11 +21,6 @@ constexpr const char* kSwitchNames[] = {"DROP", "CRITERION", "?", "H", "NOMOUSE"
 using platform::equalNoCase;
 
 bool hasPrefix(const char* argument) { return argument[0] == '/' || argument[0] == '-'; }
-
-void copyField(char* field, const std::string& value) {
-  std::memset(field, 0, optionTextSize);
-  std::memcpy(field, value.data(), value.size() < optionTextSize ? value.size() : optionTextSize - 1);
-}
 
 int refuse(const char* format, const char* detail) {
   printUsage();
@@ -91,8 +87,8 @@ void printUsage() {
 
 int parseOptions(int argc, char** argv) {
   noMouse = 0;
-  copyField(dropFileName, {});
-  copyField(searchCriterion, {});
+  copyFixedText(dropFileName, {});
+  copyFixedText(searchCriterion, {});
 
   bool help = false;
   bool dropSeen = false;
@@ -132,7 +128,7 @@ int parseOptions(int argc, char** argv) {
   for (char& c : criterion) {
     if (c == '_') c = ' ';
   }
-  copyField(dropFileName, drop);
-  copyField(searchCriterion, criterion);
+  copyFixedText(dropFileName, drop);
+  copyFixedText(searchCriterion, criterion);
   return 0;
 }

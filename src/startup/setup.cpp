@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/files/files.h"
 #include "startup/exit_codes.h"
+#include "startup/fixed_text.h"
 #include "startup/task_number.h"
 
 std::uint16_t colourTable[colourTableSize] = {};
@@ -39,11 +40,6 @@ void copyText(char* field, std::span<const std::uint8_t> image, std::size_t at) 
   for (std::size_t i = 0; i < setupTextSize - 1 && at + i < image.size() && image[at + i] != 0; ++i) {
     field[i] = static_cast<char>(image[at + i]);
   }
-}
-
-void copyBack(char* field, const std::string& value) {
-  std::memset(field, 0, setupTextSize);
-  std::memcpy(field, value.data(), value.size() < setupTextSize ? value.size() : setupTextSize - 1);
 }
 
 using platform::equalNoCase;
@@ -123,9 +119,9 @@ int applySetupImage(std::span<const std::uint8_t> image) {
   copyText(systemPath, image, kSystemPathAt);
   copyText(nodelistPath, image, kNodelistPathAt);
   // The system path first: the other two may insert it through $[SYSPATH].
-  copyBack(systemPath, expandMacros(systemPath, setupTextSize));
-  copyBack(semaphorePath, expandMacros(semaphorePath, setupTextSize));
-  copyBack(nodelistPath, expandMacros(nodelistPath, setupTextSize));
+  copyFixedText(systemPath, expandMacros(systemPath, setupTextSize));
+  copyFixedText(semaphorePath, expandMacros(semaphorePath, setupTextSize));
+  copyFixedText(nodelistPath, expandMacros(nodelistPath, setupTextSize));
   if (semaphorePath[0] == '\0') std::memcpy(semaphorePath, systemPath, setupTextSize);
   freezeCheckInterval = image[kIntervalAt];
   return 0;
