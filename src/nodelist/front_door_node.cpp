@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/byte_reader.h"
+#include "platform/byte_writer.h"
 #include "platform/clock.h"
 #include "platform/files/files.h"
 
@@ -132,8 +133,7 @@ uint32_t FrontDoorNode::phoneRootPageNumber() const {
 uint16_t FrontDoorNode::ownCountryCode() const { return platform::readLe16(nodelistInfo, 2); }
 
 void FrontDoorNode::setOwnCountryCode(uint16_t code) {
-  nodelistInfo[2] = static_cast<uint8_t>(code & 0xFF);
-  nodelistInfo[3] = static_cast<uint8_t>(code >> 8);
+  platform::writeLe16(nodelistInfo, 2, code);
 }
 
 int FrontDoorNode::open() {

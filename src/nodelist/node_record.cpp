@@ -4,6 +4,7 @@
 #include "nodelist/front_door_node.h"
 #include "nodelist/record_text.h"
 #include "platform/byte_reader.h"
+#include "platform/byte_writer.h"
 
 namespace {
 
@@ -35,9 +36,7 @@ int fileIndexOf(uint8_t storage) {
 }
 
 void setCost(std::array<uint8_t, FrontDoorNode::nodeRecordSize>& record, int16_t cost) {
-  auto value = static_cast<uint16_t>(cost);
-  record[costOffset] = static_cast<uint8_t>(value & 0xFF);
-  record[costOffset + 1] = static_cast<uint8_t>(value >> 8);
+  platform::writeLe16(record, costOffset, static_cast<uint16_t>(cost));
 }
 
 }  // namespace

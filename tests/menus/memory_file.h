@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/byte_writer.h"
 #include "platform/files/files.h"
 
 namespace menus::testing {
@@ -49,14 +50,11 @@ inline void appendSection(std::vector<uint8_t>& file, const std::string& name, i
       static_cast<uint16_t>(declaredCount >= 0 ? declaredCount : static_cast<int>(entries.size()));
   const uint16_t col = static_cast<uint16_t>(itemCol);
   const uint16_t row = static_cast<uint16_t>(firstRow);
-  header[30] = static_cast<uint8_t>(col);
-  header[31] = static_cast<uint8_t>(col >> 8);
-  header[32] = static_cast<uint8_t>(row);
-  header[33] = static_cast<uint8_t>(row >> 8);
+  platform::writeLe16(header, 30, col);
+  platform::writeLe16(header, 32, row);
   header[34] = textLength;
   header[35] = helpLength;
-  header[36] = static_cast<uint8_t>(count);
-  header[37] = static_cast<uint8_t>(count >> 8);
+  platform::writeLe16(header, 36, count);
   file.insert(file.end(), header.begin(), header.end());
   auto record = [&file](const std::string& s, uint8_t length) {
     std::vector<uint8_t> r(length, 0);

@@ -12,6 +12,7 @@
 #include "../support/compile_run.h"
 #include "../support/file_text.h"
 #include "platform/byte_reader.h"
+#include "platform/byte_writer.h"
 
 namespace testdb {
 
@@ -67,11 +68,6 @@ namespace {
 constexpr std::size_t kPage = 741;
 constexpr std::size_t kEntry = 23;
 
-void putBe16(std::vector<uint8_t>& b, std::size_t o, uint16_t v) {
-  b[o] = static_cast<uint8_t>(v >> 8);
-  b[o + 1] = static_cast<uint8_t>(v & 0xFF);
-}
-
 }  // namespace
 
 long findNodeEntry(const std::vector<uint8_t>& fdx, const AKA& a) {
@@ -89,16 +85,14 @@ long findNodeEntry(const std::vector<uint8_t>& fdx, const AKA& a) {
 
 void setNodeEntryAddress(std::vector<uint8_t>& fdx, long entryOffset, const AKA& a) {
   auto e = static_cast<std::size_t>(entryOffset);
-  putBe16(fdx, e + 9, a.zone);
-  putBe16(fdx, e + 11, a.net);
-  putBe16(fdx, e + 13, a.node);
-  putBe16(fdx, e + 15, a.point);
+  platform::writeBe16(fdx, e + 9, a.zone);
+  platform::writeBe16(fdx, e + 11, a.net);
+  platform::writeBe16(fdx, e + 13, a.node);
+  platform::writeBe16(fdx, e + 15, a.point);
 }
 
 uint32_t le32(const std::vector<uint8_t>& b, std::size_t o) { return platform::readLe32(b, o); }
 
-void putLe32(std::vector<uint8_t>& b, std::size_t o, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[o + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+void putLe32(std::vector<uint8_t>& b, std::size_t o, uint32_t v) { platform::writeLe32(b, o, v); }
 
 }  // namespace testdb

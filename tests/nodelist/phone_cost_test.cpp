@@ -10,6 +10,7 @@
 #include "nodelist/front_door_node.h"
 #include "nodelist/phone_table.h"
 #include "platform/byte_reader.h"
+#include "platform/byte_writer.h"
 #include "record_fixture.h"
 
 namespace {
@@ -269,12 +270,12 @@ class PageSet {
            std::vector<std::tuple<std::string, uint32_t, uint32_t>> entries) {
     std::array<uint8_t, nodelist::phonePageSize> page{};
     page[0] = static_cast<uint8_t>(entries.size());
-    putLe32(page, 1, leftmost);
+    platform::writeLe32(page, 1, leftmost);
     for (std::size_t i = 0; i < entries.size(); ++i) {
       auto& [key, record, child] = entries[i];
       std::size_t at = 5 + i * 29;
-      putLe32(page, at, record);
-      putLe32(page, at + 4, child);
+      platform::writeLe32(page, at, record);
+      platform::writeLe32(page, at + 4, child);
       page[at + 8] = static_cast<uint8_t>(key.size());
       std::memcpy(page.data() + at + 9, key.data(), key.size());
     }
@@ -290,10 +291,6 @@ class PageSet {
   }
 
  private:
-  static void putLe32(std::array<uint8_t, nodelist::phonePageSize>& page, std::size_t at,
-                      uint32_t value) {
-    for (int i = 0; i < 4; ++i) page[at + i] = static_cast<uint8_t>(value >> (8 * i));
-  }
   std::map<uint32_t, std::array<uint8_t, nodelist::phonePageSize>> pages_;
 };
 

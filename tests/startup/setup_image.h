@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/byte_writer.h"
+
 namespace setup_image {
 
 struct Values {
@@ -19,11 +21,6 @@ struct Values {
   std::size_t size = 14699;
 };
 
-inline void putWord(std::vector<std::uint8_t>& image, std::size_t at, std::uint16_t value) {
-  image[at] = static_cast<std::uint8_t>(value & 0xFF);
-  image[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
 inline void putText(std::vector<std::uint8_t>& image, std::size_t at, const std::string& text) {
   std::memcpy(image.data() + at, text.data(), text.size());
 }
@@ -34,13 +31,13 @@ inline std::vector<std::uint8_t> make(const Values& v) {
   putText(image, 9406, v.systemPath);
   putText(image, 9619, v.semaphorePath);
   putText(image, 9903, v.nodelistPath);
-  putWord(image, 9976, v.zone);
-  putWord(image, 9978, v.net);
-  putWord(image, 9980, v.node);
-  putWord(image, 9982, v.point);
+  platform::writeLe16(image, 9976, v.zone);
+  platform::writeLe16(image, 9978, v.net);
+  platform::writeLe16(image, 9980, v.node);
+  platform::writeLe16(image, 9982, v.point);
   image[11459] = v.interval;
-  putWord(image, 11539, static_cast<std::uint16_t>(v.stamp & 0xFFFF));
-  putWord(image, 11541, static_cast<std::uint16_t>(v.stamp >> 16));
+  platform::writeLe16(image, 11539, static_cast<std::uint16_t>(v.stamp & 0xFFFF));
+  platform::writeLe16(image, 11541, static_cast<std::uint16_t>(v.stamp >> 16));
   image.resize(v.size, 0);
   return image;
 }
