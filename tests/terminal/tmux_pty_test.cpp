@@ -59,6 +59,11 @@ class Pane {
         << "printf 'before 1\\nbefore 2 \\033[32mgreen\\033[0m\\n'\n"
         << "while [ ! -e " << dir_ << "/go ]; do sleep 0.02; done\n"
         << "bash -c " << shellQuote(probe) << " 2>/dev/null\n"
+        // A job stopped by Ctrl+Z (status 148) is brought back with fg once the test asks.
+        << "while [ $? -eq 148 ]; do\n"
+        << "  while [ ! -e " << dir_ << "/fg ]; do sleep 0.02; done; rm -f " << dir_ << "/fg\n"
+        << "  fg\n"
+        << "done\n"
         << "wait\n";
     tmux("new-session -d -x 80 -y 25 -s probe " + shellQuote("bash " + dir_ + "/pane.sh"));
   }
@@ -135,8 +140,20 @@ class Pane {
   }
   pid_t pid() const { return pid_; }
   // Really stopped, not just about to: a SIGCONT that comes earlier is lost.
-  bool stopped() const {
+  bool stopped() const { return stoppedPid(pid_); }
+  // The inner shell that started the probe: it is in the probe's job, like a wrapper script.
+  bool parentStopped() const {
     const std::string stat = readFile("/proc/" + std::to_string(pid_) + "/stat");
+    const size_t paren = stat.rfind(')');
+    if (paren == std::string::npos) return false;
+    std::istringstream fields(stat.substr(paren + 2));
+    std::string state;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    return parent > 1 && stoppedPid(parent);
+  }
+  static bool stoppedPid(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
     const size_t paren = stat.rfind(')');
     return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'T';
   }
@@ -263,13 +280,15 @@ TEST_F(TmuxPtyOnce, ResizeAndSuspendRedraw) {
   Pane pane("tmux-256color");
   pane.startProbe();
 
-  // Ctrl+Z stops the probe with the terminal given back; SIGCONT brings its screen back.
+  // Ctrl+Z stops the probe's whole job (a wrapper shell too, or its own shell never gets the
+  // terminal back) with the terminal given back; SIGCONT brings its screen back.
   pane.keys("C-z");
   ASSERT_TRUE(pane.waitFor([&] { return pane.stopped(); }));
+  EXPECT_TRUE(pane.waitFor([&] { return pane.parentStopped(); }));
   ASSERT_TRUE(pane.waitFor([&] { return pane.format("#{alternate_on}") == "0"; }));
   EXPECT_NE(pane.capture(false).find("before 2 green"), std::string::npos);
   EXPECT_EQ(pane.format("#{mouse_any_flag}"), "0");
-  kill(pane.pid(), SIGCONT);
+  pane.touch("fg");
   ASSERT_TRUE(pane.waitForLogLines(2)) << pane.err();
   EXPECT_EQ(pane.log()[1], "resize 80 25");
   EXPECT_TRUE(pane.waitFor([&] { return pane.format("#{alternate_on} #{mouse_any_flag}") == "1 1"; }));

@@ -270,7 +270,7 @@ void NcursesTerminal::takeParsed(std::vector<InputEvent>& parsed) {
   for (const InputEvent& e : parsed) {
     if (e.kind == InputEvent::Kind::MousePress && !mouseOn_) continue;
     if (e.kind == InputEvent::Kind::Key && e.key == kCtrlZ) {
-      suspend();  // raw mode delivers ^Z as a byte; treat it as the shell would
+      suspend(true);  // raw mode delivers ^Z as a byte; stop the job as the shell would
       continue;
     }
     events_.push_back(e);
@@ -290,13 +290,13 @@ void NcursesTerminal::updateSize() {
   fullRedraw_ = true;
 }
 
-void NcursesTerminal::suspend() {
+void NcursesTerminal::suspend(bool wholeGroup) {
   const bool mouse = mouseOn_;
   applyMouse(false);
   if (shapeSent_) writeRaw(shapeReset_);
   shownShape_ = CursorShape::Hidden;
   endwin();
-  signals_->stopProcess();
+  signals_->stopProcess(wholeGroup);
   // Continued: the SIGCONT (and any resize while stopped) is answered by this resume.
   deferredFlags_ |= signals_->takeFlags() & ~(SignalWatch::kContinue | SignalWatch::kResize);
   resume();

@@ -53,7 +53,8 @@ class NcursesTerminal final : public Terminal {
   void applyMouse(bool on);
   void applyCursorShape(CursorShape shape);
   void handleSignals();
-  void suspend();
+  // wholeGroup: the user pressed ^Z, so the whole job stops, not this process alone.
+  void suspend(bool wholeGroup = false);
   void resume();
   void updateSize();
   void takeParsed(std::vector<InputEvent>& parsed);

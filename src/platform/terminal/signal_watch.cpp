@@ -180,7 +180,7 @@ void SignalWatch::setEmergencyBytes(std::string_view bytes) {
   g_emergencyLength = static_cast<sig_atomic_t>(n);
 }
 
-void SignalWatch::stopProcess() {
+void SignalWatch::stopProcess(bool wholeGroup) {
   // Without our handler SIGTSTP was ignored: nobody would continue us.
   if (!g_installed[SIGTSTP]) return;
   struct sigaction dfl {};
@@ -193,7 +193,7 @@ void SignalWatch::stopProcess() {
   sigemptyset(&unblock);
   sigaddset(&unblock, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &unblock, &previous);
-  raise(SIGTSTP);
+  if (!wholeGroup || kill(0, SIGTSTP) != 0) raise(SIGTSTP);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
 }

@@ -29,8 +29,10 @@ class SignalWatch {
   int takeFlags();
   // What a crash writes to ttyFd before the terminal mode is put back.
   void setEmergencyBytes(std::string_view bytes);
-  // Stops the process as SIGTSTP would by default; returns once it is continued.
-  void stopProcess();
+  // Stops the process as SIGTSTP would by default; returns once it is continued. With
+  // wholeGroup the whole job stops, as the terminal's own ^Z would stop it: a wrapper
+  // script must stop too, or its shell never gets the terminal back.
+  void stopProcess(bool wholeGroup = false);
   // True once a quit signal has arrived while a watch was installed; takeFlags leaves it.
   static bool quitSeen();
 
