@@ -29,6 +29,14 @@ void closeRunDatabase() {
   if (g_runDatabase != nullptr) g_runDatabase->close();
 }
 
+// Before the screens exist the run ends with the banner and the message, exit 3.
+int outOfMemoryAtStart() {
+  printBanner();
+  std::printf("\nFatal memory allocation error.\n");
+  std::fflush(stdout);
+  return exitNoMemory;
+}
+
 // The file behind a failed open sequence, or nullptr when no file is to blame.
 const FDNFile* failedFile(const FrontDoorNode& database, bool& badFormat) {
   badFormat = false;
@@ -88,12 +96,7 @@ void reportUnusableDatabase(const FrontDoorNode& database) {
 int runTessary(int argc, char** argv) {
   // 1. The database object, closed until its paths and task number are set.
   std::unique_ptr<FrontDoorNode> database(new (std::nothrow) FrontDoorNode());
-  if (database == nullptr) {
-    printBanner();
-    std::printf("\nFatal memory allocation error.\n");
-    std::fflush(stdout);
-    return exitNoMemory;
-  }
+  if (database == nullptr) return outOfMemoryAtStart();
 
   // 4. SETUP.FD: paths, home address, colours, freeze-check interval (exits 10 and 12).
   if (const int code = readSetup(); code != 0) return code;
@@ -110,12 +113,7 @@ int runTessary(int argc, char** argv) {
   try {
     desktop.reset(new (std::nothrow) g_desktop(1, 0, 32, platform::openTerminal()));
     // 3.
-    if (desktop == nullptr) {
-      printBanner();
-      std::printf("\nFatal memory allocation error.\n");
-      std::fflush(stdout);
-      return exitNoMemory;
-    }
+    if (desktop == nullptr) return outOfMemoryAtStart();
 
     // 6.
     if (noMouse == 0) desktop->initMouse();
