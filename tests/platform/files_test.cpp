@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "../support/test_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -16,10 +18,7 @@ namespace {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() /
-           ("tessary-files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-            std::to_string(::getpid()));
-    fs::remove_all(root);
+    root = testfiles::freshTestFolder("tessary-files");
     fs::create_directories(root / "Fd" / "NodeList");
     touch(root / "Fd" / "NodeList" / "NODELIST.fdx");
     touch(root / "Fd" / "setup.fd");

@@ -12,6 +12,7 @@
 
 #include "../support/file_text.h"
 #include "../support/shell_command.h"
+#include "../support/test_folder.h"
 #include "setup_image.h"
 
 namespace fs = std::filesystem;
@@ -28,10 +29,7 @@ using testshell::shellQuote;
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("tessary-program-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-            std::to_string(::getpid()));
-    fs::remove_all(dir);
+    dir = testfiles::freshTestFolder("tessary-program");
     fs::create_directories(dir / "fd");
     fs::create_directories(dir / "cwd");
   }

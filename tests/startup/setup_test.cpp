@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/test_folder.h"
 #include "platform/clock.h"
 #include "setup_image.h"
 #include "startup/exit_codes.h"
@@ -152,11 +153,7 @@ TEST(SetupImage, ValuesAndPaths) {
 class ReadSetupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("tessary-setup-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-            std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = testfiles::freshTestFolder("tessary-setup");
     ::setenv("FD", dir.c_str(), 1);
   }
   void TearDown() override {
