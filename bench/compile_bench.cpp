@@ -18,8 +18,8 @@ void compileWorldNodelist(benchmark::State& state, std::vector<std::string> extr
     return;
   }
   fs::path out = fs::temp_directory_path() / "tessary-compile-bench";
-  std::vector<std::string> args{"tessary-compile", kWorldNodelist, "-o", out.string(), "--quiet",
-                                "--country", "1"};
+  std::vector<std::string> args{"tessary-compile", kWorldNodelist, "-o", out.string(),
+                                "--quiet",         "--country",    "1"};
   args.insert(args.end(), extra.begin(), extra.end());
   for (auto _ : state) {
     std::ostringstream o, e;
@@ -29,8 +29,8 @@ void compileWorldNodelist(benchmark::State& state, std::vector<std::string> extr
       break;
     }
   }
-  state.counters["entries/s"] = benchmark::Counter(33699.0 * static_cast<double>(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
+  state.counters["entries/s"] = benchmark::Counter(
+      33699.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   std::error_code ec;
   fs::remove_all(out, ec);
 }

@@ -90,7 +90,8 @@ void idleWait(benchmark::State& state, bool withHook) {
     const double cpuBefore = cpuSeconds();
     benchmark::DoNotOptimize(desk.getKey(0));
     const double cpu = cpuSeconds() - cpuBefore;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (presser.joinable()) presser.join();
     state.counters["cpu_percent_of_core"] = 100.0 * cpu / wall;
     state.counters["cpu_ms"] = cpu * 1000.0;

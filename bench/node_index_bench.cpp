@@ -78,12 +78,14 @@ struct World {
     }
     folder = fs::temp_directory_path() / "tnl-bench";
     std::ostringstream out, err;
-    if (runCompiler({"tessary-compile", "-o", folder.string(), "--quiet", kWorldNodelist}, out, err) != 0) {
+    if (runCompiler({"tessary-compile", "-o", folder.string(), "--quiet", kWorldNodelist}, out,
+                    err) != 0) {
       error = err.str();
       return;
     }
     database = std::make_unique<CountingDatabase>((folder.string() + "/").c_str(), "",
-                                                  FrontDoorNode::perUseNodeData | FrontDoorNode::perUseNetList |
+                                                  FrontDoorNode::perUseNodeData |
+                                                      FrontDoorNode::perUseNetList |
                                                       FrontDoorNode::perUsePointList,
                                                   0);
     if (database->isClosed()) {
@@ -156,13 +158,15 @@ void BM_ListLargestNet(benchmark::State& state) {
   uint64_t before = w.database->nodePagesRead;
   for (auto _ : state) {
     listed = 0;
-    for (w.database->findNodes(cursor, w.largestNet.zone, w.largestNet.net); !cursor.done; w.database->findNext(cursor))
+    for (w.database->findNodes(cursor, w.largestNet.zone, w.largestNet.net); !cursor.done;
+         w.database->findNext(cursor))
       ++listed;
   }
   if (listed != w.largestNetNodes) state.SkipWithError("the net listing missed nodes");
   state.counters["nodes"] = static_cast<double>(listed);
   state.counters["net"] = w.largestNet.net;
-  reportPages(state, w.database->nodePagesRead - before, static_cast<double>(state.iterations() * listed));
+  reportPages(state, w.database->nodePagesRead - before,
+              static_cast<double>(state.iterations() * listed));
   state.SetLabel("pages/op per listed node");
 }
 
@@ -174,7 +178,8 @@ void BM_ListSurnamePrefix(benchmark::State& state, const char* pattern) {
   uint64_t before = w.database->userPagesRead;
   for (auto _ : state) {
     listed = 0;
-    for (w.database->findUser(cursor, pattern); !cursor.done; w.database->findNext(cursor)) ++listed;
+    for (w.database->findUser(cursor, pattern); !cursor.done; w.database->findNext(cursor))
+      ++listed;
   }
   if (listed == 0) state.SkipWithError("nobody found");
   state.counters["users"] = static_cast<double>(listed);
@@ -196,19 +201,24 @@ void BM_WalkEveryLevel(benchmark::State& state) {
     for (db.findZones(zones); !zones.done; db.findNext(zones))
       for (db.findNets(nets, zones.zone); !nets.done; db.findNext(nets))
         for (db.findNodes(nodes, nets.zone, nets.net); !nodes.done; db.findNext(nodes))
-          for (db.findPoints(points, nodes.zone, nodes.net, nodes.node); !points.done; db.findNext(points))
+          for (db.findPoints(points, nodes.zone, nodes.net, nodes.node); !points.done;
+               db.findNext(points))
             seen.push_back(points.address());
   }
   if (seen != w.addresses) {
     std::size_t common = 0;
-    while (common < seen.size() && common < w.addresses.size() && seen[common] == w.addresses[common]) ++common;
+    while (common < seen.size() && common < w.addresses.size() &&
+           seen[common] == w.addresses[common])
+      ++common;
     static char message[160];
-    std::snprintf(message, sizeof message, "the walk gave %zu addresses, the index holds %zu; they part at %zu",
-                  seen.size(), w.addresses.size(), common);
+    std::snprintf(message, sizeof message,
+                  "the walk gave %zu addresses, the index holds %zu; they part at %zu", seen.size(),
+                  w.addresses.size(), common);
     state.SkipWithError(message);
   }
   state.counters["addresses"] = static_cast<double>(seen.size());
-  reportPages(state, w.database->nodePagesRead - before, static_cast<double>(state.iterations() * seen.size()));
+  reportPages(state, w.database->nodePagesRead - before,
+              static_cast<double>(state.iterations() * seen.size()));
   state.SetLabel("pages/op per listed address");
 }
 

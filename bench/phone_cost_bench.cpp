@@ -89,14 +89,13 @@ struct World {
     std::string table = (folder / "FDNODE.CTL").string();
     std::ofstream(table, std::ios::binary) << phoneTable(text, prefixes);
     std::ostringstream out, err;
-    if (runCompiler({"tessary-compile", "-o", (folder / "db").string(), "--quiet", "--country",
-                     "1", "--phone", table, kWorldNodelist},
+    if (runCompiler({"tessary-compile", "-o", (folder / "db").string(), "--quiet", "--country", "1",
+                     "--phone", table, kWorldNodelist},
                     out, err) != 0) {
       error = err.str();
       return;
     }
-    database = std::make_unique<FrontDoorNode>((folder / "db").string().append("/").c_str(),
-                                               "", 0);
+    database = std::make_unique<FrontDoorNode>((folder / "db").string().append("/").c_str(), "", 0);
     if (database->isClosed()) {
       error = "the compiled database does not open";
       return;

@@ -24,8 +24,8 @@ struct Screen {
     desktop->showWindow(window);
   }
   std::unique_ptr<g_scrollmenu> menu() {
-    auto m = std::make_unique<g_scrollmenu>(desktop.get(), window, 1, 18, 0, 0x07, 0x70, 0x03,
-                                            0x0B, 0x1E);
+    auto m = std::make_unique<g_scrollmenu>(desktop.get(), window, 1, 18, 0, 0x07, 0x70, 0x03, 0x0B,
+                                            0x1E);
     m->addColumn("", 2, 16, menus::kAlignLeft);
     m->addColumn("", 18, 45, menus::kAlignLeft);
     m->addColumn("", 47, 76, menus::kAlignLeft);
@@ -71,9 +71,8 @@ void BM_AddLine(benchmark::State& state) {
     m.reset();
     state.ResumeTiming();
   }
-  state.counters["per_line"] =
-      benchmark::Counter(kLines, benchmark::Counter::kIsIterationInvariantRate |
-                                     benchmark::Counter::kInvert);
+  state.counters["per_line"] = benchmark::Counter(
+      kLines, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_AddLine)->Unit(benchmark::kMillisecond);
 
@@ -82,7 +81,8 @@ void BM_RunPass(benchmark::State& state) {
   Screen screen;
   auto m = screen.menu();
   fill(*m);
-  const int32_t line = std::max<int32_t>(1, static_cast<int32_t>(int64_t{kLines} * state.range(0) / 1000));
+  const int32_t line =
+      std::max<int32_t>(1, static_cast<int32_t>(int64_t{kLines} * state.range(0) / 1000));
   m->run(line);  // draws the scroll bar once, as a browser's first run does
   constexpr int kPasses = 200;
   for (auto _ : state) {
@@ -96,9 +96,8 @@ void BM_RunPass(benchmark::State& state) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(m->run(g_scrollmenu::kKeepPosition));
   }
-  state.counters["per_pass"] =
-      benchmark::Counter(kPasses, benchmark::Counter::kIsIterationInvariantRate |
-                                      benchmark::Counter::kInvert);
+  state.counters["per_pass"] = benchmark::Counter(
+      kPasses, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RunPass)->Arg(0)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 

@@ -2,7 +2,8 @@
 # Makes sure the Debian packages that the build and the tests need are installed: as root
 # it installs what is missing, otherwise it names the packages and stops.
 set -euo pipefail
-packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux)
+packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux
+  libarchive-dev ncurses-term clang-format groff-base)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -25,9 +25,8 @@ FDNFind* FDTessary::promptForAddress() {
   std::array<char, kInputLength + 1> text{};
   FDNFind* chosen = nullptr;
   for (;;) {
-    int key = desktop->editLine(promptWindow, text.data(), kInputColumn, kInputRow, 0,
-                                kInputWidth, kInputLength, colours[editColour],
-                                colours[frameColour]);
+    int key = desktop->editLine(promptWindow, text.data(), kInputColumn, kInputRow, 0, kInputWidth,
+                                kInputLength, colours[editColour], colours[frameColour]);
     // Esc means nothing chosen, whatever an earlier search ended with.
     if (key == kEsc) break;
     chosen = searchFor(text.data());

@@ -19,8 +19,8 @@ FDTessary::FDTessary(FrontDoorNode* db, g_desktop* screen, const uint16_t colour
     : database(db), desktop(screen), homeZone(zone), homeNet(net), homeNode(node) {
   std::copy(colourTable, colourTable + colourCount, colours);
 
-  promptWindow = desktop->openFixedTitledWindow(9, 7, 71, 17, "", kAlignLeft, " Esc to Exit ",
-                                                kAlignCentred);
+  promptWindow =
+      desktop->openFixedTitledWindow(9, 7, 71, 17, "", kAlignLeft, " Esc to Exit ", kAlignCentred);
   const int middle = desktop->middleRow();
   busyWindow = desktop->openWindow(28, middle - 2, 51, middle + 2);
   for (int id : {promptWindow, busyWindow}) colourWindow(id, textColour);

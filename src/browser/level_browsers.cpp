@@ -40,9 +40,9 @@ struct LegendItem {
 
 // Enter, Tab and Esc with their words, from the column of "Enter".
 std::vector<LegendItem> commonLegend(int enterCol) {
-  return {{enterCol, "Enter", true},       {enterCol + 5, "-Select", false},
-          {enterCol + 14, "Tab", true},    {enterCol + 17, "-Verbose", false},
-          {enterCol + 27, "Esc", true},    {enterCol + 30, "-Abort", false}};
+  return {{enterCol, "Enter", true},    {enterCol + 5, "-Select", false},
+          {enterCol + 14, "Tab", true}, {enterCol + 17, "-Verbose", false},
+          {enterCol + 27, "Esc", true}, {enterCol + 30, "-Abort", false}};
 }
 
 std::string number(unsigned value) { return std::to_string(value); }
@@ -143,7 +143,8 @@ void FDTessary::browseUsers(const std::string& searchName) {
   const std::string pattern = searchName + "_";
   s.firstSearch = [&] { database->findUser(cursor, pattern.c_str()); };
   s.lineTexts = [&] {
-    std::string address = number(cursor.zone) + ":" + number(cursor.net) + "/" + number(cursor.node);
+    std::string address =
+        number(cursor.zone) + ":" + number(cursor.net) + "/" + number(cursor.node);
     if (cursor.point != 0) address += "." + number(cursor.point);
     std::string sysop = text(cursor.sysopName());
     return std::vector<std::string>{sysop, address, text(cursor.systemName())};
@@ -158,7 +159,8 @@ void FDTessary::browseZones() {
   s.level = browser::kLevelZones;
   s.title = " Zones ";
   s.arrowAttr = colours[barColour];
-  s.columns = {{"Zone", 2, 6, kAlignLeft}, {"ZC", 8, 35, kAlignLeft}, {"Zone Name", 37, 74, kAlignLeft}};
+  s.columns = {
+      {"Zone", 2, 6, kAlignLeft}, {"ZC", 8, 35, kAlignLeft}, {"Zone Name", 37, 74, kAlignLeft}};
   s.legend = commonLegend(16);
   s.legend.push_back({55, kRightArrow, true});
   s.legend.push_back({57, "-Nets", false});

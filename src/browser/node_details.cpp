@@ -47,15 +47,16 @@ int FDTessary::showDetails() {
   const int m = desktop->rows / 2 - 3;
 
   std::string title = " " + std::to_string(currentAddress.zone) + ":" +
-                      std::to_string(currentAddress.net) + "/" + std::to_string(currentAddress.node);
+                      std::to_string(currentAddress.net) + "/" +
+                      std::to_string(currentAddress.node);
   if (currentAddress.point != 0) title += "." + std::to_string(currentAddress.point);
   title += " ";
 
   // A cursor of its own: the list screen is still walking the controller's.
   FDNFind entry;
   if (database->findAddress(entry, currentAddress) != 0) {
-    const int box = desktop->openFixedTitledWindow(3, m - 2, 76, m + 2, title.c_str(), kTitleCentred,
-                                                   " Press a key ", kTitleCentred);
+    const int box = desktop->openFixedTitledWindow(3, m - 2, 76, m + 2, title.c_str(),
+                                                   kTitleCentred, " Press a key ", kTitleCentred);
     colourWindow(box, frameColour);
     desktop->showWindow(box);
     desktop->printCentredAttr(box, "No Information Available", 2, colours[textColour]);
@@ -125,9 +126,9 @@ int FDTessary::showDetails() {
 
 void FDTessary::showTechnicalInfo(FDNFind& entry) {
   const int middle = desktop->middleRow();
-  const int window = desktop->openFixedTitledWindow(23, middle - 6, 56, middle + 4,
-                                                    "Technical Info", kTitleCentred,
-                                                    " Esc to Exit ", kTitleCentred);
+  const int window =
+      desktop->openFixedTitledWindow(23, middle - 6, 56, middle + 4, "Technical Info",
+                                     kTitleCentred, " Esc to Exit ", kTitleCentred);
   colourWindow(window, frameColour);
   desktop->showWindow(window);
 

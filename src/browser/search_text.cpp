@@ -62,8 +62,8 @@ SearchRequest classifySearchText(std::string_view text, AKA home) {
   if (text == "?") text = {};
 
   size_t first = text.find_first_not_of(' ');
-  bool isAddress = first == std::string_view::npos || isAddressStart(text[first]) ||
-                   text.front() == '?';
+  bool isAddress =
+      first == std::string_view::npos || isAddressStart(text[first]) || text.front() == '?';
   if (!isAddress) {
     request.level = kLevelUsers;
     request.name = nameKey(text);

@@ -34,8 +34,8 @@ uint8_t asciiLower(unsigned value) {
 
 }  // namespace
 
-g_dialog::g_dialog(g_desktop* desktop_, int windowId_, uint16_t normalAttr_,
-                   uint16_t hotkeyAttr_, uint16_t selectAttr_)
+g_dialog::g_dialog(g_desktop* desktop_, int windowId_, uint16_t normalAttr_, uint16_t hotkeyAttr_,
+                   uint16_t selectAttr_)
     : desktop(desktop_),
       windowId(windowId_),
       normalAttr(normalAttr_),
@@ -112,15 +112,18 @@ int g_dialog::run() {
       if (hit) key = menus::keys::kEnter;
     }
 
-    const bool forward = key == menus::keys::kRight || key == menus::keys::kUp || key == menus::keys::kTab;
+    const bool forward =
+        key == menus::keys::kRight || key == menus::keys::kUp || key == menus::keys::kTab;
     const bool backward =
         key == menus::keys::kLeft || key == menus::keys::kDown || key == menus::keys::kShiftTab;
     if (!forward && !backward) return key;
     if (buttonCount > 0) {
       if (forward) {
-        selectedButton = static_cast<int16_t>(selectedButton >= buttonCount ? 1 : selectedButton + 1);
+        selectedButton =
+            static_cast<int16_t>(selectedButton >= buttonCount ? 1 : selectedButton + 1);
       } else {
-        selectedButton = static_cast<int16_t>(selectedButton <= 1 ? buttonCount : selectedButton - 1);
+        selectedButton =
+            static_cast<int16_t>(selectedButton <= 1 ? buttonCount : selectedButton - 1);
       }
     }
   }

@@ -174,7 +174,9 @@ class g_DoubleListIterator {
         startNode(walked.head) {}
   virtual ~g_DoubleListIterator() = default;
 
-  virtual T* current() { return currentNode != nullptr ? &currentNode->value : List::emptyElement(); }
+  virtual T* current() {
+    return currentNode != nullptr ? &currentNode->value : List::emptyElement();
+  }
 
   virtual int isValid() { return (currentNode != nullptr && atStart == 0 && atEnd == 0) ? 1 : 0; }
 

@@ -10,8 +10,8 @@ class g_vbar;
 
 struct g_hbardata {
   char itemText[50] = {};
-  int16_t barCol = 0;           // screen column of the title on the top row
-  g_vbar* pulldown = nullptr;   // not owned
+  int16_t barCol = 0;          // screen column of the title on the top row
+  g_vbar* pulldown = nullptr;  // not owned
 };
 
 inline int g_listMatch(const g_hbardata& element, const g_hbardata& key) {

@@ -40,12 +40,12 @@ MenuDefinitionSection readMenuSection(platform::FileHandle& file, std::string_vi
 
     const auto* nameBytes = reinterpret_cast<const char*>(header.data());
     const void* end = std::memchr(nameBytes, 0, kMenuSectionNameSize);
-    const size_t nameLength =
-        end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - nameBytes) : kMenuSectionNameSize;
+    const size_t nameLength = end != nullptr
+                                  ? static_cast<size_t>(static_cast<const char*>(end) - nameBytes)
+                                  : kMenuSectionNameSize;
     if (std::string_view(nameBytes, nameLength) != name) {
       // At most 510 * 65535 bytes: 64 bits leave no room for a wrap.
-      position += kMenuSectionHeaderSize +
-                  (static_cast<uint64_t>(textLength) + helpLength) * count;
+      position += kMenuSectionHeaderSize + (static_cast<uint64_t>(textLength) + helpLength) * count;
       continue;
     }
 
@@ -55,7 +55,8 @@ MenuDefinitionSection readMenuSection(platform::FileHandle& file, std::string_vi
     std::vector<uint8_t> text(textLength);
     std::vector<uint8_t> help(helpLength);
     for (uint32_t i = 0; i < count; ++i) {
-      if (!readWhole(file, text.data(), text.size()) || !readWhole(file, help.data(), help.size())) {
+      if (!readWhole(file, text.data(), text.size()) ||
+          !readWhole(file, help.data(), help.size())) {
         break;
       }
       section.entries.push_back({recordText(text), recordText(help)});

@@ -152,15 +152,18 @@ void g_scrollmenu::drawScrollBar() {
 void g_scrollmenu::updateThumb() {
   const int track = trackLength();
   if (track < 1) return;
-  const int64_t position = static_cast<int64_t>(currentLine) * track / std::max<int32_t>(lineCount, 1);
+  const int64_t position =
+      static_cast<int64_t>(currentLine) * track / std::max<int32_t>(lineCount, 1);
   thumbRow = static_cast<int16_t>(std::clamp<int64_t>(position, 0, track - 1));
   oldThumbRow = static_cast<int16_t>(std::clamp<int>(oldThumbRow, 0, track - 1));
 
   g_window window;
   desktop->findWindow(windowId, window);
   const int column = window.x2 - window.x1;
-  const uint8_t trackCell[] = {static_cast<uint8_t>(trackChar), static_cast<uint8_t>(trackAttr), 0, 0};
-  const uint8_t thumbCell[] = {static_cast<uint8_t>(thumbChar), static_cast<uint8_t>(lineAttr), 0, 0};
+  const uint8_t trackCell[] = {static_cast<uint8_t>(trackChar), static_cast<uint8_t>(trackAttr), 0,
+                               0};
+  const uint8_t thumbCell[] = {static_cast<uint8_t>(thumbChar), static_cast<uint8_t>(lineAttr), 0,
+                               0};
   desktop->writeColumnCells(window, column, firstRow + oldThumbRow + 1, trackCell);
   desktop->writeColumnCells(window, column, firstRow + thumbRow + 1, thumbCell);
   oldThumbRow = thumbRow;
@@ -299,7 +302,8 @@ int g_scrollmenu::run(int32_t startLine) {
     if (!isNavigationKey(lastKey)) onOtherKey();
     const int32_t rememberedLine = currentLine;
     // Only a wait that ended with a click reports one: mouseClicked can outlive it.
-    if (lastKey == menus::keys::kClick && desktop->mousePresent != 0 && desktop->mouseClicked != 0) {
+    if (lastKey == menus::keys::kClick && desktop->mousePresent != 0 &&
+        desktop->mouseClicked != 0) {
       repeat = handleClick(rememberedLine);
     }
     navigate();

@@ -61,8 +61,8 @@ class g_scrollmenu {
     return addLine(std::span<const std::string_view>(texts.begin(), texts.size()));
   }
   template <class... Texts>
-    requires(sizeof...(Texts) > 0 && (std::convertible_to<const Texts&, std::string_view> && ...))
-  int addLine(const Texts&... texts) {
+  requires(sizeof...(Texts) > 0 && (std::convertible_to<const Texts&, std::string_view> &&
+                                    ...)) int addLine(const Texts&... texts) {
     const std::string_view list[] = {std::string_view(texts)...};
     return addLine(std::span<const std::string_view>(list));
   }

@@ -70,7 +70,8 @@ void g_vbar::draw() {
     const g_vbardata& item = node->value;
     const int length = static_cast<int>(std::strlen(item.itemText));
     desktop->printAtAttr(windowId, item.itemText, itemCol, row, normalAttr);
-    if (width > length) desktop->fillCells(windowId, itemCol + length, row, width - length, normalAttr, ' ');
+    if (width > length)
+      desktop->fillCells(windowId, itemCol + length, row, width - length, normalAttr, ' ');
   }
 }
 

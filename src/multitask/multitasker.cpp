@@ -80,8 +80,10 @@ using Detector = bool (*)();
 using Release = void (*)();
 
 // Indexed by kind; slot 0 (none) is never detected.
-constexpr Detector kDetectors[multitaskerKindCount] = {nullptr, isDesqView, isWindows, isOs2v20, isOs2v21};
-constexpr Release kReleases[multitaskerKindCount] = {releaseNothing, desqViewPause, idleCall, idleCall, idleCall};
+constexpr Detector kDetectors[multitaskerKindCount] = {nullptr, isDesqView, isWindows, isOs2v20,
+                                                       isOs2v21};
+constexpr Release kReleases[multitaskerKindCount] = {releaseNothing, desqViewPause, idleCall,
+                                                     idleCall, idleCall};
 
 }  // namespace
 

@@ -6,9 +6,9 @@
 enum MultitaskerKind : std::uint16_t {
   mtNone = 0,
   mtDesqView = 1,
-  mtWindows = 2,   // enhanced mode, version 3 or later
-  mtOs2v20 = 3,    // DOS box of OS/2 2.0
-  mtOs2v21 = 4,    // DOS box of OS/2 2.1 or later
+  mtWindows = 2,  // enhanced mode, version 3 or later
+  mtOs2v20 = 3,   // DOS box of OS/2 2.0
+  mtOs2v21 = 4,   // DOS box of OS/2 2.1 or later
 };
 inline constexpr int multitaskerKindCount = 5;
 

@@ -132,9 +132,7 @@ uint32_t FrontDoorNode::phoneRootPageNumber() const {
 
 uint16_t FrontDoorNode::ownCountryCode() const { return platform::readLe16(nodelistInfo, 2); }
 
-void FrontDoorNode::setOwnCountryCode(uint16_t code) {
-  platform::writeLe16(nodelistInfo, 2, code);
-}
+void FrontDoorNode::setOwnCountryCode(uint16_t code) { platform::writeLe16(nodelistInfo, 2, code); }
 
 int FrontDoorNode::open() {
   // A second open would make a second busy file and leak the first.
@@ -152,7 +150,8 @@ int FrontDoorNode::failOpen(uint16_t code) {
 
 bool FrontDoorNode::prepareFile(FDNFile& file, const char* name) {
   if (file.isOpen) return true;
-  std::string full = nodelistPathUnusable_ ? std::string() : std::string(nodelistPath.data()) + name;
+  std::string full =
+      nodelistPathUnusable_ ? std::string() : std::string(nodelistPath.data()) + name;
   if (full.empty() || !file.setPath(full.c_str())) {
     file.setPath("");
     return false;
@@ -206,7 +205,8 @@ int FrontDoorNode::runOpenSequence() {
     nldbRevision = 1;
   }
 
-  if (!(status & noNodeRootCache) && !readRootCopy(nodeIndexFile, nodeRootPageNumber(), *nodeRootPage))
+  if (!(status & noNodeRootCache) &&
+      !readRootCopy(nodeIndexFile, nodeRootPageNumber(), *nodeRootPage))
     setError(fdnError::badNodePage);
 
   // The stored length may claim more than the three characters there is room for.
@@ -222,7 +222,8 @@ int FrontDoorNode::runOpenSequence() {
       !userIndexFile.read(userIndexHeader.data(), 1, 16, true) ||
       platform::readLe32(userIndexHeader, 12) != userPageSize)
     return failOpen(fdnError::userIndexHeader);
-  if (!(status & noUserRootCache) && !readRootCopy(userIndexFile, userRootPageNumber(), *userRootPage))
+  if (!(status & noUserRootCache) &&
+      !readRootCopy(userIndexFile, userRootPageNumber(), *userRootPage))
     setError(fdnError::badUserPage);
   if (status & perUseUserIndex) userIndexFile.close();
 
@@ -293,7 +294,8 @@ int FrontDoorNode::close() {
 bool FrontDoorNode::busyFileName(int number, std::array<char, 72>& name) const {
   char extension[8];
   if (taskNumber != 0)
-    std::snprintf(extension, sizeof extension, "%u", static_cast<unsigned>(static_cast<uint16_t>(taskNumber)));
+    std::snprintf(extension, sizeof extension, "%u",
+                  static_cast<unsigned>(static_cast<uint16_t>(taskNumber)));
   else
     std::snprintf(extension, sizeof extension, "BSY");
   int length = std::snprintf(name.data(), name.size(), "%sFDNODE%x.%s", semaphorePath.data(),
@@ -335,7 +337,8 @@ bool FrontDoorNode::semaphorePresent(const char* name) {
   platform::FileSystem& fs = platform::fileSystem();
   std::string full(name);
   std::string cut = dosName(full);
-  return fs.findFile(semaphorePath.data(), full) || (cut != full && fs.findFile(semaphorePath.data(), cut));
+  return fs.findFile(semaphorePath.data(), full) ||
+         (cut != full && fs.findFile(semaphorePath.data(), cut));
 }
 
 int FrontDoorNode::checkSemaphores() {

@@ -228,8 +228,8 @@ class FrontDoorNode {
   uint32_t openCount = 0;
 
  private:
-  void construct(const char* nodelistDirectory, const char* semaphoreDirectory,
-                 uint16_t options, int16_t task);
+  void construct(const char* nodelistDirectory, const char* semaphoreDirectory, uint16_t options,
+                 int16_t task);
   int runOpenSequence();
   int failOpen(uint16_t code);
   bool prepareFile(FDNFile& file, const char* name);
@@ -245,8 +245,7 @@ class FrontDoorNode {
   int findZonesFrom(FDNFind& cursor, uint16_t zone);
   int findNetsFrom(FDNFind& cursor, uint16_t zone, uint16_t net);
   int findNodesFrom(FDNFind& cursor, uint16_t zone, uint16_t net, uint32_t node);
-  int findPointsFrom(FDNFind& cursor, uint16_t zone, uint16_t net, uint16_t node,
-                     uint32_t point);
+  int findPointsFrom(FDNFind& cursor, uint16_t zone, uint16_t net, uint16_t node, uint32_t point);
   int nextNode(FDNFind& cursor);
   int nextPoint(FDNFind& cursor);
   int nextUser(FDNFind& cursor);

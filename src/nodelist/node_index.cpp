@@ -95,8 +95,8 @@ void FrontDoorNode::closeAfterSearch(FDNFile& file, uint16_t perUseBit) {
   if (status & perUseBit) file.close();
 }
 
-FrontDoorNode::SearchResult FrontDoorNode::searchNodeIndex(const IndexKey& key,
-                                                           uint32_t startPage, FDNFind& cursor) {
+FrontDoorNode::SearchResult FrontDoorNode::searchNodeIndex(const IndexKey& key, uint32_t startPage,
+                                                           FDNFind& cursor) {
   if (!openForSearch(nodeIndexFile, perUseNodeIndex, fdnError::nodeIndexOpen)) return {};
   SearchResult result = searchNodeIndexOpen(key, startPage, cursor);
   closeAfterSearch(nodeIndexFile, perUseNodeIndex);
@@ -242,8 +242,9 @@ int FrontDoorNode::findAddress(FDNFind& cursor, const AKA& address) {
     return 1;
   }
   cursor.kind = FDNFind::kindAddress;
-  SearchResult r = searchNodeIndex(makeNodeKey(address.zone, address.net, address.node, address.point),
-                                   nodeRootPageNumber(), cursor);
+  SearchResult r =
+      searchNodeIndex(makeNodeKey(address.zone, address.net, address.node, address.point),
+                      nodeRootPageNumber(), cursor);
   return r.outcome == SearchOutcome::found && cursor.accept() ? 0 : 1;
 }
 

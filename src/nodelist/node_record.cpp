@@ -27,11 +27,16 @@ constexpr std::size_t lineLimit = 253;
 
 int fileIndexOf(uint8_t storage) {
   switch (storage) {
-    case FrontDoorNode::storageNodelist: return 0;
-    case FrontDoorNode::storageNodeData: return 1;
-    case FrontDoorNode::storageNetList: return 2;
-    case FrontDoorNode::storagePointList: return 3;
-    default: return -1;
+    case FrontDoorNode::storageNodelist:
+      return 0;
+    case FrontDoorNode::storageNodeData:
+      return 1;
+    case FrontDoorNode::storageNetList:
+      return 2;
+    case FrontDoorNode::storagePointList:
+      return 3;
+    default:
+      return -1;
   }
 }
 
@@ -81,8 +86,7 @@ void FrontDoorNode::readRecord(uint32_t recordRef) {
   bool loaded = false;
   if (index == 1) {
     uint64_t offset = static_cast<uint64_t>(position) * nodeRecordSize;
-    loaded = offset <= INT32_MAX &&
-             file.seek(static_cast<int32_t>(offset), FDNFile::fromStart) &&
+    loaded = offset <= INT32_MAX && file.seek(static_cast<int32_t>(offset), FDNFile::fromStart) &&
              file.read(record.data(), 1, nodeRecordSize, true);
     if (loaded) {
       lineBuffer.fill(0);

@@ -57,11 +57,11 @@ class PrefixWalk {
   std::size_t shortestPrefixFrom(std::string_view low, std::size_t longest) const {
     std::string_view phone = phone_.substr(0, longest);
     std::size_t common = 0;
-    while (common < low.size() && common < phone.size() && low[common] == phone[common])
-      ++common;
+    while (common < low.size() && common < phone.size() && low[common] == phone[common]) ++common;
     if (common == low.size()) return common;
     if (common == phone.size()) return longest + 1;
-    bool above = static_cast<unsigned char>(phone[common]) > static_cast<unsigned char>(low[common]);
+    bool above =
+        static_cast<unsigned char>(phone[common]) > static_cast<unsigned char>(low[common]);
     return above ? common + 1 : longest + 1;
   }
 
@@ -113,8 +113,7 @@ class PrefixWalk {
 int comparePhonePrefix(std::string_view phone, std::span<const uint8_t> key, int limit) {
   if (key.empty()) return 0;
   std::size_t keyLength = std::min<std::size_t>(key[0], key.size() - 1);
-  for (std::size_t i = 1; static_cast<int>(i) < limit && i <= phone.size() && i <= keyLength;
-       ++i) {
+  for (std::size_t i = 1; static_cast<int>(i) < limit && i <= phone.size() && i <= keyLength; ++i) {
     auto p = static_cast<unsigned char>(phone[i - 1]);
     if (p > key[i]) return 1;
     if (p < key[i]) return -1;
@@ -138,8 +137,8 @@ void setDialString(DialString& dial, std::string_view text) {
   dial[length] = '\0';
 }
 
-void buildDialString(std::string_view translation, std::string_view phone,
-                     std::size_t stripLength, DialString& dial) {
+void buildDialString(std::string_view translation, std::string_view phone, std::size_t stripLength,
+                     DialString& dial) {
   constexpr std::string_view internet = "Internet";
   bool isInternet = translation.starts_with(internet);
   std::string_view body = isInternet ? translation.substr(internet.size()) : translation;

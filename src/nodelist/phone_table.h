@@ -36,8 +36,8 @@ struct PhoneRecord {
 // Builds the dial string of a translation: its dial prefix (without a leading "Internet"),
 // the phone after stripLength characters, then the suffix after "/"; an Internet
 // translation turns the hyphens into dots.
-void buildDialString(std::string_view translation, std::string_view phone,
-                     std::size_t stripLength, DialString& dial);
+void buildDialString(std::string_view translation, std::string_view phone, std::size_t stripLength,
+                     DialString& dial);
 
 // Copies text into the dial string, cut to fit.
 void setDialString(DialString& dial, std::string_view text);

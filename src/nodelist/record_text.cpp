@@ -7,14 +7,12 @@
 namespace nodelist {
 namespace {
 
-constexpr std::array<uint32_t, 22> olderBauds{0,    0,     300,   0,     1200,  2400,
-                                              4800, 9600,  0,     0,     7200,  12000,
-                                              14400, 16800, 19200, 38400, 57600, 64000,
-                                              0,    0,     0,     0};
-constexpr std::array<uint32_t, 22> newerBauds{14400, 300,    1200,   2400,   4800,   9600,
-                                              14400, 16800,  19200,  21600,  28800,  33600,
-                                              38400, 57600,  64000,  76800,  115200, 128000,
-                                              12000, 24000,  31200,  256000};
+constexpr std::array<uint32_t, 22> olderBauds{0,     0,     300,  0,     1200,  2400,  4800,  9600,
+                                              0,     0,     7200, 12000, 14400, 16800, 19200, 38400,
+                                              57600, 64000, 0,    0,     0,     0};
+constexpr std::array<uint32_t, 22> newerBauds{
+    14400, 300,   1200,  2400,  4800,  9600,   14400,  16800, 19200, 21600, 28800,
+    33600, 38400, 57600, 64000, 76800, 115200, 128000, 12000, 24000, 31200, 256000};
 
 }  // namespace
 
@@ -37,8 +35,7 @@ void copyLineField(std::string_view line, int field, std::span<char> out) {
   bool last = comma == std::string_view::npos;
   std::string_view text = line.substr(start, last ? std::string_view::npos : comma - start);
   std::size_t length = std::min(text.size(), out.size() - 1);
-  for (std::size_t i = 0; i < length; ++i)
-    out[i] = (!last && text[i] == '_') ? ' ' : text[i];
+  for (std::size_t i = 0; i < length; ++i) out[i] = (!last && text[i] == '_') ? ' ' : text[i];
   out[length] = '\0';
 }
 

@@ -91,8 +91,8 @@ FrontDoorNode::IndexKey FrontDoorNode::makeUserKey(const char* pattern) {
   return key;
 }
 
-FrontDoorNode::SearchResult FrontDoorNode::searchUserIndex(const IndexKey& key,
-                                                           uint32_t startPage, FDNFind& cursor) {
+FrontDoorNode::SearchResult FrontDoorNode::searchUserIndex(const IndexKey& key, uint32_t startPage,
+                                                           FDNFind& cursor) {
   if (!openForSearch(userIndexFile, perUseUserIndex, fdnError::userIndexOpen)) return {};
   UserPage work;
   IndexPage view(work, userEntrySize);
@@ -224,8 +224,9 @@ int FrontDoorNode::stepUserCursor(FDNFind& cursor) {
         }
         if (cursor.entryPath[cursor.depth] < view.count()) break;
       }
-      moved = !bad && cursor.depth != 0 &&
-              compareKeys(cursor.key, userEntryKey(view.entry(cursor.entryPath[cursor.depth]))) == 0;
+      moved =
+          !bad && cursor.depth != 0 &&
+          compareKeys(cursor.key, userEntryKey(view.entry(cursor.entryPath[cursor.depth]))) == 0;
     }
   }
   closeAfterSearch(userIndexFile, perUseUserIndex);

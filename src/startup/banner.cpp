@@ -3,6 +3,7 @@
 #include <cstdio>
 
 void printBanner() {
-  std::printf("\nFrontdoor %s %s - nodelist browser\n%s\n", productName, productVersion, makerNotice);
+  std::printf("\nFrontdoor %s %s - nodelist browser\n%s\n", productName, productVersion,
+              makerNotice);
   std::fflush(stdout);
 }

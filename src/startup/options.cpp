@@ -38,7 +38,9 @@ int isFlagSwitch(const char* argument, const char* name) {
 int takeSwitchValue(const char* argument, const char* name, std::string& destination) {
   if (!hasPrefix(argument)) return 0;
   const std::size_t length = std::strlen(name);
-  if (std::strlen(argument + 1) <= length || !equalNoCase(std::string_view(argument + 1, length), name)) return 0;
+  if (std::strlen(argument + 1) <= length ||
+      !equalNoCase(std::string_view(argument + 1, length), name))
+    return 0;
   const char separator = argument[1 + length];
   if (separator != ':' && separator != '=') return 0;
   destination = argument + 2 + length;
@@ -52,7 +54,9 @@ int isUnrecognisedArgument(const char* argument) {
   for (const char* name : kSwitchNames) {
     const std::string_view known(name);
     if (separator != std::string_view::npos) {
-      if (separator <= known.size() && equalNoCase(rest.substr(0, separator), known.substr(0, separator))) return 0;
+      if (separator <= known.size() &&
+          equalNoCase(rest.substr(0, separator), known.substr(0, separator)))
+        return 0;
     } else if (equalNoCase(rest, known)) {
       return 0;
     }
@@ -108,7 +112,8 @@ int parseOptions(int argc, char** argv) {
   if (fdOptHas("NOMOUSE")) noMouse = 1;
 
   if (unrecognised != nullptr) {
-    return refuse("\nCould not understand command line parameter :%s\n", platform::asciiUpperCased(unrecognised).c_str());
+    return refuse("\nCould not understand command line parameter :%s\n",
+                  platform::asciiUpperCased(unrecognised).c_str());
   }
   if (help) {
     printUsage();
@@ -117,12 +122,15 @@ int parseOptions(int argc, char** argv) {
   // A cut file name or criterion would silently mean something else: refuse it.
   constexpr std::size_t valueLimit = optionTextSize - 1;
   const char* fdOpt = std::getenv("FDOPT");
-  if (drop.size() > valueLimit) return refuse("\nThe %s value is longer than 71 characters\n", "/DROP");
-  if (criterion.size() > valueLimit) return refuse("\nThe %s value is longer than 71 characters\n", "/CRITERION");
+  if (drop.size() > valueLimit)
+    return refuse("\nThe %s value is longer than 71 characters\n", "/DROP");
+  if (criterion.size() > valueLimit)
+    return refuse("\nThe %s value is longer than 71 characters\n", "/CRITERION");
   if (fdOpt != nullptr && std::strlen(fdOpt) > fdOptLimit) {
     return refuse("\nThe %s environment variable is longer than 511 characters\n", "FDOPT");
   }
-  if (criterionSeen && criterion.empty()) return refuse("%s", "\nNo Criterion specified, but /CRITERION used");
+  if (criterionSeen && criterion.empty())
+    return refuse("%s", "\nNo Criterion specified, but /CRITERION used");
   if (dropSeen && drop.empty()) return refuse("%s", "\nNo Drop File specified, but /DROP used");
 
   for (char& c : criterion) {

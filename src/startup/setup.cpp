@@ -37,7 +37,8 @@ constexpr std::size_t kStampAt = 11539;
 // A NUL-terminated text, cut at 71 characters and at the end of the image.
 void copyText(char* field, std::span<const std::uint8_t> image, std::size_t at) {
   std::memset(field, 0, setupTextSize);
-  for (std::size_t i = 0; i < setupTextSize - 1 && at + i < image.size() && image[at + i] != 0; ++i) {
+  for (std::size_t i = 0; i < setupTextSize - 1 && at + i < image.size() && image[at + i] != 0;
+       ++i) {
     field[i] = static_cast<char>(image[at + i]);
   }
 }
@@ -114,7 +115,8 @@ int applySetupImage(std::span<const std::uint8_t> image) {
   homeNet = platform::readLe16(image, kHomeAddressAt + 2);
   homeNode = platform::readLe16(image, kHomeAddressAt + 4);
   homePoint = platform::readLe16(image, kHomeAddressAt + 6);
-  for (int i = 0; i < colourTableSize; ++i) colourTable[i] = image[kColoursAt + static_cast<std::size_t>(i)];
+  for (int i = 0; i < colourTableSize; ++i)
+    colourTable[i] = image[kColoursAt + static_cast<std::size_t>(i)];
   copyText(semaphorePath, image, kSemaphorePathAt);
   copyText(systemPath, image, kSystemPathAt);
   copyText(nodelistPath, image, kNodelistPathAt);
@@ -131,7 +133,8 @@ int readSetup() {
   const char* fd = std::getenv("FD");
   if (fd != nullptr && std::strlen(fd) > fdVariableLimit) {
     // The name would not fit FrontDoor's 71 characters; a cut one names another directory.
-    printLoadFailure("The FD environment variable is longer than " + std::to_string(fdVariableLimit) + " characters");
+    printLoadFailure("The FD environment variable is longer than " +
+                     std::to_string(fdVariableLimit) + " characters");
     return exitSetupNotLoaded;
   }
   const std::string name = setupFileName();
@@ -165,8 +168,8 @@ int readSetup() {
   file.reset();
   if (static_cast<std::size_t>(got) < setupImageSize) {
     // Values from a short file would be read from beyond its end.
-    printLoadFailure("The file has " + std::to_string(got) + " bytes; FrontDoor's SETUP.FD has at least " +
-                     std::to_string(setupImageSize));
+    printLoadFailure("The file has " + std::to_string(got) +
+                     " bytes; FrontDoor's SETUP.FD has at least " + std::to_string(setupImageSize));
     return exitSetupNotLoaded;
   }
   return applySetupImage(std::span<const std::uint8_t>(image.get(), setupImageSize));

@@ -10,7 +10,7 @@
 inline constexpr std::size_t setupTextSize = 72;  // 71 characters and the terminator
 inline constexpr std::size_t setupImageSize = 14699;
 inline constexpr int colourTableSize = 11;
-inline constexpr std::uint32_t oldestSetupStamp = 0x94053100;  // FrontDoor 2.30
+inline constexpr std::uint32_t oldestSetupStamp = 0x94053100;          // FrontDoor 2.30
 inline constexpr std::size_t fdVariableLimit = setupTextSize - 1 - 9;  // room for "\SETUP.FD"
 
 // Set once by readSetup, for the whole run.

@@ -10,7 +10,8 @@ std::uint16_t parseTaskNumber(const char* text) {
   if (*p == '+' || *p == '-') negative = *p++ == '-';
   // Accumulate modulo 65536: a long digit string must not overflow.
   std::uint16_t value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(*p - '0'));
+  for (; *p >= '0' && *p <= '9'; ++p)
+    value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(*p - '0'));
   return negative ? static_cast<std::uint16_t>(0u - value) : value;
 }
 

@@ -119,8 +119,9 @@ void g_desktop::flush() {
     terminal_->present(screen, columns, rows);
   } else {
     // Show the part of the desktop that fits; the rest of a larger terminal stays blank.
-    std::vector<g_cell> view(static_cast<size_t>(std::max(tc, 0)) * static_cast<size_t>(std::max(tr, 0)),
-                             g_cell{' ', 0x07});
+    std::vector<g_cell> view(
+        static_cast<size_t>(std::max(tc, 0)) * static_cast<size_t>(std::max(tr, 0)),
+        g_cell{' ', 0x07});
     for (int r = 0; r < std::min<int>(tr, rows); ++r) {
       for (int c = 0; c < std::min<int>(tc, columns); ++c) {
         view[static_cast<size_t>(r) * static_cast<size_t>(tc) + static_cast<size_t>(c)] =

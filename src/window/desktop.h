@@ -189,9 +189,9 @@ class g_desktop {
   int16_t videoMode = 3;
   int16_t columns = 80;
   int16_t rows = 25;
-  std::vector<g_cell> screen;        // rows x columns, row by row
-  std::vector<g_cell> savedScreen;   // the screen as found
-  std::vector<uint16_t> ownerMap;    // id of the owning window per cell (16 bits: ids grow)
+  std::vector<g_cell> screen;       // rows x columns, row by row
+  std::vector<g_cell> savedScreen;  // the screen as found
+  std::vector<uint16_t> ownerMap;   // id of the owning window per cell (16 bits: ids grow)
   int16_t style = 0;
   int16_t frameStyle = 0;
   int32_t nextWindowId = 0;
@@ -276,8 +276,8 @@ class g_desktop {
   int idleWaitMs() const;
   int64_t idleSeconds() const;
   bool nextEvent(int timeoutMs, platform::InputEvent& event);
-  void editShow(int id, const char* text, int length, int firstVisible, int col, int row,
-                int width, int attr);
+  void editShow(int id, const char* text, int length, int firstVisible, int col, int row, int width,
+                int attr);
 
   std::unique_ptr<platform::Terminal> terminal_;
   std::deque<platform::InputEvent> deferred_;  // keys kept while presses were thrown away

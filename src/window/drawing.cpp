@@ -72,8 +72,7 @@ void g_desktop::putTextDirect(int col, int row, int attr, const char* text) {
   if (text == nullptr) return;
   for (int i = 0; text[i] != '\0'; ++i) {
     if (inScreen(col + i, row)) {
-      cellAt(col + i, row) =
-          g_cell{static_cast<uint8_t>(text[i]), static_cast<uint8_t>(attr)};
+      cellAt(col + i, row) = g_cell{static_cast<uint8_t>(text[i]), static_cast<uint8_t>(attr)};
     }
   }
 }

@@ -45,8 +45,8 @@ int boundedLength(const char* text) {
 
 }  // namespace
 
-void g_desktop::editShow(int id, const char* text, int length, int firstVisible, int col,
-                         int row, int width, int attr) {
+void g_desktop::editShow(int id, const char* text, int length, int firstVisible, int col, int row,
+                         int width, int attr) {
   const int shown = std::clamp(length - firstVisible, 0, width);
   for (int i = 0; i < width; ++i) {
     const int ch = i < shown ? static_cast<uint8_t>(text[firstVisible + i]) : kFieldFill;
@@ -59,8 +59,8 @@ int g_desktop::editLine(int id, char* buffer, int col, int row, int mode, int wi
   return editLine(id, buffer, col, row, mode, width, maxLength, editAttr, editDoneAttr);
 }
 
-int g_desktop::editLine(int id, char* buffer, int col, int row, int mode, int width,
-                        int maxLength, int fieldAttr, int doneAttr) {
+int g_desktop::editLine(int id, char* buffer, int col, int row, int mode, int width, int maxLength,
+                        int fieldAttr, int doneAttr) {
   if (buffer == nullptr || width <= 0) return kEsc;
   maxLength = std::clamp(maxLength, 0, kMaxText);
   setCursorShape(id, 1);

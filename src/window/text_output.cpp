@@ -199,12 +199,12 @@ void g_desktop::drawJoinedLine(int id, int col, int row, int length, int attr, i
   const uint8_t* p = piecesFor(lineStyle);
   for (int j = 0; j < length; ++j) {
     const int screenCol = w.x1 + col - 1 + j;
-    const bool up = screenRow != w.y1 &&
-                    isOneOf(readScreenChar(screenCol, screenRow - 1), p,
-                            {kRightTee, kV, kTR, kTL, kTopTee, kLeftTee, kCross});
-    const bool down = screenRow != w.y2 &&
-                      isOneOf(readScreenChar(screenCol, screenRow + 1), p,
-                              {kRightTee, kV, kBR, kBL, kBottomTee, kLeftTee, kCross});
+    const bool up =
+        screenRow != w.y1 && isOneOf(readScreenChar(screenCol, screenRow - 1), p,
+                                     {kRightTee, kV, kTR, kTL, kTopTee, kLeftTee, kCross});
+    const bool down =
+        screenRow != w.y2 && isOneOf(readScreenChar(screenCol, screenRow + 1), p,
+                                     {kRightTee, kV, kBR, kBL, kBottomTee, kLeftTee, kCross});
     const bool first = j == 0;
     const bool last = j == length - 1;
     uint8_t piece = p[kH];
@@ -223,8 +223,7 @@ void g_desktop::drawJoinedLine(int id, int col, int row, int length, int attr, i
   storeWindow(w);
 }
 
-void g_desktop::drawJoinedColumn(int id, int col, int row, int length, int attr,
-                                 int lineStyle) {
+void g_desktop::drawJoinedColumn(int id, int col, int row, int length, int attr, int lineStyle) {
   g_window w;
   if (!findWindow(id, w) || w.shown == 0 || length <= 0) return;
   const int screenCol = w.framed() ? w.x1 + col : w.x1 + col - 1;
@@ -232,12 +231,12 @@ void g_desktop::drawJoinedColumn(int id, int col, int row, int length, int attr,
   const uint8_t* p = piecesFor(lineStyle);
   for (int j = 0; j < length; ++j) {
     const int screenRow = w.y1 + row - 1 + j;
-    const bool left = screenCol != w.x1 &&
-                      isOneOf(readScreenChar(screenCol - 1, screenRow), p,
-                              {kLeftTee, kH, kTL, kBL, kTopTee, kBottomTee, kCross});
-    const bool right = screenCol != w.x2 &&
-                       isOneOf(readScreenChar(screenCol + 1, screenRow), p,
-                               {kRightTee, kH, kTR, kBR, kTopTee, kBottomTee, kCross});
+    const bool left =
+        screenCol != w.x1 && isOneOf(readScreenChar(screenCol - 1, screenRow), p,
+                                     {kLeftTee, kH, kTL, kBL, kTopTee, kBottomTee, kCross});
+    const bool right =
+        screenCol != w.x2 && isOneOf(readScreenChar(screenCol + 1, screenRow), p,
+                                     {kRightTee, kH, kTR, kBR, kTopTee, kBottomTee, kCross});
     const bool first = j == 0;
     const bool last = j == length - 1;
     uint8_t piece = p[kV];
@@ -329,7 +328,9 @@ void g_desktop::printHighlighted(const char* text, int id, int row) {
   if (pad > 0) print(id, std::string(static_cast<size_t>(pad), ' ').c_str());
 }
 
-void g_desktop::printStatusLine(const char* text) { printHighlighted(text, backgroundWindow, rows); }
+void g_desktop::printStatusLine(const char* text) {
+  printHighlighted(text, backgroundWindow, rows);
+}
 
 void g_desktop::scrollContentsUp(int id) {
   g_window w;
@@ -342,8 +343,9 @@ void g_desktop::scrollContentsUp(int id) {
       g_cell* to = w.imageCell(c + inset, r + inset);
       if (to == nullptr) continue;
       const g_cell* from = r < height ? w.imageCell(c + inset, r + 1 + inset) : nullptr;
-      *to = from != nullptr ? *from
-                            : g_cell{static_cast<uint8_t>(w.fillChar), static_cast<uint8_t>(w.textAttr)};
+      *to = from != nullptr
+                ? *from
+                : g_cell{static_cast<uint8_t>(w.fillChar), static_cast<uint8_t>(w.textAttr)};
     }
   }
   refreshCells(w, 1 + inset, 1 + inset, width + inset, height + inset);
@@ -360,8 +362,9 @@ void g_desktop::scrollContentsDown(int id) {
       g_cell* to = w.imageCell(c + inset, r + inset);
       if (to == nullptr) continue;
       const g_cell* from = r > 1 ? w.imageCell(c + inset, r - 1 + inset) : nullptr;
-      *to = from != nullptr ? *from
-                            : g_cell{static_cast<uint8_t>(w.fillChar), static_cast<uint8_t>(w.textAttr)};
+      *to = from != nullptr
+                ? *from
+                : g_cell{static_cast<uint8_t>(w.fillChar), static_cast<uint8_t>(w.textAttr)};
     }
   }
   refreshCells(w, 1 + inset, 1 + inset, width + inset, height + inset);

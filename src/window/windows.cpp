@@ -78,8 +78,8 @@ int g_desktop::openWindow(int x1, int y1, int x2, int y2) {
   return openWindowWith(x1, y1, x2, y2, nullptr, 0, nullptr, 0, false, false);
 }
 
-int g_desktop::openTitledWindow(int x1, int y1, int x2, int y2, const char* title,
-                                int titleAlign, const char* footer, int footerAlign) {
+int g_desktop::openTitledWindow(int x1, int y1, int x2, int y2, const char* title, int titleAlign,
+                                const char* footer, int footerAlign) {
   return openWindowWith(x1, y1, x2, y2, title, titleAlign, footer, footerAlign, true, false);
 }
 
@@ -156,8 +156,7 @@ int g_desktop::showWith(int id, bool fromImage) {
 
   if (w.shadow != 0) {
     if (w.y2 != rows) {
-      setRowAttr(w.x1 + 2, w.y2 + 1, w.x2 - w.x1 - (w.x2 == columns ? 1 : 0),
-                 window_attr::kShadow);
+      setRowAttr(w.x1 + 2, w.y2 + 1, w.x2 - w.x1 - (w.x2 == columns ? 1 : 0), window_attr::kShadow);
     }
     if (w.x2 != columns) {
       setColumnAttr(w.x2 + 1, w.y1 + 1, w.y2 - w.y1 + 1 - (w.y2 == rows ? 1 : 0),
@@ -236,12 +235,12 @@ int g_desktop::closeWindow(int id) {
   return 0;
 }
 
-#define TESSARY_WINDOW_SETTER(name, field)       \
-  void g_desktop::name(int id, int value) {      \
-    g_window w;                                  \
-    if (!findWindow(id, w)) return;              \
-    w.field = static_cast<int16_t>(value);       \
-    storeWindow(w);                              \
+#define TESSARY_WINDOW_SETTER(name, field)  \
+  void g_desktop::name(int id, int value) { \
+    g_window w;                             \
+    if (!findWindow(id, w)) return;         \
+    w.field = static_cast<int16_t>(value);  \
+    storeWindow(w);                         \
   }
 
 TESSARY_WINDOW_SETTER(setTextAttr, textAttr)

@@ -89,12 +89,18 @@ inline std::string compileFixture(const fs::path& dir, const std::string& nodeli
   writeFile(dir / "nodes.txt", kNodes);
   writeFile(dir / "phone.ctl", kPhone);
   std::vector<std::string> args{"--quiet",
-                                "-o", (dir / "db").string(),
-                                "--points", (dir / "points.txt").string(),
-                                "--nodes", (dir / "nodes.txt").string(),
-                                "--phone", (dir / "phone.ctl").string(),
-                                "--country", "49",
-                                "--layout", "1"};
+                                "-o",
+                                (dir / "db").string(),
+                                "--points",
+                                (dir / "points.txt").string(),
+                                "--nodes",
+                                (dir / "nodes.txt").string(),
+                                "--phone",
+                                (dir / "phone.ctl").string(),
+                                "--country",
+                                "49",
+                                "--layout",
+                                "1"};
   args.insert(args.end(), extra.begin(), extra.end());
   args.push_back((dir / "NODELIST.001").string());
   testcompile::compileExpectingSuccess(args);
@@ -188,8 +194,8 @@ class BrowserTest : public ::testing::Test {
     terminal_->setHasMouse(mouse);
     desktop_ = std::make_unique<g_desktop>(1, 0, 32, std::move(terminal));
     desktop_->initMouse();
-    controller_ = std::make_unique<FDTessary>(database_.get(), desktop_.get(), kColours, 2, 280,
-                                              100, 1);
+    controller_ =
+        std::make_unique<FDTessary>(database_.get(), desktop_.get(), kColours, 2, 280, 100, 1);
   }
 
   void TearDown() override {

@@ -26,8 +26,8 @@ TEST_P(Dispatch, TextLooksUpOrLists) {
     EXPECT_EQ(controller_->outcome, FDTessary::outcomeChosen);
   } else {
     EXPECT_EQ(chosen, nullptr);
-    EXPECT_TRUE(terminal_->everShowed(c.shows)) << '"' << c.text << "\" never showed \""
-                                                << c.shows << '"';
+    EXPECT_TRUE(terminal_->everShowed(c.shows))
+        << '"' << c.text << "\" never showed \"" << c.shows << '"';
     if (c.neverShows != nullptr) {
       EXPECT_FALSE(terminal_->everShowed(c.neverShows)) << c.text;
     }

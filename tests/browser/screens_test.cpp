@@ -68,9 +68,11 @@ TEST_F(Screens, NodeListFrameColumnsAndLegend) {
   const int nodes = find(" Nodes in net 2:280 ");
   ASSERT_GE(nodes, 0);
   const Shot& s = shot(nodes);
-  EXPECT_EQ(s.row(3).rfind("│ 0     Hans Host                    Net 280      ", 0), 0u) << s.row(3);
+  EXPECT_EQ(s.row(3).rfind("│ 0     Hans Host                    Net 280      ", 0), 0u)
+      << s.row(3);
   // Status right-aligned in columns 68 to 75; a host shows none.
-  for (auto [r, status] : {std::pair{4, "(Hub) │"}, {8, "(Pvt) │"}, {9, "(Hold) │"}, {10, "(Down) │"}}) {
+  for (auto [r, status] :
+       {std::pair{4, "(Hub) │"}, {8, "(Pvt) │"}, {9, "(Hold) │"}, {10, "(Down) │"}}) {
     EXPECT_NE(s.row(r).find(status), std::string::npos) << s.row(r);
   }
   EXPECT_EQ(s.row(3).find("("), std::string::npos);
@@ -89,8 +91,8 @@ TEST_F(Screens, NodeListFrameColumnsAndLegend) {
 
 TEST_F(Screens, LeftFromNodesForgetsTheNodePositionButASearchKeepsIt) {
   // Node 5 is line 3 and has no points: the node list comes back on it.
-  keys({keys::kDown, keys::kDown, keys::kRight, keys::kEnter, keys::kLeft, keys::kDown,
-        keys::kDown, keys::kRight, keys::kEsc});
+  keys({keys::kDown, keys::kDown, keys::kRight, keys::kEnter, keys::kLeft, keys::kDown, keys::kDown,
+        keys::kRight, keys::kEsc});
   EXPECT_EQ(controller_->searchFor("2:280/?"), nullptr);
 
   const int noPoints = find("No Points Found");
@@ -187,8 +189,9 @@ TEST_F(Screens, DetailValuesStayInsideTheirRow) {
   const int details = find(" 2:280/104 ");
   ASSERT_GE(details, 0);
   const Shot& s = shot(details);
-  EXPECT_NE(s.row(16).find("Flags: CM,XA,V32B,V42B,V34,IBN:binkp.some-long-host-name.example.org│ │"),
-            std::string::npos)
+  EXPECT_NE(
+      s.row(16).find("Flags: CM,XA,V32B,V42B,V34,IBN:binkp.some-long-host-name.example.org│ │"),
+      std::string::npos)
       << s.row(16);
   EXPECT_NE(s.row(17).find("└"), std::string::npos);
   EXPECT_NE(s.row(17).find("Enter to Select, Esc to Exit"), std::string::npos) << s.row(17);
@@ -230,9 +233,7 @@ TEST_F(Screens, EmptyResultsShowTheirBoxAndGiveUp) {
   struct Case {
     const char* text;
     const char* message;
-  } cases[] = {{"nobody", "No Users Found"},
-               {"3:1/?", "No Nodes Found"},
-               {"?:?", "No Nets Found"}};
+  } cases[] = {{"nobody", "No Users Found"}, {"3:1/?", "No Nodes Found"}, {"?:?", "No Nets Found"}};
   for (const Case& c : cases) {
     keys({keys::kEnter});
     EXPECT_EQ(controller_->searchFor(c.text), nullptr) << c.text;

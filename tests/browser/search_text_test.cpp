@@ -40,24 +40,22 @@ TEST_P(AddressText, CompletesFromHome) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AddressText,
-    ::testing::Values(AddressCase{"", kLevelHomeNet, {}}, AddressCase{"?", kLevelHomeNet, {}},
-                      AddressCase{"   ", kLevelExact, {2, 280, 100, 0}},
-                      AddressCase{"5", kLevelExact, {2, 280, 5, 0}},
-                      AddressCase{"280/5", kLevelExact, {2, 280, 5, 0}},
-                      AddressCase{"1:234/5.6", kLevelExact, {1, 234, 5, 6}},
-                      AddressCase{"0:0/7", kLevelExact, {2, 280, 7, 0}},
-                      AddressCase{"280/0", kLevelExact, {2, 280, 0, 0}},
-                      AddressCase{".3", kLevelExact, {2, 280, 100, 3}},
-                      AddressCase{"1:999", kLevelExact, {1, 280, 1, 0}},
-                      AddressCase{" 5", kLevelExact, {2, 280, 100, 0}},
-                      AddressCase{"1: 234/5", kLevelExact, {1, 280, 5, 0}},
-                      AddressCase{"?:", kLevelZones, {}},
-                      AddressCase{"2:?", kLevelNets, {2, 0, 0, 0}},
-                      AddressCase{"1:?", kLevelNets, {1, 0, 0, 0}},
-                      AddressCase{"2:280/?", kLevelNodes, {2, 280, 0, 0}},
-                      AddressCase{"2:280/100.?", kLevelPoints, {2, 280, 100, 0}},
-                      AddressCase{"?:?", kLevelNets, {0, 0, 0, 0}},
-                      AddressCase{"1:234/5.x", kLevelHomeNet, {}}));
+    ::testing::Values(
+        AddressCase{"", kLevelHomeNet, {}}, AddressCase{"?", kLevelHomeNet, {}},
+        AddressCase{"   ", kLevelExact, {2, 280, 100, 0}},
+        AddressCase{"5", kLevelExact, {2, 280, 5, 0}},
+        AddressCase{"280/5", kLevelExact, {2, 280, 5, 0}},
+        AddressCase{"1:234/5.6", kLevelExact, {1, 234, 5, 6}},
+        AddressCase{"0:0/7", kLevelExact, {2, 280, 7, 0}},
+        AddressCase{"280/0", kLevelExact, {2, 280, 0, 0}},
+        AddressCase{".3", kLevelExact, {2, 280, 100, 3}},
+        AddressCase{"1:999", kLevelExact, {1, 280, 1, 0}},
+        AddressCase{" 5", kLevelExact, {2, 280, 100, 0}},
+        AddressCase{"1: 234/5", kLevelExact, {1, 280, 5, 0}}, AddressCase{"?:", kLevelZones, {}},
+        AddressCase{"2:?", kLevelNets, {2, 0, 0, 0}}, AddressCase{"1:?", kLevelNets, {1, 0, 0, 0}},
+        AddressCase{"2:280/?", kLevelNodes, {2, 280, 0, 0}},
+        AddressCase{"2:280/100.?", kLevelPoints, {2, 280, 100, 0}},
+        AddressCase{"?:?", kLevelNets, {0, 0, 0, 0}}, AddressCase{"1:234/5.x", kLevelHomeNet, {}}));
 
 struct NameCase {
   const char* text;
@@ -75,14 +73,11 @@ TEST_P(NameText, SurnameFirstInLowerCase) {
 INSTANTIATE_TEST_SUITE_P(Table, NameText,
                          ::testing::Values(NameCase{"John Smith", "smith john"},
                                            NameCase{"Jan van Dijk", "dijk jan van"},
-                                           NameCase{"smith", "smith"},
-                                           NameCase{"smith ", " smith"},
-                                           NameCase{"  smith", "smith  "},
-                                           NameCase{" ?:", " ?:"}));
+                                           NameCase{"smith", "smith"}, NameCase{"smith ", " smith"},
+                                           NameCase{"  smith", "smith  "}, NameCase{" ?:", " ?:"}));
 
 TEST(SearchText, NumbersBeyondSixteenBitsAreOutOfRange) {
-  for (const char* text : {"2:70000/1", "2:280/100.99999", "12345678901234567890",
-                           "1:99999"}) {
+  for (const char* text : {"2:70000/1", "2:280/100.99999", "12345678901234567890", "1:99999"}) {
     EXPECT_TRUE(classifySearchText(text, kHome).outOfRange) << text;
   }
   EXPECT_FALSE(classifySearchText("65535:65535/65535.65535", kHome).outOfRange);

@@ -14,11 +14,13 @@ namespace {
 // Lines shaped like list, nodes-file and phone-table lines, with random fields, numbers out
 // of range, stray separators and end marks, so that most lines get some way in.
 std::string noise(std::mt19937& rng, int lines) {
-  static const char* const words[] = {"", "Zone", "Region", "Host", "Hub", "Pvt", "Hold", "Down",
-                                      "Point", "Boss", "DIAL", "COST", "END", "Bogus", "2:280/1",
-                                      "2:280/1.5", "0", "49-", "Internet"};
+  static const char* const words[] = {
+      "",     "Zone", "Region", "Host",  "Hub",     "Pvt",       "Hold", "Down", "Point",   "Boss",
+      "DIAL", "COST", "END",    "Bogus", "2:280/1", "2:280/1.5", "0",    "49-",  "Internet"};
   static const std::string chars = ",,:/._|-;# 0123456789ABCxyz\x81\xff";
-  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
   std::string s;
   for (int l = 0; l < lines; ++l) {
     s += words[pick(std::size(words))];
@@ -26,7 +28,8 @@ std::string noise(std::mt19937& rng, int lines) {
     s += std::to_string(pick(4) == 0 ? pick(200000) : pick(300));
     for (std::size_t f = pick(10); f > 0; --f) {
       s += pick(3) == 0 ? '|' : ',';
-      for (std::size_t c = pick(pick(8) == 0 ? 300 : 12); c > 0; --c) s += chars[pick(chars.size())];
+      for (std::size_t c = pick(pick(8) == 0 ? 300 : 12); c > 0; --c)
+        s += chars[pick(chars.size())];
     }
     s += pick(2) == 0 ? "\r\n" : "\n";
     if (pick(400) == 0) s += '\x1a';
@@ -65,27 +68,34 @@ TEST(GarbageInput, ParsersSkipWhatTheyCannotUseAndKeepOffsetsOnNameFields) {
 TEST(GarbageInput, EchoedInputIsCutAndHasNoControlBytes) {
   const std::string junk = std::string(100000, '\x1b') + "[2J";
   const std::string longDigits(100000, '7');
-  struct Case { const char* what; std::function<void(Diagnostics&)> run; };
+  struct Case {
+    const char* what;
+    std::function<void(Diagnostics&)> run;
+  };
   const Case cases[] = {
-      {"keyword", [&](Diagnostics& d) {
+      {"keyword",
+       [&](Diagnostics& d) {
          std::vector<ListEntry> e;
          parseList({"l", "Zone,2,Z,P,S,1,9600\n" + junk + ",1,x\n", 0, std::nullopt, false}, d, e);
        }},
-      {"number", [&](Diagnostics& d) {
+      {"number",
+       [&](Diagnostics& d) {
          std::vector<ListEntry> e;
-         parseList({"l", "Zone,2,Z,P,S,1,9600\n," + longDigits + ",x\n", 0, std::nullopt, false}, d, e);
+         parseList({"l", "Zone,2,Z,P,S,1,9600\n," + longDigits + ",x\n", 0, std::nullopt, false}, d,
+                   e);
        }},
-      {"boss", [&](Diagnostics& d) {
+      {"boss",
+       [&](Diagnostics& d) {
          std::vector<ListEntry> e;
          parseList({"l", "Boss," + junk + "\n", 0, std::nullopt, true}, d, e);
        }},
-      {"nodes address", [&](Diagnostics& d) {
+      {"nodes address",
+       [&](Diagnostics& d) {
          std::vector<NodeRecord> r;
          parseNodeDataFile(junk + "|a|b|c|d|9600||\n", "n", 1, d, r);
        }},
-      {"phone cost", [&](Diagnostics& d) {
-         parsePhoneTable("COST\n1 2\n49- " + junk + "\nEND\n", "p", 49, d);
-       }},
+      {"phone cost",
+       [&](Diagnostics& d) { parsePhoneTable("COST\n1 2\n49- " + junk + "\nEND\n", "p", 49, d); }},
   };
   for (const Case& c : cases) {
     std::ostringstream err;

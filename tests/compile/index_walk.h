@@ -15,8 +15,8 @@ inline uint32_t le32(const std::string& b, std::size_t at) {
          static_cast<uint32_t>(static_cast<uint8_t>(b.at(at + 3))) << 24;
 }
 inline uint16_t le16(const std::string& b, std::size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(b.at(at)) |
-                               static_cast<uint8_t>(b.at(at + 1)) << 8);
+  return static_cast<uint16_t>(static_cast<uint8_t>(b.at(at)) | static_cast<uint8_t>(b.at(at + 1))
+                                                                    << 8);
 }
 inline uint16_t be16(const std::string& b, std::size_t at) {
   return static_cast<uint16_t>(static_cast<uint8_t>(b.at(at)) << 8 |
@@ -34,8 +34,7 @@ struct TreeWalk {
 inline void walkPage(const std::string& file, std::size_t pageSize, std::size_t entrySize,
                      uint32_t page, int depth, std::set<uint32_t>& seen, TreeWalk& w) {
   if (!w.problem.empty()) return;
-  if (page == 0 || (page + 1) * pageSize > file.size() || !seen.insert(page).second ||
-      depth > 5) {
+  if (page == 0 || (page + 1) * pageSize > file.size() || !seen.insert(page).second || depth > 5) {
     w.problem = "bad page " + std::to_string(page) + " at depth " + std::to_string(depth);
     return;
   }

@@ -31,8 +31,8 @@ struct NodeEntry {
 };
 
 NodeEntry decode(const std::string& e) {
-  return {be16(e, 9), be16(e, 11), be16(e, 13), be16(e, 15), le32(e, 0),
-          le16(e, 17), le16(e, 19), static_cast<int8_t>(e[21])};
+  return {be16(e, 9), be16(e, 11), be16(e, 13), be16(e, 15),
+          le32(e, 0), le16(e, 17), le16(e, 19), static_cast<int8_t>(e[21])};
 }
 
 std::vector<NodeEntry> nodeEntries(const std::string& fdx, TreeWalk* out = nullptr) {
@@ -53,17 +53,23 @@ TEST_F(CompileTest, NodeIndexHoldsEveryLineInAddressOrderWithStatusHubAndRecord)
   // Header.
   EXPECT_EQ(le32(fdx, 12), 741u);
   EXPECT_EQ(le32(fdx, 8), 1u);
-  EXPECT_EQ(fdx.substr(256, 4), std::string("\x03" "123"));
+  EXPECT_EQ(fdx.substr(256, 4), std::string("\x03"
+                                            "123"));
   EXPECT_EQ(fdx[260], 2);
   EXPECT_EQ(le16(fdx, 272), 0);  // newer layout
   EXPECT_EQ(le16(fdx, 274), 49);
 
-  struct Want { uint16_t z, n, f; int status; uint16_t hubNet, hubNode; const char* name; };
+  struct Want {
+    uint16_t z, n, f;
+    int status;
+    uint16_t hubNet, hubNode;
+    const char* name;
+  };
   const std::vector<Want> want{
-      {1, 1, 0, 1, 0, 0, "North_America,"},   {1, 103, 0, 3, 0, 0, "Net_103,"},
-      {1, 103, 1, 0, 0, 0, "Node_1_103,"},     {2, 2, 0, 1, 0, 0, "Europe_Zone,"},
-      {2, 24, 0, 2, 0, 0, "Region_24,"},       {2, 24, 5, 0, 0, 0, "Region_Node,"},
-      {2, 280, 0, 3, 0, 0, "Net_280,"},        {2, 280, 100, 4, 280, 100, "Hub_Hundred,"},
+      {1, 1, 0, 1, 0, 0, "North_America,"},     {1, 103, 0, 3, 0, 0, "Net_103,"},
+      {1, 103, 1, 0, 0, 0, "Node_1_103,"},      {2, 2, 0, 1, 0, 0, "Europe_Zone,"},
+      {2, 24, 0, 2, 0, 0, "Region_24,"},        {2, 24, 5, 0, 0, 0, "Region_Node,"},
+      {2, 280, 0, 3, 0, 0, "Net_280,"},         {2, 280, 100, 4, 280, 100, "Hub_Hundred,"},
       {2, 280, 101, 0, 280, 100, "Under_Hub,"}, {2, 280, 102, 5, 280, 100, "Private_One,"},
       {2, 280, 103, 6, 280, 100, "Held_Node,"}, {2, 280, 104, 7, 280, 100, "Down_Node,"}};
   auto got = nodeEntries(fdx);
@@ -115,14 +121,24 @@ std::string netOf(int nodes) {
 }
 
 TEST_F(CompileTest, PageEntriesSetTheDepthOfABalancedTree) {
-  struct Case { int pageEntries; int nodes; int depth; };
-  for (Case c : std::vector<Case>{{32, 30, 1}, {32, 40, 2}, {2, 6, 2}, {2, 25, 4},
-                                  {2, 79, 5}, {3, 62, 4}, {1, 13, 4}, {1, 29, 5}}) {
+  struct Case {
+    int pageEntries;
+    int nodes;
+    int depth;
+  };
+  for (Case c : std::vector<Case>{{32, 30, 1},
+                                  {32, 40, 2},
+                                  {2, 6, 2},
+                                  {2, 25, 4},
+                                  {2, 79, 5},
+                                  {3, 62, 4},
+                                  {1, 13, 4},
+                                  {1, 29, 5}}) {
     SCOPED_TRACE("page entries " + std::to_string(c.pageEntries) + ", entries " +
                  std::to_string(c.nodes + 2));
     fs::path db = compile(netOf(c.nodes), {"--page-entries", std::to_string(c.pageEntries)});
-    for (auto [file, page, entry] : {std::tuple{"NODELIST.FDX", 741, 23},
-                                     std::tuple{"USERLIST.FDX", 1061, 33}}) {
+    for (auto [file, page, entry] :
+         {std::tuple{"NODELIST.FDX", 741, 23}, std::tuple{"USERLIST.FDX", 1061, 33}}) {
       TreeWalk w = walkIndex(read(db / file), page, entry);
       ASSERT_EQ(w.problem, "") << file;
       EXPECT_EQ(w.entries.size(), static_cast<std::size_t>(c.nodes + 2)) << file;
@@ -147,12 +163,16 @@ TEST_F(CompileTest, LinesBeyondFiveLevelsAreReportedAndSkipped) {
   EXPECT_EQ(entries.size(), 32u);
   EXPECT_EQ(entries.back().node, 30);
   EXPECT_NE(last_.err.find("NODELIST.123:33: the node index would need more than 5 levels"),
-            std::string::npos) << last_.err;
+            std::string::npos)
+      << last_.err;
   EXPECT_NE(last_.err.find("NODELIST.123:34:"), std::string::npos);
 }
 
 TEST_F(CompileTest, LinesThatCannotBeIndexedAreReportedWithTheirLineAndSkipped) {
-  struct Case { const char* line; const char* message; };
+  struct Case {
+    const char* line;
+    const char* message;
+  };
   const std::vector<Case> cases{
       {"Host,70000,Big,City,Sys_Op,1-1,9600,", "number beyond 65535"},
       {",12a,Odd,City,Sys_Op,1-1,9600,", "not a number"},
@@ -164,9 +184,10 @@ TEST_F(CompileTest, LinesThatCannotBeIndexedAreReportedWithTheirLineAndSkipped) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    std::string text = "Zone,2,Z,P,Zed_Zone,1,9600,\nHost,280,N,P,Hal_Host,1,9600,\n"
-                       ",1,S,P,Sy_Sop,1,9600,\n" + std::string(c.line) +
-                       "\n,2,S2,P,Sy_Two,1,9600,\n";
+    std::string text =
+        "Zone,2,Z,P,Zed_Zone,1,9600,\nHost,280,N,P,Hal_Host,1,9600,\n"
+        ",1,S,P,Sy_Sop,1,9600,\n" +
+        std::string(c.line) + "\n,2,S2,P,Sy_Two,1,9600,\n";
     compile(text);
     EXPECT_NE(last_.err.find("NODELIST.123:4: " + std::string(c.message)), std::string::npos)
         << last_.err;

@@ -11,7 +11,11 @@ const char* const kNodelist = "Zone,2,Z,P,Zed_Zonal,49-1,9600,\r\nHost,280,N,P,H
 TEST_F(CompileTest, ExitCodesForOptionsAndInputs) {
   std::string nl = write("NODELIST.123", kNodelist);
   std::string out = path("db").string();
-  struct Case { std::vector<std::string> args; int code; const char* message; };
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* message;
+  };
   const std::vector<Case> cases{
       {{}, 2, "no NODELIST"},
       {{nl}, 2, "no output folder"},
@@ -82,8 +86,8 @@ TEST_F(CompileTest, SetupPathMustFitItsField) {
   if (base.size() >= 50) GTEST_SKIP() << "temporary folder too deep for this check";
   for (std::size_t withSlash : {58u, 59u}) {
     std::string folder = base + std::string(withSlash - base.size() - 1, 'f');
-    RunResult fit = run({write("NODELIST.123", kNodelist), "-o", folder, "--setup", "--home",
-                         "2:2/0", "--quiet"});
+    RunResult fit = run(
+        {write("NODELIST.123", kNodelist), "-o", folder, "--setup", "--home", "2:2/0", "--quiet"});
     std::string name = folder + "/\\NODELIST.FDX";
     EXPECT_EQ(fit.code, name.size() <= 71 ? 0 : 2) << withSlash << ": " << fit.err;
   }

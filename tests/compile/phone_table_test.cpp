@@ -70,10 +70,9 @@ TEST_F(CompileTest, PhoneTableBecomesPrefixEntriesInByteOrder) {
       "  44-     banana\r\n"
       "END\r\n";
   const std::vector<Phone> want{
-      {"000-", "Internet", -1},  {"1-", "001-", -1},     {"1-212", "=", 7},
-      {"33-", "", -1},           {"44-", "00-44-/#99", -1}, {"49-", "0", -32768},
-      {"49-30-", "/", 5},        {"86-756-", "=", 6},    {"DOM", "0", 3},
-      {"INTL", "00", 9}};
+      {"000-", "Internet", -1},  {"1-", "001-", -1},   {"1-212", "=", 7},  {"33-", "", -1},
+      {"44-", "00-44-/#99", -1}, {"49-", "0", -32768}, {"49-30-", "/", 5}, {"86-756-", "=", 6},
+      {"DOM", "0", 3},           {"INTL", "00", 9}};
   for (int pageEntries : {32, 2}) {
     SCOPED_TRACE(pageEntries);
     fs::path db = compile(kNodelist, {"--phone", write("FDNODE.CTL", table), "--country", "49",
@@ -86,7 +85,8 @@ TEST_F(CompileTest, PhoneTableBecomesPrefixEntriesInByteOrder) {
       EXPECT_EQ(got[i].cost, want[i].cost) << want[i].key;
     }
     EXPECT_NE(last_.err.find("FDNODE.CTL:11: expected a prefix and a translation"),
-              std::string::npos) << last_.err;
+              std::string::npos)
+        << last_.err;
     EXPECT_NE(last_.err.find("FDNODE.CTL:18: bad cost \"banana\""), std::string::npos);
   }
 }
@@ -134,8 +134,8 @@ TEST_F(CompileTest, KeysThatTheIntlOrDomSearchWouldFindAreRefused) {
 TEST_F(CompileTest, APrefixSharesItsLeafWithTheLongerPrefixesItBegins) {
   std::vector<std::string> keys;
   for (int country = 20; country < 70; ++country) keys.push_back(std::to_string(country) + "-");
-  for (const char* k : {"3-", "3-1-", "3-2-", "45-1-", "5-", "5-5-", "5-5-5-", "8-", "8-1-",
-                        "8-9-"}) {
+  for (const char* k :
+       {"3-", "3-1-", "3-2-", "45-1-", "5-", "5-5-", "5-5-5-", "8-", "8-1-", "8-9-"}) {
     keys.push_back(k);
   }
   std::sort(keys.begin(), keys.end());
@@ -164,8 +164,7 @@ TEST_F(CompileTest, APrefixSharesItsLeafWithTheLongerPrefixesItBegins) {
   std::string tight = "DIAL\n0 00\n";
   for (const auto& k : keys) tight += k + " 9/\n";
   compile(kNodelist, {"--phone", write("FDNODE.CTL", tight + "END\n"), "--page-entries", "3"});
-  EXPECT_NE(last_.err.find("- cannot share a leaf page"), std::string::npos)
-      << last_.err;
+  EXPECT_NE(last_.err.find("- cannot share a leaf page"), std::string::npos) << last_.err;
 }
 
 }  // namespace

@@ -8,10 +8,10 @@ namespace {
 
 TEST_F(CompileTest, SampleCompilesWithoutWarningsAndHasWhatTheDemoShows) {
   const std::string s = std::string(TESSARY_SOURCE_DIR) + "/data/sample/";
-  RunResult r = run({s + "NODELIST.350", "-o", path("sample").string(), "--private",
-                     s + "private.pvt", "--points", s + "points.lst", "--nodes", s + "nodes.txt",
-                     "--phone", s + "phone.ctl", "--country", "49", "--setup", "--home",
-                     "2:2410/100"});
+  RunResult r =
+      run({s + "NODELIST.350", "-o", path("sample").string(), "--private", s + "private.pvt",
+           "--points", s + "points.lst", "--nodes", s + "nodes.txt", "--phone", s + "phone.ctl",
+           "--country", "49", "--setup", "--home", "2:2410/100"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("zones 4,"), std::string::npos) << r.out;

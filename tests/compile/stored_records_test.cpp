@@ -43,12 +43,16 @@ TEST_F(CompileTest, NodesFileBecomesFdnodeRecordsInEitherLayout) {
       "2:280|Bad Address|X|Y|1|9600||\r\n"
       "2:280/202|Too|Few|Fields\r\n"
       "2:280/203|An Extremely Long System Name Cut Here|X|Y|1|2400|QQQ|-1\r\n";
-  struct Case { int layout; uint8_t speed9600; uint32_t flags; };
+  struct Case {
+    int layout;
+    uint8_t speed9600;
+    uint32_t flags;
+  };
   for (Case c : {Case{1, 5, (1u << 0) | (1u << 17) | (1u << 5)},
                  Case{0, 7, (1u << 1) | (1u << 19) | (1u << 21)}}) {
     SCOPED_TRACE(c.layout);
-    fs::path db = compile(kNodelist, {"--nodes", write("nodes.txt", nodes), "--layout",
-                                      std::to_string(c.layout)});
+    fs::path db = compile(
+        kNodelist, {"--nodes", write("nodes.txt", nodes), "--layout", std::to_string(c.layout)});
     std::string fda = read(db / "FDNODE.FDA");
     ASSERT_EQ(fda.size(), 3u * 178);
     std::string r0 = fda.substr(0, 178);
@@ -99,24 +103,26 @@ TEST_F(CompileTest, PrivateAndPointListsAreStoredAndIndexedInPlace) {
       "Point,2,Point_Two,P,Pat_Two,1,9600,\r\n"
       "Boss,2:280/100\r\n"
       ",5,Hub_Point,P,Pat_Five,1,9600,\r\n\x1a";
-  fs::path db = compile(kNodelist, {"--private", write("a.pvt", pvt1), "--private",
-                                    write("b.pvt", pvt2), "--points", write("p.lst", points),
-                                    "--home", "2:280/1"});
+  fs::path db =
+      compile(kNodelist, {"--private", write("a.pvt", pvt1), "--private", write("b.pvt", pvt2),
+                          "--points", write("p.lst", points), "--home", "2:280/1"});
   std::string net = read(db / "FDNET.PVT");
   std::string pts = read(db / "FDPOINT.PVT");
   EXPECT_EQ(net, pvt1 + "\r\n" + pvt2);
   EXPECT_EQ(pts, points.substr(0, points.size() - 1));
 
-  struct Want { uint16_t net, node, point; uint32_t storage; const char* name; uint16_t hub; };
-  const std::vector<Want> want{{280, 100, 0, 0, "Hub_100,", 100},
-                               {280, 100, 5, 32, "Hub_Point,", 100},
-                               {280, 101, 0, 0, "Listed_101,", 100},
-                               {280, 101, 1, 32, "Point_One,", 100},
-                               {280, 101, 2, 32, "Point_Two,", 100},
-                               {998, 0, 0, 16, "Other_Net,", 0},
-                               {998, 7, 0, 16, "Pvt_Seven,", 0},
-                               {999, 0, 0, 16, "Private_Net,", 0},
-                               {999, 1, 0, 16, "Pvt_One,", 0}};
+  struct Want {
+    uint16_t net, node, point;
+    uint32_t storage;
+    const char* name;
+    uint16_t hub;
+  };
+  const std::vector<Want> want{
+      {280, 100, 0, 0, "Hub_100,", 100},    {280, 100, 5, 32, "Hub_Point,", 100},
+      {280, 101, 0, 0, "Listed_101,", 100}, {280, 101, 1, 32, "Point_One,", 100},
+      {280, 101, 2, 32, "Point_Two,", 100}, {998, 0, 0, 16, "Other_Net,", 0},
+      {998, 7, 0, 16, "Pvt_Seven,", 0},     {999, 0, 0, 16, "Private_Net,", 0},
+      {999, 1, 0, 16, "Pvt_One,", 0}};
   auto got = entries(db);
   ASSERT_EQ(got.size(), 4 + want.size() - 2);
   std::size_t g = 2;  // after the zone and host entries
@@ -126,13 +132,14 @@ TEST_F(CompileTest, PrivateAndPointListsAreStoredAndIndexedInPlace) {
     const Entry& e = got[g++];
     EXPECT_EQ(std::tie(e.net, e.node, e.point), std::tie(w.net, w.node, w.point));
     EXPECT_EQ(e.ref >> 24, w.storage);
-    const std::string& file = w.storage == 0 ? read(db / "NODELIST.123")
-                              : w.storage == 16 ? net : pts;
+    const std::string& file = w.storage == 0    ? read(db / "NODELIST.123")
+                              : w.storage == 16 ? net
+                                                : pts;
     EXPECT_EQ(file.substr(e.ref & 0xFFFFFF, std::string(w.name).size()), w.name);
     EXPECT_EQ(e.hubNode, w.hub);
   }
-  EXPECT_NE(last_.err.find("p.lst:1: point line without a node or Boss line"),
-            std::string::npos) << last_.err;
+  EXPECT_NE(last_.err.find("p.lst:1: point line without a node or Boss line"), std::string::npos)
+      << last_.err;
 }
 
 }  // namespace

@@ -108,11 +108,28 @@ TEST(TreeShape, SingleEntryPagesStayWithinALevelAndPairOnlyOneLeaf) {
 }
 
 TEST(TreeShape, DepthsAndCapacities) {
-  struct Case { std::size_t count; int n; int depth; };
-  for (Case k : std::vector<Case>{{1, 32, 1}, {32, 32, 1}, {33, 32, 2}, {1088, 32, 2},
-                                  {1089, 32, 3}, {33699, 32, 3}, {8, 2, 2}, {9, 2, 3},
-                                  {26, 2, 3}, {27, 2, 4}, {80, 2, 4}, {81, 2, 5},
-                                  {15, 1, 4}, {16, 1, 4}, {17, 1, 5}, {31, 1, 5}, {32, 1, 5}}) {
+  struct Case {
+    std::size_t count;
+    int n;
+    int depth;
+  };
+  for (Case k : std::vector<Case>{{1, 32, 1},
+                                  {32, 32, 1},
+                                  {33, 32, 2},
+                                  {1088, 32, 2},
+                                  {1089, 32, 3},
+                                  {33699, 32, 3},
+                                  {8, 2, 2},
+                                  {9, 2, 3},
+                                  {26, 2, 3},
+                                  {27, 2, 4},
+                                  {80, 2, 4},
+                                  {81, 2, 5},
+                                  {15, 1, 4},
+                                  {16, 1, 4},
+                                  {17, 1, 5},
+                                  {31, 1, 5},
+                                  {32, 1, 5}}) {
     EXPECT_EQ(treeDepth(k.count, k.n), k.depth) << k.count << " / " << k.n;
   }
   EXPECT_EQ(treeCapacity(2), 242u);

@@ -20,14 +20,17 @@ std::vector<UserEntry> userEntries(const std::string& file, int pageEntries = 32
   EXPECT_LE(w.maxEntries, pageEntries);
   std::vector<UserEntry> v;
   for (const auto& e : w.entries) {
-    v.push_back({e.substr(8, 16), be16(e, 24), be16(e, 26), be16(e, 28), be16(e, 30),
-                 le32(e, 0), static_cast<int8_t>(e[32])});
+    v.push_back({e.substr(8, 16), be16(e, 24), be16(e, 26), be16(e, 28), be16(e, 30), le32(e, 0),
+                 static_cast<int8_t>(e[32])});
   }
   return v;
 }
 
 TEST(UserKey, SurnameFirstUpperCasedAndPadded) {
-  struct Case { const char* name; const char* key; };
+  struct Case {
+    const char* name;
+    const char* key;
+  };
   for (Case c : std::vector<Case>{{"John Doe", "DOE JOHN"},
                                   {"Anna van Berg", "BERG ANNA VAN"},
                                   {"  Solo  ", "SOLO"},
@@ -64,7 +67,7 @@ TEST_F(CompileTest, UserIndexKeepsEverySysopInKeyOrderWithTheNodesAddress) {
     }
     // A blank sorts before letters, and the same name keeps address order.
     const std::vector<std::pair<std::string, uint16_t>> want{
-        {"DOE JOHN", 0}, {"DOE JOHN", 2}, {"DOE JOHN", 6}, {"M\x9aLLER J\x9aRGEN", 4},
+        {"DOE JOHN", 0}, {"DOE JOHN", 2},   {"DOE JOHN", 6}, {"M\x9aLLER J\x9aRGEN", 4},
         {"SMIT JAN", 3}, {"SMITH MARY", 1}, {"ZONAL ZED", 0}};
     EXPECT_EQ(got, want);
     // Each entry carries its node's record and status.

@@ -35,10 +35,10 @@ constexpr const char* kNodelist =
     "Host,281,Net_281,Hamburg,Hanna_Host,49-40-0000,9600,CM\r\n"
     ",2,Two_BBS,Hamburg,Otto_Smith,49-40-2222,9600,CM\r\n";
 
-constexpr const char* kPoints = "Boss,2:280/100\r\n,7,Point_Seven,Berlin,Petra_Point,-Unpublished-,9600,\r\n";
+constexpr const char* kPoints =
+    "Boss,2:280/100\r\n,7,Point_Seven,Berlin,Petra_Point,-Unpublished-,9600,\r\n";
 
-constexpr const char* kPhone =
-    "DIAL\n  0  00\n  49-30-  /\nEND\nCOST\n  3  9\n  49-30-  1\nEND\n";
+constexpr const char* kPhone = "DIAL\n  0  00\n  49-30-  /\nEND\nCOST\n  3  9\n  49-30-  1\nEND\n";
 
 // A FrontDoor user's own FDOPT (NOMOUSE) or TASK must not change what the tests see.
 const std::string kOwnEnvironment = "unset FDOPT TASK; ";
@@ -88,9 +88,9 @@ class EndToEnd : public ::testing::Test {
   // see what the terminal showed before and after.
   void start(const std::string& arguments = "") {
     const std::string script = "printf 'BEFORE-MARKER\\n'; " + kOwnEnvironment + "cd " +
-                               shellQuote(dir_.string()) +
-                               " && FD=" + shellQuote(db().string()) + " " + shellQuote(kTessary) +
-                               " " + arguments + "; echo EXIT=$? > exit.txt; sleep 600";
+                               shellQuote(dir_.string()) + " && FD=" + shellQuote(db().string()) +
+                               " " + shellQuote(kTessary) + " " + arguments +
+                               "; echo EXIT=$? > exit.txt; sleep 600";
     int code = -1;
     // A server left by a killed run of a test with the same process number would refuse
     // the session.
@@ -284,7 +284,8 @@ TEST_F(EndToEnd, BatchLookupFoundAndNotFound) {
   int code = -1;
   const std::string env =
       kOwnEnvironment + "cd " + shellQuote(dir_.string()) + " && FD=" + shellQuote(db().string());
-  std::string out = run(env + " " + kTessary + " /CRITERION:2:280/5 /DROP:drop.txt </dev/null 2>&1", &code);
+  std::string out =
+      run(env + " " + kTessary + " /CRITERION:2:280/5 /DROP:drop.txt </dev/null 2>&1", &code);
   EXPECT_EQ(code, 0) << out;
   EXPECT_EQ(readFile(drop()), kFiveRecord);
   EXPECT_EQ(out.find('\x1b'), std::string::npos) << "terminal sequences in batch output";
@@ -300,8 +301,8 @@ TEST_F(EndToEnd, BatchLookupFoundAndNotFound) {
   EXPECT_FALSE(busyFileLeft());
 
   // A drop file that cannot be written is no choice a caller could trust.
-  out = run(env + " " + kTessary + " /CRITERION:2:280/5 /DROP:nodir/drop.txt </dev/null 2>&1",
-            &code);
+  out =
+      run(env + " " + kTessary + " /CRITERION:2:280/5 /DROP:nodir/drop.txt </dev/null 2>&1", &code);
   EXPECT_EQ(code, 4) << out;
   EXPECT_NE(out.find("nodir/drop.txt"), std::string::npos) << out;
 
@@ -316,9 +317,8 @@ TEST_F(EndToEnd, BatchLookupFoundAndNotFound) {
 // mapping the variable to set.
 TEST_F(EndToEnd, UnusableDatabaseNamesTheFile) {
   const std::string command = kOwnEnvironment + "cd " + shellQuote(dir_.string()) +
-                              " && FD=" + shellQuote(db().string()) +
-                          " env -u TESSARY_DRIVE_Q " + shellQuote(kTessary) +
-                          " /CRITERION:5 </dev/null 2>&1";
+                              " && FD=" + shellQuote(db().string()) + " env -u TESSARY_DRIVE_Q " +
+                              shellQuote(kTessary) + " /CRITERION:5 </dev/null 2>&1";
   fs::rename(db() / "NODELIST.FDX", dir_ / "NODELIST.FDX");
   int code = -1;
   std::string out = run(command, &code);
@@ -336,7 +336,8 @@ TEST_F(EndToEnd, UnusableDatabaseNamesTheFile) {
   const std::string dosPath = "Q:\\FD\\";
   int replaced = 0;
   for (size_t at = setup.find(hostPath); at != std::string::npos; at = setup.find(hostPath, at)) {
-    setup.replace(at, hostPath.size(), dosPath + std::string(hostPath.size() - dosPath.size(), '\0'));
+    setup.replace(at, hostPath.size(),
+                  dosPath + std::string(hostPath.size() - dosPath.size(), '\0'));
     ++replaced;
   }
   ASSERT_GT(replaced, 0);

@@ -131,7 +131,8 @@ std::vector<uint8_t> definitionFile() {
   std::vector<uint8_t> file;
   appendSection(file, "File", 1, 1, 16, 32, {{"Open", "Open a file"}, {"Quit", "Leave"}});
   appendSection(file, "Edit", 1, 1, 24, 81, {{"Cut", ""}, {"Copy", ""}, {"Paste", ""}});
-  appendSection(file, "Tools", 3, 2, 40, 40, {{"Sort the list by name", "Sort"}, {"Count", "Count"}});
+  appendSection(file, "Tools", 3, 2, 40, 40,
+                {{"Sort the list by name", "Sort"}, {"Count", "Count"}});
   return file;
 }
 

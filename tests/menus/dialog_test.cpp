@@ -83,8 +83,12 @@ TEST_F(DialogFixture, ArrowsAndTabsMoveAroundTheButtons) {
     int selected;
   };
   const std::vector<Case> cases = {
-      {{k::kRight}, 2}, {{k::kUp}, 2},   {{k::kTab}, 2},
-      {{k::kLeft}, 3},  {{k::kDown}, 3}, {{k::kShiftTab}, 3},
+      {{k::kRight}, 2},
+      {{k::kUp}, 2},
+      {{k::kTab}, 2},
+      {{k::kLeft}, 3},
+      {{k::kDown}, 3},
+      {{k::kShiftTab}, 3},
       {{k::kRight, k::kRight, k::kRight}, 1},  // right on the last: the first
       {{k::kTab, k::kTab, k::kShiftTab, k::kUp}, 3},
   };

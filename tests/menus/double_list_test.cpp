@@ -17,7 +17,9 @@ int g_listMatch(const Item& element, const Item& key) { return element.id == key
 struct Label {
   char text[8];
 };
-int g_listMatch(const Label& element, const Label& key) { return std::strcmp(element.text, key.text); }
+int g_listMatch(const Label& element, const Label& key) {
+  return std::strcmp(element.text, key.text);
+}
 
 // Like the address list: every element matches.
 struct Anything {
@@ -35,7 +37,8 @@ std::vector<std::uint16_t> ids(g_DoubleList<Item>& list) {
 // Walks backwards through the prev links so broken links show up.
 std::vector<std::uint16_t> idsBackwards(g_DoubleList<Item>& list) {
   std::vector<std::uint16_t> out;
-  for (auto* node = list.tail; node != nullptr; node = node->prev) out.insert(out.begin(), node->value.id);
+  for (auto* node = list.tail; node != nullptr; node = node->prev)
+    out.insert(out.begin(), node->value.id);
   return out;
 }
 
@@ -132,7 +135,8 @@ TEST(DoubleList, SortedListInsertsBeforeFirstGreaterAndKeepsArrivalOrder) {
     list.add(label);
   }
   std::vector<std::string> order;
-  for (auto* node = list.head; node != nullptr; node = node->next) order.emplace_back(node->value.text);
+  for (auto* node = list.head; node != nullptr; node = node->next)
+    order.emplace_back(node->value.text);
   EXPECT_EQ(order, (std::vector<std::string>{"a", "c", "c", "m", "x"}));
   EXPECT_EQ(list.head->prev, nullptr);
   EXPECT_EQ(std::string(list.tail->value.text), "x");
@@ -205,7 +209,8 @@ TEST_F(IteratorTest, GoToRangeCheck) {
     std::uint32_t target;
     bool hit;
   };
-  for (const Case& c : {Case{0, false}, Case{4, false}, Case{0xFFFFFFFFu, false}, Case{1, true}, Case{3, true}}) {
+  for (const Case& c :
+       {Case{0, false}, Case{4, false}, Case{0xFFFFFFFFu, false}, Case{1, true}, Case{3, true}}) {
     it.goTo(2);
     Item* got = it.goTo(c.target);
     if (c.hit) {

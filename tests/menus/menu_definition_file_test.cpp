@@ -19,7 +19,8 @@ std::vector<uint8_t> threeSections() {
   std::vector<SectionEntry> big(257, SectionEntry{"entry", "help"});
   big[1].text = "Tools";
   appendSection(file, "Edit", 2, 1, 128, 128, big);
-  appendSection(file, "Tools", 3, 2, 20, 40, {{"Sort", "Sort the list"}, {"Count", "Count"}, {"Dump", ""}});
+  appendSection(file, "Tools", 3, 2, 20, 40,
+                {{"Sort", "Sort the list"}, {"Count", "Count"}, {"Dump", ""}});
   return file;
 }
 

@@ -176,15 +176,15 @@ TEST_F(ScrollFixture, StartLinesAreClampedAndCentred) {
       {100, g_scrollmenu::kFirstLine, {50, 40}, {1, 1}},
       {100, g_scrollmenu::kLastLine, {1, 1}, {100, 81}},
       {100, g_scrollmenu::kKeepPosition, {50, 40}, {50, 40}},
-      {100, 45, {50, 40}, {45, 40}},       // on the page: the page stays
-      {100, 21, {1, 1}, {21, 11}},         // just below the page: centred on it
-      {100, 95, {1, 1}, {95, 81}},         // centring would run past the end
+      {100, 45, {50, 40}, {45, 40}},  // on the page: the page stays
+      {100, 21, {1, 1}, {21, 11}},    // just below the page: centred on it
+      {100, 95, {1, 1}, {95, 81}},    // centring would run past the end
       {100, 3, {50, 40}, {3, 1}},
-      {100, 150, {1, 1}, {100, 81}},       // remembered from a longer list
+      {100, 150, {1, 1}, {100, 81}},  // remembered from a longer list
       {30, 150, {1, 1}, {30, 11}},
       {100, 0, {50, 40}, {1, 1}},
       {100, -7, {50, 40}, {1, 1}},
-      {100, 70000, {1, 1}, {100, 81}},     // beyond 16 bits
+      {100, 70000, {1, 1}, {100, 81}},  // beyond 16 bits
   };
   for (const Case& c : cases) {
     MenuScreen s;
@@ -201,7 +201,8 @@ TEST_F(ScrollFixture, StartLinesAreClampedAndCentred) {
     // The chosen line is the highlighted one on the screen.
     const int barRow = 1 + 1 + (m.currentLine - m.topLine);
     EXPECT_EQ(s.attrAt(2, barRow), kBar) << c.start;
-    EXPECT_EQ(s.textAt(2, barRow, 10), (std::to_string(m.currentLine) + "          ").substr(0, 10));
+    EXPECT_EQ(s.textAt(2, barRow, 10),
+              (std::to_string(m.currentLine) + "          ").substr(0, 10));
   }
 }
 
@@ -248,8 +249,8 @@ TEST_F(ScrollFixture, PagingKeepsTheBarsRowOnThePage) {
 TEST_F(ScrollFixture, KeysThatEndTheRunAreReturnedUnchanged) {
   open(100);
   const std::vector<std::pair<uint16_t, int>> cases = {
-      {k::kTab, 9}, {k::kEnter, 13}, {k::kEsc, 27}, {0x1E61, 'a'}, {k::kF1, 0x3B00},
-      {k::kLeft, 0x4B00}, {k::kShiftTab, 0x0F00}};
+      {k::kTab, 9},     {k::kEnter, 13},    {k::kEsc, 27},         {0x1E61, 'a'},
+      {k::kF1, 0x3B00}, {k::kLeft, 0x4B00}, {k::kShiftTab, 0x0F00}};
   for (auto [word, code] : cases) {
     screen.keys({k::kDown, k::kUp, k::kPgDn, k::kPgUp, k::kHome, k::kEnd, k::kCtrlPgDn,
                  k::kCtrlPgUp, word});
@@ -368,8 +369,8 @@ TEST_F(ScrollFixture, TrackClicksNearTheEndKeepTheBarOnThePage) {
 TEST_F(ScrollFixture, ClicksBesideAShortListSelectNothing) {
   open(5);
   // Below the last line, and the right frame where no scroll bar is drawn.
-  for (auto [col, row] : {std::pair{20, 7}, std::pair{20, 21}, std::pair{78, 20},
-                          std::pair{78, 21}}) {
+  for (auto [col, row] :
+       {std::pair{20, 7}, std::pair{20, 21}, std::pair{78, 20}, std::pair{78, 21}}) {
     menu->passes.clear();
     screen.click(col, row);
     screen.keys({k::kEnter});

@@ -115,12 +115,9 @@ TEST_F(MultitaskerTest, ReleaseCallsTheActiveKindsRoutine) {
     Calls expected;
   };
   const Case cases[] = {
-      {mtNone, {}},
-      {mtDesqView, {{0x15, 0x101A}, {0x15, 0x1000}, {0x15, 0x1025}}},
-      {mtWindows, idle},
-      {mtOs2v20, idle},
-      {mtOs2v21, idle},
-      {static_cast<MultitaskerKind>(9), {}},
+      {mtNone, {}},      {mtDesqView, {{0x15, 0x101A}, {0x15, 0x1000}, {0x15, 0x1025}}},
+      {mtWindows, idle}, {mtOs2v20, idle},
+      {mtOs2v21, idle},  {static_cast<MultitaskerKind>(9), {}},
   };
   for (const Case& c : cases) {
     activeMultitasker = c.kind;

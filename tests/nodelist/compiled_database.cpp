@@ -1,7 +1,6 @@
 #include "compiled_database.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -25,7 +24,10 @@ fs::path scratchFolder(const std::string& name) {
   static const fs::path base = [] {
     fs::path b = fs::temp_directory_path() / ("tnl" + std::to_string(::getpid()));
     fs::remove_all(b);
-    std::atexit([] { std::error_code ignored; fs::remove_all(base, ignored); });
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(base, ignored);
+    });
     return b;
   }();
   fs::path folder = base / (name.substr(0, 8) + std::to_string(++counter));
@@ -60,7 +62,8 @@ std::vector<uint8_t> readBytes(const fs::path& file) {
 
 void writeBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 namespace {

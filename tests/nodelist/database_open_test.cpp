@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <strings.h>
 
 #include <algorithm>
@@ -17,8 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint16_t kDataPerUse = FrontDoorNode::perUseNodeData | FrontDoorNode::perUseNetList |
-                                 FrontDoorNode::perUsePointList;
+constexpr uint16_t kDataPerUse =
+    FrontDoorNode::perUseNodeData | FrontDoorNode::perUseNetList | FrontDoorNode::perUsePointList;
 
 void touch(const fs::path& file) { std::ofstream(file).put('x'); }
 
@@ -26,7 +25,8 @@ class DatabaseOpen : public ::testing::Test {
  protected:
   void SetUp() override {
     folder = testdb::scratchFolder("open");
-    db = testdb::compile(folder, testdb::listText("world.txt"), {"--layout", "1", "--country", "49"});
+    db = testdb::compile(folder, testdb::listText("world.txt"),
+                         {"--layout", "1", "--country", "49"});
     ASSERT_FALSE(db.empty());
     semaphores = folder / "sem";
     fs::create_directories(semaphores);
@@ -50,7 +50,10 @@ TEST(DatabasePaths, BackslashRuleAndOnlyWhileClosed) {
   struct Case {
     const char* given;
     const char* stored;
-  } cases[] = {{"", ""}, {"C:", "C:"}, {"C:\\FD", "C:\\FD\\"}, {"C:\\FD\\", "C:\\FD\\"},
+  } cases[] = {{"", ""},
+               {"C:", "C:"},
+               {"C:\\FD", "C:\\FD\\"},
+               {"C:\\FD\\", "C:\\FD\\"},
                {"/srv/fd/", "/srv/fd/\\"}};
   for (const Case& c : cases) {
     FrontDoorNode database;
@@ -117,9 +120,9 @@ TEST_F(DatabaseOpen, FatalErrorsCloseEverything) {
       {"PHONE.FDX", 0, {}, -1, fdnError::phoneIndexOpen},
       {"NODELIST.123", 0, {}, -1, fdnError::nodelistUnavailable},
       {"NODELIST.FDX", 12, {0xE6, 0x02, 0, 0}, 0, fdnError::nodeIndexHeader},  // page size 742
-      {"NODELIST.FDX", 260, {3}, 0, fdnError::nodeIndexHeader},               // format byte
-      {"NODELIST.FDX", 0, {}, 200, fdnError::nodeIndexHeader},                // short header
-      {"NODELIST.FDX", 0, {}, 290, fdnError::nodeIndexHeader},                // short info block
+      {"NODELIST.FDX", 260, {3}, 0, fdnError::nodeIndexHeader},                // format byte
+      {"NODELIST.FDX", 0, {}, 200, fdnError::nodeIndexHeader},                 // short header
+      {"NODELIST.FDX", 0, {}, 290, fdnError::nodeIndexHeader},                 // short info block
       {"USERLIST.FDX", 12, {0x26, 0x04, 0, 0}, 0, fdnError::userIndexHeader},  // 1062
       {"USERLIST.FDX", 0, {}, 10, fdnError::userIndexHeader},
       {"PHONE.FDX", 12, {0xA6, 0x03, 0, 0}, 0, fdnError::phoneIndexHeader},  // 934
@@ -138,10 +141,11 @@ TEST_F(DatabaseOpen, FatalErrorsCloseEverything) {
       std::copy(c.patch.begin(), c.patch.end(), bytes.begin() + static_cast<long>(c.patchOffset));
       testdb::writeBytes(file, bytes);
     }
-    FrontDoorNode database(testdb::dosDirectory(copy).c_str(), testdb::dosDirectory(semaphores).c_str(),
-                           0, 0);
+    FrontDoorNode database(testdb::dosDirectory(copy).c_str(),
+                           testdb::dosDirectory(semaphores).c_str(), 0, 0);
     EXPECT_TRUE(database.isClosed()) << c.file << " " << c.patchOffset << " " << c.truncateTo;
-    EXPECT_EQ(database.getError(), c.error) << c.file << " " << c.patchOffset << " " << c.truncateTo;
+    EXPECT_EQ(database.getError(), c.error)
+        << c.file << " " << c.patchOffset << " " << c.truncateTo;
     EXPECT_EQ(database.nodeIndexFile.isOpen + database.userIndexFile.isOpen +
                   database.phoneIndexFile.isOpen + database.dataFiles[0].isOpen,
               0);
@@ -150,7 +154,8 @@ TEST_F(DatabaseOpen, FatalErrorsCloseEverything) {
 }
 
 TEST_F(DatabaseOpen, MissingNodelistWithTextExtensionIsNotFatal) {
-  fs::path textual = testdb::compile(folder / "xyz", testdb::listText("world.txt"), {"--extension", "XYZ"});
+  fs::path textual =
+      testdb::compile(folder / "xyz", testdb::listText("world.txt"), {"--extension", "XYZ"});
   fs::remove(textual / "NODELIST.XYZ");
   FrontDoorNode database(testdb::dosDirectory(textual).c_str(), "", kDataPerUse, 0);
   EXPECT_FALSE(database.isClosed());
@@ -177,7 +182,8 @@ TEST_F(DatabaseOpen, EmptyRootPagesAreRecordedButNotFatal) {
     EXPECT_FALSE(database.isClosed()) << c.file;
     EXPECT_EQ(database.getError(), c.error) << c.file;
     FDNFind cursor;
-    EXPECT_EQ(database.findAddress(cursor, AKA{2, 280, 1, 0}) + database.findUser(cursor, "ONE_"), 1)
+    EXPECT_EQ(database.findAddress(cursor, AKA{2, 280, 1, 0}) + database.findUser(cursor, "ONE_"),
+              1)
         << "only the index with the damaged root fails";
     EXPECT_EQ(database.getError(), c.error);
   }
@@ -190,14 +196,16 @@ TEST_F(DatabaseOpen, BusyFilesTakeTheFirstFreeNumberAndCloseDeletesItsOwn) {
   EXPECT_EQ(first->busyNumber, 2);
   auto second = openDatabase(kDataPerUse);
   EXPECT_EQ(second->busyNumber, 3);
-  EXPECT_EQ(busyFiles(), (std::vector<std::string>{"FDNODE0.BSY", "FDNODE2.BSY", "FDNODE3.BSY", "fdnode1.bsy"}));
+  EXPECT_EQ(busyFiles(),
+            (std::vector<std::string>{"FDNODE0.BSY", "FDNODE2.BSY", "FDNODE3.BSY", "fdnode1.bsy"}));
 
   first->close();
   EXPECT_EQ(first->busyNumber, -1);
   auto third = openDatabase(kDataPerUse);  // takes number 2 again
   EXPECT_EQ(third->busyNumber, 2);
   first.reset();  // a second close must not delete the file the third one holds
-  EXPECT_EQ(busyFiles(), (std::vector<std::string>{"FDNODE0.BSY", "FDNODE2.BSY", "FDNODE3.BSY", "fdnode1.bsy"}));
+  EXPECT_EQ(busyFiles(),
+            (std::vector<std::string>{"FDNODE0.BSY", "FDNODE2.BSY", "FDNODE3.BSY", "fdnode1.bsy"}));
   second.reset();
   third.reset();
   EXPECT_EQ(busyFiles(), (std::vector<std::string>{"FDNODE0.BSY", "fdnode1.bsy"}));
@@ -234,8 +242,9 @@ TEST_F(DatabaseOpen, FreezeAndThawFollowTheSemaphores) {
     const char* semaphore;
     int16_t task;
     bool freezes;
-  } cases[] = {{"FDNC.NOW", 0, true},      {"fdnc.now", 0, true},          {"FDNLFREZ.ALL", 0, true},
-               {"FDNLFREZ.0", 0, true},    {"FDNLFREZ.5", 5, true},        {"FDNLFREZ.0", 5, false},
+  } cases[] = {{"FDNC.NOW", 0, true},        {"fdnc.now", 0, true},
+               {"FDNLFREZ.ALL", 0, true},    {"FDNLFREZ.0", 0, true},
+               {"FDNLFREZ.5", 5, true},      {"FDNLFREZ.0", 5, false},
                {"FDNLFREZ.123", 1234, true}, {"FDNLFREZ.40000", -25536, true}};
   for (const Case& c : cases) {
     auto database = openDatabase(kDataPerUse, c.task);
@@ -348,7 +357,9 @@ TEST_F(DatabaseOpen, PerUseIndexesAreOpenedOnlyAroundAQuery) {
   auto database = openDatabase(kDataPerUse | FrontDoorNode::perUseNodeIndex |
                                FrontDoorNode::perUseUserIndex | FrontDoorNode::perUsePhoneIndex);
   ASSERT_FALSE(database->isClosed());
-  EXPECT_EQ(database->nodeIndexFile.isOpen + database->userIndexFile.isOpen + database->phoneIndexFile.isOpen, 0);
+  EXPECT_EQ(database->nodeIndexFile.isOpen + database->userIndexFile.isOpen +
+                database->phoneIndexFile.isOpen,
+            0);
   FDNFind cursor;
   EXPECT_EQ(database->findNodes(cursor, 2, 280), 0);
   EXPECT_EQ(database->findNext(cursor), 0);

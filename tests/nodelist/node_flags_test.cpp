@@ -1,10 +1,11 @@
+#include "nodelist/node_flags.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 
 #include "nodelist/front_door_node.h"
-#include "nodelist/node_flags.h"
 
 namespace {
 
@@ -23,15 +24,15 @@ struct FlagCase {
 TEST(NodeFlags, NamesFollowTheTableOfTheLayout) {
   const FlagCase cases[] = {
       {1, bits({0, 17}), "CM,XA"},
-      {0, bits({0, 17}), "V42"},             // bit 0 means nothing in the older layout
-      {0, bits({1, 3, 23}), "CM,LO,HST"},    // table order, not bit order
+      {0, bits({0, 17}), "V42"},           // bit 0 means nothing in the older layout
+      {0, bits({1, 3, 23}), "CM,LO,HST"},  // table order, not bit order
       {0, bits({25, 5, 12}), "MNP,UISDNA,PEP"},
       {1, bits({28, 13, 3}), "MN,X2C,V120H"},
       {0, 0, ""},
       {1, 0, ""},
-      {0, bits({0, 13, 29, 30, 31}), ""},    // bits without a name
+      {0, bits({0, 13, 29, 30, 31}), ""},  // bits without a name
       {1, bits({9, 15, 16, 29, 30, 31}), ""},
-      {7, bits({0}), "CM"},                  // any revision but 0 is the newer layout
+      {7, bits({0}), "CM"},  // any revision but 0 is the newer layout
   };
   for (const FlagCase& c : cases) {
     std::array<char, 128> out{};

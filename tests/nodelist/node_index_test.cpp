@@ -65,13 +65,17 @@ TEST(NodeKeys, HexTextOrdersLikeTheNumbers) {
     const char* b;
     int result;
   } cases[] = {
-      {"0002011800010000", "0002011800010000", 0},  {"0002011800010001", "0002011800010000", 1},
-      {"0002011700010000", "0002011800010000", -1}, {"0002_11700010000", "0002ffff00010000", 0},
-      {"0002,11800010000", "0002f11800010000", 0},  {"0002,11800010000", "0002f11900010000", -1},
-      {"\x81\x41\x41\x41\x41\x41\x41\x41\x41\x41\x41\x41\x41\x41\x41\x41",
-       "AAAAAAAAAAAAAAAA", 1},  // bytes compare unsigned
+      {"0002011800010000", "0002011800010000", 0},
+      {"0002011800010001", "0002011800010000", 1},
+      {"0002011700010000", "0002011800010000", -1},
+      {"0002_11700010000", "0002ffff00010000", 0},
+      {"0002,11800010000", "0002f11800010000", 0},
+      {"0002,11800010000", "0002f11900010000", -1},
+      {"\x81\x41\x41\x41\x41\x41\x41\x41\x41\x41\x41\x41\x41\x41\x41\x41", "AAAAAAAAAAAAAAAA",
+       1},  // bytes compare unsigned
   };
-  for (const Case& c : cases) EXPECT_EQ(FrontDoorNode::compareKeys(k(c.a), k(c.b)), c.result) << c.a << " " << c.b;
+  for (const Case& c : cases)
+    EXPECT_EQ(FrontDoorNode::compareKeys(k(c.a), k(c.b)), c.result) << c.a << " " << c.b;
 }
 
 // Every listing on the small world, for one-page and for deep trees.
@@ -79,7 +83,8 @@ class WorldListings : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     folder = testdb::scratchFolder("world");
-    db = testdb::compile(folder, testdb::listText("world.txt"), {"--page-entries", std::to_string(GetParam())});
+    db = testdb::compile(folder, testdb::listText("world.txt"),
+                         {"--page-entries", std::to_string(GetParam())});
     ASSERT_FALSE(db.empty());
     database = openAt(db);
   }
@@ -91,14 +96,16 @@ class WorldListings : public ::testing::TestWithParam<int> {
 TEST_P(WorldListings, Zones) {
   // Zone 1 (only a point of 1:103) and zone 4 (nets 1 and 5, no 4:4/0) have no zone entry;
   // zone 3 has nets below its number and is found by the exact search for 3:3/0.
-  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findZones(c); })), "2:2/0 3:3/0 5:5/0");
+  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findZones(c); })),
+            "2:2/0 3:3/0 5:5/0");
 }
 
 TEST_P(WorldListings, Nets) {
   // Net 5 has a point but no host entry: passed over.
   EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findNets(c, 2); })),
             "2:2/0 2:24/0 2:280/0 2:281/0");
-  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findNets(c, 3); })), "3:1/0 3:2/0 3:3/0");
+  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findNets(c, 3); })),
+            "3:1/0 3:2/0 3:3/0");
   EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findNets(c, 7); })), "");
   EXPECT_EQ(cursor.done, 1);
 }
@@ -107,16 +114,19 @@ TEST_P(WorldListings, NodesSkipPointsAndStopAtTheLastNodeNumber) {
   // 2:280/7.1 has no node entry; the listing must also end after node 65535.
   EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findNodes(c, 2, 280); })),
             "2:280/0 2:280/1 2:280/2 2:280/3 2:280/4 2:280/5 2:280/6 2:280/65535");
-  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findNodes(c, 3, 3); })), "3:3/0 3:3/5");
+  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findNodes(c, 3, 3); })),
+            "3:3/0 3:3/5");
   EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findNodes(c, 2, 282); })), "");
 }
 
 TEST_P(WorldListings, PointsStartWithTheNode) {
   EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findPoints(c, 2, 280, 1); })),
             "2:280/1 2:280/1.1 2:280/1.2");
-  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findPoints(c, 2, 280, 65535); })),
-            "2:280/65535 2:280/65535.65535");
-  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findPoints(c, 2, 280, 3); })), "2:280/3");
+  EXPECT_EQ(
+      text(listAll(cursor, [&](FDNFind& c) { return database->findPoints(c, 2, 280, 65535); })),
+      "2:280/65535 2:280/65535.65535");
+  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findPoints(c, 2, 280, 3); })),
+            "2:280/3");
 }
 
 TEST_P(WorldListings, EntryFields) {
@@ -124,8 +134,9 @@ TEST_P(WorldListings, EntryFields) {
     AKA address;
     int16_t status;
     uint16_t hubNet, hubNode;
-  } cases[] = {{{2, 24, 0, 0}, 2, 0, 0},   {{2, 280, 2, 0}, 4, 280, 2}, {{2, 280, 3, 0}, 0, 280, 2},
-               {{2, 280, 4, 0}, 5, 280, 2}, {{2, 280, 5, 0}, 6, 280, 2}, {{2, 280, 6, 0}, 7, 280, 2}};
+  } cases[] = {{{2, 24, 0, 0}, 2, 0, 0},    {{2, 280, 2, 0}, 4, 280, 2},
+               {{2, 280, 3, 0}, 0, 280, 2}, {{2, 280, 4, 0}, 5, 280, 2},
+               {{2, 280, 5, 0}, 6, 280, 2}, {{2, 280, 6, 0}, 7, 280, 2}};
   for (const Case& c : cases) {
     ASSERT_EQ(database->findAddress(cursor, c.address), 0) << text(c.address);
     EXPECT_EQ(cursor.address(), c.address);
@@ -173,9 +184,14 @@ TEST_P(WorldListings, FilterIsAskedForEveryCandidate) {
   EXPECT_EQ(database->findZones(none), 1);
   EXPECT_EQ(database->findNets(none, 2), 1);
   FilteredFind notZoneTwo([](const FDNFind& c) { return c.zone != 2; });
-  EXPECT_EQ(text(listAll(notZoneTwo, [&](FDNFind& c) { return database->findZones(c); })), "3:3/0 5:5/0");
+  EXPECT_EQ(text(listAll(notZoneTwo, [&](FDNFind& c) { return database->findZones(c); })),
+            "3:3/0 5:5/0");
   FilteredFind notOne([](const FDNFind& c) { return c.address() != AKA{2, 280, 1, 0}; });
-  EXPECT_EQ(text(listAll(notOne, [&](FDNFind& c) { return database->findAddress(c, AKA{2, 280, 1, 0}); })), "");
+  EXPECT_EQ(text(listAll(notOne,
+                         [&](FDNFind& c) {
+                           return database->findAddress(c, AKA{2, 280, 1, 0});
+                         })),
+            "");
 }
 
 TEST_P(WorldListings, InternalReferenceFindsTheEntryAgain) {
@@ -193,7 +209,8 @@ TEST_P(WorldListings, InternalReferenceFindsTheEntryAgain) {
   EXPECT_EQ(again.kind, FDNFind::kindAddress);
 
   // An entry number past the page's count, a page 0 or an unknown tag: not placed.
-  for (uint32_t bad : {(reference & 0xFFFFFF00u) | 0xFFu, 0xFF000000u | (reference & 0xFFu), 0x12000000u | (reference & 0xFFFFFF)})
+  for (uint32_t bad : {(reference & 0xFFFFFF00u) | 0xFFu, 0xFF000000u | (reference & 0xFFu),
+                       0x12000000u | (reference & 0xFFFFFF)})
     EXPECT_EQ(again.seekInternal(bad), 0) << std::hex << bad;
 }
 
@@ -219,7 +236,8 @@ TEST(NodeListing, PointOfTheNextNetEndsTheListing) {
 
   auto database = openAt(db);
   FDNFind cursor;
-  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findNodes(c, 2, 4); })), "2:4/0 2:4/1 2:4/2");
+  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findNodes(c, 2, 4); })),
+            "2:4/0 2:4/1 2:4/2");
 }
 
 TEST(NodeListing, ExactMatchesWithReferenceZeroOrAllOnesAreStillFound) {
@@ -228,8 +246,10 @@ TEST(NodeListing, ExactMatchesWithReferenceZeroOrAllOnesAreStillFound) {
   fs::path db = testdb::compile(folder, testdb::listText("world.txt"));
   ASSERT_FALSE(db.empty());
   auto fdx = testdb::readBytes(db / "NODELIST.FDX");
-  const std::pair<AKA, uint32_t> patches[] = {
-      {{2, 280, 1, 0}, 0}, {{2, 280, 0, 0}, 0xFFFFFFFFu}, {{3, 3, 0, 0}, 0}, {{2, 2, 0, 0}, 0xFFFFFFFFu}};
+  const std::pair<AKA, uint32_t> patches[] = {{{2, 280, 1, 0}, 0},
+                                              {{2, 280, 0, 0}, 0xFFFFFFFFu},
+                                              {{3, 3, 0, 0}, 0},
+                                              {{2, 2, 0, 0}, 0xFFFFFFFFu}};
   for (const auto& [address, reference] : patches) {
     long entry = testdb::findNodeEntry(fdx, address);
     ASSERT_GE(entry, 0) << text(address);
@@ -244,7 +264,8 @@ TEST(NodeListing, ExactMatchesWithReferenceZeroOrAllOnesAreStillFound) {
     EXPECT_EQ(cursor.recordRef, reference) << text(address);
   }
   // Zone 3 is found only by the exact search for 3:3/0; the host 2:280/0 heads its net.
-  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findZones(c); })), "2:2/0 3:3/0 5:5/0");
+  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findZones(c); })),
+            "2:2/0 3:3/0 5:5/0");
   EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findNodes(c, 2, 280); })),
             "2:280/0 2:280/1 2:280/2 2:280/3 2:280/4 2:280/5 2:280/6 2:280/65535");
 }
@@ -254,7 +275,8 @@ TEST(NodeListing, OutOfOrderEntriesEndTheListingInsteadOfLooping) {
   // to node 6 by a new search, whose next step meets the same point again.
   fs::path folder = testdb::scratchFolder("order");
   std::string list = "Zone,2,Z,Here,A_B,1-1,9600,\nHost,280,H,Here,C_D,1-2,9600,\n";
-  for (int node = 1; node <= 6; ++node) list += "," + std::to_string(node) + ",N,Here,E_F,1-3,9600,\n";
+  for (int node = 1; node <= 6; ++node)
+    list += "," + std::to_string(node) + ",N,Here,E_F,1-3,9600,\n";
   list += "Point,1,P,Here,G_H,1-4,9600,\nHost,281,H,Here,I_J,1-5,9600,\n";
   for (int pageEntries : {32, 2}) {
     fs::path db = testdb::compile(folder / std::to_string(pageEntries), list,
@@ -295,7 +317,8 @@ std::string generatedList(std::vector<AKA>& addresses) {
   }
   std::sort(addresses.begin(), addresses.end(), [](const AKA& a, const AKA& b) {
     return FrontDoorNode::compareKeys(FrontDoorNode::makeNodeKey(a.zone, a.net, a.node, a.point),
-                                      FrontDoorNode::makeNodeKey(b.zone, b.net, b.node, b.point)) < 0;
+                                      FrontDoorNode::makeNodeKey(b.zone, b.net, b.node, b.point)) <
+           0;
   });
   return list.str();
 }
@@ -304,7 +327,8 @@ class DeepTree : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     folder = testdb::scratchFolder("deep");
-    db = testdb::compile(folder, generatedList(addresses), {"--page-entries", std::to_string(GetParam())});
+    db = testdb::compile(folder, generatedList(addresses),
+                         {"--page-entries", std::to_string(GetParam())});
     ASSERT_FALSE(db.empty());
   }
   // Zones, then their nets, nodes and points, as the screens go down the levels.
@@ -314,7 +338,8 @@ class DeepTree : public ::testing::TestWithParam<int> {
     for (database.findZones(zones); !zones.done; zones.next())
       for (database.findNets(nets, zones.zone); !nets.done; nets.next())
         for (database.findNodes(nodes, nets.zone, nets.net); !nodes.done; nodes.next())
-          for (database.findPoints(points, nodes.zone, nodes.net, nodes.node); !points.done; points.next())
+          for (database.findPoints(points, nodes.zone, nodes.net, nodes.node); !points.done;
+               points.next())
             seen.push_back(points.address());
     return seen;
   }
@@ -347,7 +372,8 @@ TEST_P(DeepTree, WalkListsEveryAddressOnceInOrder) {
 }
 
 TEST_P(DeepTree, WorksWithoutTheRootCopy) {
-  auto database = openAt(db, kIndexesOnly | FrontDoorNode::noNodeRootCache | FrontDoorNode::perUseNodeIndex);
+  auto database =
+      openAt(db, kIndexesOnly | FrontDoorNode::noNodeRootCache | FrontDoorNode::perUseNodeIndex);
   EXPECT_EQ(database->nodeRootPage, nullptr);
   EXPECT_EQ(text(walk(*database)), text(addresses));
 }
@@ -393,7 +419,8 @@ const Damage kDamages[] = {
          if (testdb::le32(fdx, at + 1) == 0) leaves.push_back(page);
        });
        for (std::size_t i = 0; i < leaves.size(); ++i)
-         testdb::putLe32(fdx, leaves[i] * kPage + 1, static_cast<uint32_t>(leaves[(i + 1) % leaves.size()]));
+         testdb::putLe32(fdx, leaves[i] * kPage + 1,
+                         static_cast<uint32_t>(leaves[(i + 1) % leaves.size()]));
      }},
     {"internal page without children",
      [](std::vector<uint8_t>& fdx, uint32_t root) {

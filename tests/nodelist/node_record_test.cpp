@@ -17,7 +17,9 @@ std::string nodelistText() {
          "Zone,2,Zone_Two,Somewhere,Zone_Coordinator,49-30-111,9600,CM\r\n"
          "Host,280,Net_280,Some_City,Net_Host,49-30-222,2400,XA\r\n"
          ",100,Fido_Node,Some_City,John_Doe,1-555-0100,9600,CM,XA\r\n"
-         ",101," + longName + ",Far_Town,Jane_Roe,49-89-555-123,300,MO,XW,V32B,V42B,HST\r\n"
+         ",101," +
+         longName +
+         ",Far_Town,Jane_Roe,49-89-555-123,300,MO,XW,V32B,V42B,HST\r\n"
          // The last line has no line end: the record reader meets the end of the file.
          ",102,Last_Line,End_Town,Last_Sysop,49-30-555-999,2400,LO";
 }
@@ -48,10 +50,9 @@ Opened compileAll(const std::string& name, int layout) {
   std::string netList = o.files->input("private.txt", privateText);
   std::string points = o.files->input("points.txt", pointText);
   std::string nodes = o.files->input("nodes.txt", nodesText);
-  o.folder = o.files->compile(
-      "db", {"--private", netList, "--points", points, "--nodes", nodes, "--layout",
-             std::to_string(layout), "--country", "49", "--setup", "--home", "2:280/100",
-             nodelist});
+  o.folder = o.files->compile("db", {"--private", netList, "--points", points, "--nodes", nodes,
+                                     "--layout", std::to_string(layout), "--country", "49",
+                                     "--setup", "--home", "2:280/100", nodelist});
   return o;
 }
 
@@ -80,24 +81,34 @@ struct StorageCase {
 
 TEST(NodeRecord, EveryStorageGivesTheSameFields) {
   const StorageCase cases[] = {
-      {{2, 280, 100, 0}, FrontDoorNode::storageNodelist,
-       {"Fido Node", "Some City", "John Doe", "1-555-0100", "CM,XA", 9600}, 9600},
-      {{2, 281, 1, 0}, FrontDoorNode::storageNetList,
-       {"Private Node", "Hidden City", "Private Sysop", "49-40-555", "XA,V32B", 14400}, 14400},
-      {{2, 280, 100, 1}, FrontDoorNode::storagePointList,
-       {"Point One", "Some City", "Point Sysop", "1-555-0101", "MO", 2400}, 2400},
-      {{2, 280, 200, 0}, FrontDoorNode::storageNodeData,
-       {"Held System", "Record Town", "Rec Sysop", "49-30-555-200", "CM,XA", 4800}, 14400},
-      {{2, 280, 201, 0}, FrontDoorNode::storageNodeData,
-       {"Slow System", "Record Town", "Slow Sysop", "49-30-555-201", "", 0}, 2400},
+      {{2, 280, 100, 0},
+       FrontDoorNode::storageNodelist,
+       {"Fido Node", "Some City", "John Doe", "1-555-0100", "CM,XA", 9600},
+       9600},
+      {{2, 281, 1, 0},
+       FrontDoorNode::storageNetList,
+       {"Private Node", "Hidden City", "Private Sysop", "49-40-555", "XA,V32B", 14400},
+       14400},
+      {{2, 280, 100, 1},
+       FrontDoorNode::storagePointList,
+       {"Point One", "Some City", "Point Sysop", "1-555-0101", "MO", 2400},
+       2400},
+      {{2, 280, 200, 0},
+       FrontDoorNode::storageNodeData,
+       {"Held System", "Record Town", "Rec Sysop", "49-30-555-200", "CM,XA", 4800},
+       14400},
+      {{2, 280, 201, 0},
+       FrontDoorNode::storageNodeData,
+       {"Slow System", "Record Town", "Slow Sysop", "49-30-555-201", "", 0},
+       2400},
   };
   for (int layout : {0, 1}) {
     Opened o = compileAll("storages", layout);
     FrontDoorNode database(o.folder.c_str(), "", 0);
     ASSERT_FALSE(database.isClosed());
     for (const StorageCase& c : cases) {
-      SCOPED_TRACE(testing::Message() << "layout " << layout << " node " << c.address.net
-                                      << "/" << c.address.node << "." << c.address.point);
+      SCOPED_TRACE(testing::Message() << "layout " << layout << " node " << c.address.net << "/"
+                                      << c.address.node << "." << c.address.point);
       FDNFind cursor;
       ASSERT_EQ(database.findAddress(cursor, c.address), 0);
       EXPECT_EQ(cursor.recordRef >> 24, c.storage);
@@ -291,10 +302,9 @@ TEST(RecordText, BaudFieldsAndSpeedCodes) {
     uint8_t code;
     uint32_t older, newer;
   };
-  const Case cases[] = {{1, 0, 300},         {2, 300, 1200},     {3, 0, 2400},
-                        {6, 4800, 14400},    {10, 7200, 28800},  {17, 64000, 128000},
-                        {18, 0, 12000},      {21, 0, 256000},    {0, 0, 14400},
-                        {22, 0, 14400},      {255, 0, 14400}};
+  const Case cases[] = {{1, 0, 300},       {2, 300, 1200},      {3, 0, 2400},   {6, 4800, 14400},
+                        {10, 7200, 28800}, {17, 64000, 128000}, {18, 0, 12000}, {21, 0, 256000},
+                        {0, 0, 14400},     {22, 0, 14400},      {255, 0, 14400}};
   for (const Case& c : cases) {
     EXPECT_EQ(nodelist::baudForSpeedCode(c.code, 0), c.older) << int(c.code);
     EXPECT_EQ(nodelist::baudForSpeedCode(c.code, 1), c.newer) << int(c.code);

@@ -59,17 +59,17 @@ struct PhoneCase {
 
 const PhoneCase phoneCases[] = {
     {"49-30-555-123", "0-555-123", 5},
-    {"49-89-555-123", "089-555-123", 3},          // domestic default
-    {"33-1-555-123", "0033-1-555-123", 9},        // international default
-    {"1-212-555-123", "001-212-555-123", 7},      // cost of 1-212, translation of 1-
+    {"49-89-555-123", "089-555-123", 3},      // domestic default
+    {"33-1-555-123", "0033-1-555-123", 9},    // international default
+    {"1-212-555-123", "001-212-555-123", 7},  // cost of 1-212, translation of 1-
     {"1-555-0100", "001-555-0100", 8},
-    {"1-155-1234", "001-155-1234", 4},            // through 1-15 and 1-1 to 1-
+    {"1-155-1234", "001-155-1234", 4},  // through 1-15 and 1-1 to 1-
     {"1-199", "001-199", 4},
-    {"86-756-1234", "0756-1234", 6},              // 86-755- lies between, and is no prefix
+    {"86-756-1234", "0756-1234", 6},  // 86-755- lies between, and is no prefix
     {"86-755-1234", "0755-1234", 0},
     {"86-10-1234", "010-1234", 9},
-    {"44-20-1234", "0044-20-1234#", 3},           // -32768: the domestic cost
-    {"7-095-111", "810-7-095-111", 9},            // -1: the international cost
+    {"44-20-1234", "0044-20-1234#", 3},  // -32768: the domestic cost
+    {"7-095-111", "810-7-095-111", 9},   // -1: the international cost
     {"000-192-168-1-1", "192.168.1.1", 9},
     {"-Unpublished-", "-Unpublished-", 9},
     {"-unpublished-", "-unpublished-", 9},
@@ -92,9 +92,8 @@ PhoneDatabase compilePhones(const std::string& name, int pageEntries, int layout
   std::string nodes = d.files->input("nodes.txt", nodesText);
   std::string phones = d.files->input("FDNODE.CTL", phoneText);
   d.folder = d.files->compile(
-      "db", {"--phone", phones, "--nodes", nodes, "--country", std::to_string(country),
-             "--layout", std::to_string(layout), "--page-entries", std::to_string(pageEntries),
-             nodelist});
+      "db", {"--phone", phones, "--nodes", nodes, "--country", std::to_string(country), "--layout",
+             std::to_string(layout), "--page-entries", std::to_string(pageEntries), nodelist});
   return d;
 }
 
@@ -211,7 +210,8 @@ TEST(PhoneCost, PerUseTableFilesAreClosedAgain) {
 }
 
 // Damages every PHONE.FDX page but the root.
-void damagePages(const std::filesystem::path& index, const std::function<void(std::string&, std::size_t, uint32_t)>& damage) {
+void damagePages(const std::filesystem::path& index,
+                 const std::function<void(std::string&, std::size_t, uint32_t)>& damage) {
   std::string bytes = readFile(index);
   auto header = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), 16);
   uint32_t root = platform::readLe32(header, 8);
@@ -227,14 +227,17 @@ TEST(PhoneCost, DamagedPagesFailTheLookupWithoutOldText) {
     std::function<void(std::string&, std::size_t, uint32_t)> apply;
   };
   const Damage damages[] = {
-      {"count 0", true, [](std::string& b, std::size_t at, uint32_t root) {
+      {"count 0", true,
+       [](std::string& b, std::size_t at, uint32_t root) {
          if (at != root * 933) b[at] = 0;
        }},
-      {"count 40", true, [](std::string& b, std::size_t at, uint32_t root) {
+      {"count 40", true,
+       [](std::string& b, std::size_t at, uint32_t root) {
          if (at != root * 933) b[at] = 40;
        }},
       // Every leftmost child leads back to the root.
-      {"cycle", false, [](std::string& b, std::size_t at, uint32_t root) {
+      {"cycle", false,
+       [](std::string& b, std::size_t at, uint32_t root) {
          if (b[at + 1] || b[at + 2] || b[at + 3] || b[at + 4]) {
            for (int i = 0; i < 4; ++i) b[at + 1 + i] = static_cast<char>(root >> (8 * i));
          }
@@ -341,8 +344,12 @@ TEST(PhonePrefixSearch, ComparisonAndDialStrings) {
     int expected;
   };
   const Compare compares[] = {
-      {"49-30-555", "49-30", 0}, {"49", "49-30", 0},   {"49-89", "49-30", 1},
-      {"1-2", "49-", -1},        {"anything", "", 0},  {"\x81-1", "1-", 1},  // unsigned bytes
+      {"49-30-555", "49-30", 0},
+      {"49", "49-30", 0},
+      {"49-89", "49-30", 1},
+      {"1-2", "49-", -1},
+      {"anything", "", 0},
+      {"\x81-1", "1-", 1},  // unsigned bytes
       {"123456789012345678901234", "12345678901234567890", 0},
   };
   for (const Compare& c : compares)

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/file_text.h"
 #include "../support/compile_run.h"
+#include "../support/file_text.h"
 
 class CompiledDatabase {
  public:

@@ -62,7 +62,8 @@ TEST(UserKeys, CountryTableOnlyFromDos330On) {
     FrontDoorNode::resetUpcaseTable();
     EXPECT_EQ(FrontDoorNode::upcaseChar('a'), 'A');
     EXPECT_EQ(dos.tableQueries, 0) << "no DOS call for plain ASCII";
-    EXPECT_EQ(FrontDoorNode::upcaseChar(0x81), c.upperOfUUmlaut) << int(c.major) << "." << int(c.minor);
+    EXPECT_EQ(FrontDoorNode::upcaseChar(0x81), c.upperOfUUmlaut)
+        << int(c.major) << "." << int(c.minor);
     EXPECT_EQ(FrontDoorNode::upcaseChar(0x84), c.upperOfUUmlaut == 0x81 ? 0x84 : 0x8E);
     EXPECT_LE(dos.tableQueries, 1) << "asked at most once";
     platform::setDos(nullptr);
@@ -74,9 +75,11 @@ class UserListing : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     folder = testdb::scratchFolder("users");
-    db = testdb::compile(folder, testdb::listText("users.txt"), {"--page-entries", std::to_string(GetParam())});
+    db = testdb::compile(folder, testdb::listText("users.txt"),
+                         {"--page-entries", std::to_string(GetParam())});
     ASSERT_FALSE(db.empty());
-    database = std::make_unique<FrontDoorNode>(testdb::dosDirectory(db).c_str(), "", kIndexesOnly, 0);
+    database =
+        std::make_unique<FrontDoorNode>(testdb::dosDirectory(db).c_str(), "", kIndexesOnly, 0);
     ASSERT_FALSE(database->isClosed());
   }
   // The nodes (of net 2:280) of every entry the listing gives, in order.
@@ -103,7 +106,8 @@ TEST_P(UserListing, PrefixListsMatchesInKeyOrder) {
   const std::string smith = list("SMI_");
   EXPECT_EQ(smith.substr(0, 2), "1 ");
   EXPECT_EQ(smith.substr(smith.size() - 5), " 11 3");
-  for (const char* j : {" 2 ", " 10 ", " 12 "}) EXPECT_NE((" " + smith + " ").find(j), std::string::npos) << smith;
+  for (const char* j : {" 2 ", " 10 ", " 12 "})
+    EXPECT_NE((" " + smith + " ").find(j), std::string::npos) << smith;
   EXPECT_EQ(smith.size(), std::string("1 2 10 12 11 3").size());
   EXPECT_EQ(list("smi_"), smith);
   // Equal keys across pages: the search starts at the first of them.
@@ -162,7 +166,8 @@ constexpr std::size_t kUserEntry = 33;
 
 template <typename F>
 void forEachUserPage(std::vector<uint8_t>& fdx, F f) {
-  for (std::size_t page = 1; (page + 1) * kUserPage <= fdx.size(); ++page) f(page, page * kUserPage);
+  for (std::size_t page = 1; (page + 1) * kUserPage <= fdx.size(); ++page)
+    f(page, page * kUserPage);
 }
 
 // Nodes of the entries a listing gives, and the error it ended with.
@@ -228,18 +233,21 @@ TEST(UserIndex, DamagedPagesEndTheListingWithABadPage) {
            if (testdb::le32(fdx, at + 1) == 0) leaves.push_back(page);
          });
          for (std::size_t i = 0; i < leaves.size(); ++i)
-           testdb::putLe32(fdx, leaves[i] * kUserPage + 1, static_cast<uint32_t>(leaves[(i + 1) % leaves.size()]));
+           testdb::putLe32(fdx, leaves[i] * kUserPage + 1,
+                           static_cast<uint32_t>(leaves[(i + 1) % leaves.size()]));
        }},
       {"internal page without children",
        [](std::vector<uint8_t>& fdx, uint32_t root) {
          std::size_t at = root * kUserPage;
-         for (std::size_t i = 0; i < fdx[at]; ++i) testdb::putLe32(fdx, at + 5 + i * kUserEntry + 4, 0);
+         for (std::size_t i = 0; i < fdx[at]; ++i)
+           testdb::putLe32(fdx, at + 5 + i * kUserEntry + 4, 0);
        }},
   };
   const char* patterns[] = {"_", "SMI_", "JONES_", "ZONE_", "KEEPER_"};
   for (int pageEntries : {2, 3}) {
     fs::path folder = testdb::scratchFolder("udamage");
-    fs::path db = testdb::compile(folder, testdb::listText("users.txt"), {"--page-entries", std::to_string(pageEntries)});
+    fs::path db = testdb::compile(folder, testdb::listText("users.txt"),
+                                  {"--page-entries", std::to_string(pageEntries)});
     ASSERT_FALSE(db.empty());
     const auto original = testdb::readBytes(db / "USERLIST.FDX");
     std::vector<std::vector<uint16_t>> intact;
@@ -257,7 +265,8 @@ TEST(UserIndex, DamagedPagesEndTheListingWithABadPage) {
       for (std::size_t i = 0; i < std::size(patterns); ++i) {
         auto [nodes, error] = listNodes(database, patterns[i]);
         ASSERT_LE(nodes.size(), intact[i].size()) << name << " " << patterns[i];
-        EXPECT_TRUE(std::equal(nodes.begin(), nodes.end(), intact[i].begin())) << name << " " << patterns[i];
+        EXPECT_TRUE(std::equal(nodes.begin(), nodes.end(), intact[i].begin()))
+            << name << " " << patterns[i];
         if (nodes.size() < intact[i].size()) {
           ++shortened;
           EXPECT_EQ(error, fdnError::badUserPage) << name << " " << patterns[i];

@@ -24,14 +24,17 @@ TEST(Cp437, ReverseOfCodePoints) {
     std::uint8_t byte;
   };
   const Case cases[] = {
-      {U'A', 'A'}, {U'\t', 9}, {U'\x1B', 27}, {U'ä', 0x84}, {U'É', 0x90}, {U'ß', 0xE1},
-      {U'═', 0xCD}, {U'→', 0x1A}, {U'⌂', 0x7F}, {U'€', 0}, {U'😀', 0}, {U'\u00A0', 0xFF},
+      {U'A', 'A'},  {U'\t', 9},   {U'\x1B', 27}, {U'ä', 0x84}, {U'É', 0x90}, {U'ß', 0xE1},
+      {U'═', 0xCD}, {U'→', 0x1A}, {U'⌂', 0x7F},  {U'€', 0},    {U'😀', 0},    {U'\u00A0', 0xFF},
   };
-  for (const Case& c : cases) EXPECT_EQ(platform::unicodeToCp437(c.codePoint), c.byte) << std::hex << static_cast<std::uint32_t>(c.codePoint);
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::unicodeToCp437(c.codePoint), c.byte)
+        << std::hex << static_cast<std::uint32_t>(c.codePoint);
 }
 
 TEST(Cp437, Utf8OfBytes) {
-  const std::string bytes = {'A', static_cast<char>(0x84), static_cast<char>(0xC9), static_cast<char>(0x01), '\0'};
+  const std::string bytes = {'A', static_cast<char>(0x84), static_cast<char>(0xC9),
+                             static_cast<char>(0x01), '\0'};
   EXPECT_EQ(platform::cp437ToUtf8(bytes), "A\xC3\xA4\xE2\x95\x94\xE2\x98\xBA ");
   std::string out;
   platform::appendUtf8(out, U'😀');

@@ -46,8 +46,9 @@ TEST(HostDos, CountryUpperCaseTableThroughFarPointer) {
   struct Case {
     std::uint8_t lower, upper;
   };
-  for (const Case& c : {Case{0x84, 0x8E}, Case{0x94, 0x99}, Case{0x81, 0x9A}, Case{0x87, 0x80}, Case{0xA4, 0xA5},
-                        Case{0x85, 'A'}, Case{0x8E, 0x8E}, Case{0xE1, 0xE1}, Case{0xFF, 0xFF}}) {
+  for (const Case& c :
+       {Case{0x84, 0x8E}, Case{0x94, 0x99}, Case{0x81, 0x9A}, Case{0x87, 0x80}, Case{0xA4, 0xA5},
+        Case{0x85, 'A'}, Case{0x8E, 0x8E}, Case{0xE1, 0xE1}, Case{0xFF, 0xFF}}) {
     EXPECT_EQ(table[2 + c.lower - 128], c.upper) << std::hex << int{c.lower};
     EXPECT_EQ(platform::cp437CountryUpper(c.lower), c.upper) << std::hex << int{c.lower};
   }
@@ -73,7 +74,9 @@ TEST(HostDos, CountryTableNeedsRoomForTheAnswer) {
 TEST(DosServices, FakeReplacesHostUntilReset) {
   struct Fake final : platform::DosInterface {
     void interrupt(std::uint8_t, platform::Registers& regs) override { regs.ax = 0x1234; }
-    bool readFar(std::uint16_t, std::uint16_t, std::uint8_t*, std::size_t) override { return false; }
+    bool readFar(std::uint16_t, std::uint16_t, std::uint8_t*, std::size_t) override {
+      return false;
+    }
   } fake;
   platform::setDos(&fake);
   platform::Registers r;

@@ -34,9 +34,9 @@ class DropFile : public testing::Test {
     std::string points = files_.input("points.txt", pointText);
     std::string nodes = files_.input("nodes.txt", nodesText);
     std::string phones = files_.input("FDNODE.CTL", phoneText);
-    folder_ = files_.compile("db", {"--private", netList, "--points", points, "--nodes", nodes,
-                                    "--phone", phones, "--country", "49", "--setup", "--home",
-                                    "2:280/100", nodelist});
+    folder_ = files_.compile(
+        "db", {"--private", netList, "--points", points, "--nodes", nodes, "--phone", phones,
+               "--country", "49", "--setup", "--home", "2:280/100", nodelist});
     database_ = std::make_unique<FrontDoorNode>(folder_.c_str(), "", 0);
     ASSERT_FALSE(database_->isClosed());
   }
@@ -176,7 +176,8 @@ TEST(DropFileFormat, ChosenRecordWithoutDatabase) {
   record.address = {65535, 1, 2, 3};
   record.baudRate = 4294967295u;
   record.cost = -2;
-  EXPECT_EQ(formatDropFile(&record), "1\r65535:1/2.3\r65535\r1\r2\r3\r\r\r\r4294967295\r65534\r\r\r\r");
+  EXPECT_EQ(formatDropFile(&record),
+            "1\r65535:1/2.3\r65535\r1\r2\r3\r\r\r\r4294967295\r65534\r\r\r\r");
 }
 
 }  // namespace

@@ -83,13 +83,15 @@ TEST_F(OptionsTest, RefusedCommandLines) {
       {{"/DROP:", "/CRITERION="}, "\nNo Criterion specified, but /CRITERION used"},
       {{"/DROP:x", "/DROP:"}, "\nNo Drop File specified, but /DROP used"},
       {{"/DROP:" + std::string(72, 'a')}, "\nThe /DROP value is longer than 71 characters\n"},
-      {{"/CRITERION:" + std::string(72, 'a')}, "\nThe /CRITERION value is longer than 71 characters\n"},
+      {{"/CRITERION:" + std::string(72, 'a')},
+       "\nThe /CRITERION value is longer than 71 characters\n"},
   };
   for (const Case& c : cases) {
     const Parsed p = parse(c.args);
     EXPECT_EQ(p.code, exitUsage) << c.args[0];
     ASSERT_NE(p.out.find("\nCommand line parameters\n\n"), std::string::npos) << c.args[0];
-    const std::string tail = "\nPlease consult documentation for more detail\n" + std::string(c.message);
+    const std::string tail =
+        "\nPlease consult documentation for more detail\n" + std::string(c.message);
     ASSERT_GE(p.out.size(), tail.size()) << c.args[0];
     EXPECT_EQ(p.out.substr(p.out.size() - tail.size()), tail) << c.args[0];
     EXPECT_EQ(std::string(dropFileName), "") << c.args[0];
@@ -111,8 +113,8 @@ TEST_F(OptionsTest, FdOptItems) {
     int has;
   };
   const Case cases[] = {
-      {"ABC,nomouse", 1}, {"NOMOUSE", 1}, {",,NoMouse,", 1}, {" NOMOUSE", 0},
-      {"NOMOUSE ", 0},    {"NOMOUSEX", 0}, {"", 0},          {"ABC", 0},
+      {"ABC,nomouse", 1}, {"NOMOUSE", 1},  {",,NoMouse,", 1}, {" NOMOUSE", 0},
+      {"NOMOUSE ", 0},    {"NOMOUSEX", 0}, {"", 0},           {"ABC", 0},
   };
   for (const Case& c : cases) {
     ::setenv("FDOPT", c.value, 1);
@@ -138,7 +140,8 @@ TEST_F(OptionsTest, FdOptSetsNoMouseAndOverlongIsRefused) {
   ::setenv("FDOPT", std::string(512, 'x').c_str(), 1);
   const Parsed p = parse({"/DROP:x"});
   EXPECT_EQ(p.code, exitUsage);
-  EXPECT_NE(p.out.find("\nThe FDOPT environment variable is longer than 511 characters\n"), std::string::npos);
+  EXPECT_NE(p.out.find("\nThe FDOPT environment variable is longer than 511 characters\n"),
+            std::string::npos);
 }
 
 TEST(SwitchMatching, Table) {
@@ -147,12 +150,13 @@ TEST(SwitchMatching, Table) {
     int unrecognised;
   };
   const Case cases[] = {
-      {"/DROP:x", 0}, {"-drop=x", 0},      {"/D:x", 0},       {"/:x", 0},        {"/=x", 0},
-      {"/DROP", 0},   {"/?", 0},           {"-H", 0},         {"/nomouse", 0},   {"/CRITERIONX:y", 1},
-      {"/DR", 1},     {"DROP:x", 1},       {"", 1},           {"/", 1},          {"/H:x", 0},
-      {"/?:", 0},     {"/NOMOUSE=1", 0},   {"/DROPS", 1},
+      {"/DROP:x", 0}, {"-drop=x", 0},    {"/D:x", 0},   {"/:x", 0},      {"/=x", 0},
+      {"/DROP", 0},   {"/?", 0},         {"-H", 0},     {"/nomouse", 0}, {"/CRITERIONX:y", 1},
+      {"/DR", 1},     {"DROP:x", 1},     {"", 1},       {"/", 1},        {"/H:x", 0},
+      {"/?:", 0},     {"/NOMOUSE=1", 0}, {"/DROPS", 1},
   };
-  for (const Case& c : cases) EXPECT_EQ(isUnrecognisedArgument(c.argument), c.unrecognised) << c.argument;
+  for (const Case& c : cases)
+    EXPECT_EQ(isUnrecognisedArgument(c.argument), c.unrecognised) << c.argument;
 
   std::string value = "kept";
   EXPECT_EQ(takeSwitchValue("/DROP", "DROP", value), 0);

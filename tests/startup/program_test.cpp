@@ -1,7 +1,7 @@
 // Runs the built program the way a batch file would: exit codes and messages of start-up.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -42,8 +42,8 @@ class ProgramTest : public ::testing::Test {
     if (fd != nullptr) command += " FD=" + shellQuote(*fd ? fd : (dir / "fd").string());
     command += " " + shellQuote(TESSARY_BINARY_DIR "/tessary");
     for (const std::string& a : args) command += " " + shellQuote(a);
-    command += " </dev/null >" + shellQuote((dir / "out").string()) +
-               " 2>" + shellQuote((dir / "err").string());
+    command += " </dev/null >" + shellQuote((dir / "out").string()) + " 2>" +
+               shellQuote((dir / "err").string());
     const int status = std::system(command.c_str());
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return {code, testfiles::readFile(dir / "out"), testfiles::readFile(dir / "err")};
@@ -72,7 +72,8 @@ TEST_F(ProgramTest, HelpAndSwitchErrorsExitTwo) {
   for (const Case& c : cases) {
     const Outcome r = run(c.args);
     EXPECT_EQ(r.code, 2) << c.args[0] << "\n" << r.out << r.err;
-    EXPECT_NE(r.out.find("\nCommand line parameters\n\n  /DROP:<file>"), std::string::npos) << c.args[0];
+    EXPECT_NE(r.out.find("\nCommand line parameters\n\n  /DROP:<file>"), std::string::npos)
+        << c.args[0];
     const std::string tail(c.message);
     ASSERT_GE(r.out.size(), tail.size()) << c.args[0];
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << c.args[0];
@@ -90,7 +91,9 @@ TEST_F(ProgramTest, SetupFailuresExitTenAndTwelve) {
   writeSetup(values);
   r = run({});
   EXPECT_EQ(r.code, 10);
-  EXPECT_EQ(r.out, "\nUnable to load SETUP.FD\nThe file has 1000 bytes; FrontDoor's SETUP.FD has at least 14699\n");
+  EXPECT_EQ(r.out,
+            "\nUnable to load SETUP.FD\nThe file has 1000 bytes; FrontDoor's SETUP.FD has at least "
+            "14699\n");
 
   values.size = 14699;
   values.stamp = 0x94053100 - 1;

@@ -44,8 +44,9 @@ inline std::vector<std::uint8_t> make(const Values& v) {
 
 inline void write(const std::filesystem::path& file, const Values& v) {
   const std::vector<std::uint8_t> image = make(v);
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                              static_cast<std::streamsize>(image.size()));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()),
+             static_cast<std::streamsize>(image.size()));
 }
 
 }  // namespace setup_image

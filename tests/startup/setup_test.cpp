@@ -101,8 +101,13 @@ TEST(SetupImage, VersionGate) {
     int code;
   };
   const Case cases[] = {
-      {0x94053100, 0}, {0x94053101, 0},           {0x940530FF, exitSetupTooOld}, {0x9404FFFF, exitSetupTooOld},
-      {0x94060000, 0}, {0xFFFFFFFF, 0},           {0x00000000, exitSetupTooOld},
+      {0x94053100, 0},
+      {0x94053101, 0},
+      {0x940530FF, exitSetupTooOld},
+      {0x9404FFFF, exitSetupTooOld},
+      {0x94060000, 0},
+      {0xFFFFFFFF, 0},
+      {0x00000000, exitSetupTooOld},
   };
   for (const Case& c : cases) {
     setup_image::Values values;
@@ -110,7 +115,9 @@ TEST(SetupImage, VersionGate) {
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(applySetupImage(setup_image::make(values)), c.code) << std::hex << c.stamp;
     const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, c.code == 0 ? "" : "\nThis version only runs on FrontDoor 2.30 or equivalent or above\n");
+    EXPECT_EQ(out, c.code == 0
+                       ? ""
+                       : "\nThis version only runs on FrontDoor 2.30 or equivalent or above\n");
   }
 }
 
@@ -179,8 +186,9 @@ TEST_F(ReadSetupTest, FileNameFromFd) {
     const char* fd;
     const char* name;
   };
-  for (const Case& c : {Case{"C:\\FD", "C:\\FD\\SETUP.FD"}, Case{"C:\\FD\\", "C:\\FD\\\\SETUP.FD"},
-                        Case{"", "\\SETUP.FD"}, Case{nullptr, "SETUP.FD"}, Case{"/srv/fd", "/srv/fd\\SETUP.FD"}}) {
+  for (const Case& c :
+       {Case{"C:\\FD", "C:\\FD\\SETUP.FD"}, Case{"C:\\FD\\", "C:\\FD\\\\SETUP.FD"},
+        Case{"", "\\SETUP.FD"}, Case{nullptr, "SETUP.FD"}, Case{"/srv/fd", "/srv/fd\\SETUP.FD"}}) {
     setOrUnset("FD", c.fd);
     EXPECT_EQ(setupFileName(), c.name) << (c.fd ? c.fd : "(unset)");
   }
@@ -215,7 +223,9 @@ TEST_F(ReadSetupTest, Failures) {
   setup_image::write(dir / "SETUP.FD", values);
   r = read();
   EXPECT_EQ(r.code, exitSetupNotLoaded);
-  EXPECT_EQ(r.out, "\nUnable to load SETUP.FD\nThe file has 14698 bytes; FrontDoor's SETUP.FD has at least 14699\n");
+  EXPECT_EQ(r.out,
+            "\nUnable to load SETUP.FD\nThe file has 14698 bytes; FrontDoor's SETUP.FD has at "
+            "least 14699\n");
 
   values.size = 14699;
   values.stamp = 0x94053100 - 1;
@@ -249,7 +259,9 @@ TEST_F(ReadSetupTest, UnmappedDriveAndOverlongFd) {
   ::setenv("FD", (longest + "/").c_str(), 1);
   r = read();
   EXPECT_EQ(r.code, exitSetupNotLoaded);
-  EXPECT_EQ(r.out, "\nUnable to load SETUP.FD\nThe FD environment variable is longer than 62 characters\n");
+  EXPECT_EQ(
+      r.out,
+      "\nUnable to load SETUP.FD\nThe FD environment variable is longer than 62 characters\n");
 }
 
 }  // namespace

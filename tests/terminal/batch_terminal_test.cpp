@@ -1,11 +1,10 @@
 // Without a tty the program still answers the quit signals: a stopped batch lookup must
 // count as abandoned and end through its own teardown, not die with its busy file left.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "platform/terminal/open_terminal.h"
 

@@ -7,8 +7,8 @@ namespace {
 
 TEST(ColorMap, DosColoursSwapRedAndBlueForCurses) {
   // dos -> curses (curses: 1 red, 2 green, 4 blue)
-  const int table[16][2] = {{0, 0},  {1, 4},  {2, 2},  {3, 6},   {4, 1},   {5, 5},
-                            {6, 3},  {7, 7},  {8, 8},  {9, 12},  {10, 10}, {11, 14},
+  const int table[16][2] = {{0, 0},  {1, 4},   {2, 2},   {3, 6},  {4, 1},   {5, 5},
+                            {6, 3},  {7, 7},   {8, 8},   {9, 12}, {10, 10}, {11, 14},
                             {12, 9}, {13, 13}, {14, 11}, {15, 15}};
   for (const auto& row : table) EXPECT_EQ(cursesColor(row[0]), row[1]) << row[0];
 }

@@ -42,9 +42,11 @@ const std::vector<Case>& cases() {
       {"shift right", "\x1b[1;2C", {key(0x4D00)}},
       {"alt down", "\x1b[1;3B", {key(0xA000)}},
       // Home/End in every form terminals use.
-      {"home forms", "\x1b[H\x1bOH\x1b[1~\x1b[7~",
+      {"home forms",
+       "\x1b[H\x1bOH\x1b[1~\x1b[7~",
        {key(0x4700), key(0x4700), key(0x4700), key(0x4700)}},
-      {"end forms", "\x1b[F\x1bOF\x1b[4~\x1b[8~",
+      {"end forms",
+       "\x1b[F\x1bOF\x1b[4~\x1b[8~",
        {key(0x4F00), key(0x4F00), key(0x4F00), key(0x4F00)}},
       {"ctrl home end", "\x1b[1;5H\x1b[1;5F", {key(0x7700), key(0x7500)}},
       // Editing and paging keys.
@@ -55,13 +57,16 @@ const std::vector<Case>& cases() {
       {"shift pgup rxvt", "\x1b[5$", {key(0x4900)}},
       {"shift tab", "\x1b[Z", {key(0x0F00)}},
       // Function keys: xterm SS3, vt220 tilde, Linux console, modifiers.
-      {"f1-f4 ss3", "\x1bOP\x1bOQ\x1bOR\x1bOS",
+      {"f1-f4 ss3",
+       "\x1bOP\x1bOQ\x1bOR\x1bOS",
        {key(0x3B00), key(0x3C00), key(0x3D00), key(0x3E00)}},
       {"f1 f5 tilde", "\x1b[11~\x1b[15~", {key(0x3B00), key(0x3F00)}},
-      {"f6 f10 f11 f12", "\x1b[17~\x1b[21~\x1b[23~\x1b[24~",
+      {"f6 f10 f11 f12",
+       "\x1b[17~\x1b[21~\x1b[23~\x1b[24~",
        {key(0x4000), key(0x4400), key(0x8500), key(0x8600)}},
       {"linux console f1 f5", "\x1b[[A\x1b[[E", {key(0x3B00), key(0x3F00)}},
-      {"shift f1 ctrl f5 alt f10", "\x1b[1;2P\x1b[15;5~\x1b[21;3~",
+      {"shift f1 ctrl f5 alt f10",
+       "\x1b[1;2P\x1b[15;5~\x1b[21;3~",
        {key(0x5400), key(0x6200), key(0x7100)}},
       // Control bytes.
       {"enter cr lf", "\r\n", {key(0x1C0D), key(0x1C0D)}},
@@ -76,8 +81,9 @@ const std::vector<Case>& cases() {
       {"ctrl c and ctrl backslash quit", "\x03\x1c", {quit(), quit()}},
       {"ctrl a", "\x01", {key(0x1E01)}},
       // Letters carry their scan codes.
-      {"letters digits", "aZ5 ?", {key(0x1E61), key(0x2C5A), key(0x0635), key(0x3920),
-                                  key(0x353F)}},
+      {"letters digits",
+       "aZ5 ?",
+       {key(0x1E61), key(0x2C5A), key(0x0635), key(0x3920), key(0x353F)}},
       {"text between keys", "a\x1b[Bb", {key(0x1E61), key(0x5000), key(0x3062)}},
       // Typed non-ASCII text becomes CP437.
       {"utf8 e acute", "\xc3\xa9", {key(0x82)}},
@@ -91,8 +97,7 @@ const std::vector<Case>& cases() {
       {"keypad digits", "\x1bOp\x1bOy\x1bOn", {key(0x5230), key(0x4939), key(0x532E)}},
       {"keypad operators", "\x1bOk\x1bOm", {key(0x4E2B), key(0x4A2D)}},
       // kitty CSI u and xterm modifyOtherKeys.
-      {"kitty enter esc tab", "\x1b[13u\x1b[27u\x1b[9u", {key(0x1C0D), key(0x011B),
-                                                         key(0x0F09)}},
+      {"kitty enter esc tab", "\x1b[13u\x1b[27u\x1b[9u", {key(0x1C0D), key(0x011B), key(0x0F09)}},
       {"kitty shift tab", "\x1b[9;2u", {key(0x0F00)}},
       {"kitty keypad enter", "\x1b[57414u", {key(0xE00D)}},
       {"kitty ctrl a", "\x1b[97;5u", {key(0x1E01)}},

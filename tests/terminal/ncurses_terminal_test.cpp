@@ -102,7 +102,8 @@ TEST_F(NcursesOnPty, OnlyChangedCellsAreSentAndEveryByteIsAGlyph) {
   EXPECT_EQ(t->rows(), 25);
   EXPECT_EQ(t->colorMode(), 16);
   std::vector<Cell> cells = blank();
-  for (size_t i = 0; i < cells.size(); ++i) cells[i] = Cell{static_cast<uint8_t>('A' + i % 26), 0x1E};
+  for (size_t i = 0; i < cells.size(); ++i)
+    cells[i] = Cell{static_cast<uint8_t>('A' + i % 26), 0x1E};
   t->present(cells, 80, 25);
   const std::string full = pty_.drain();
   EXPECT_GT(full.size(), 2000u);

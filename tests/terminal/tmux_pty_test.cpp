@@ -58,7 +58,8 @@ class Pane {
         << shellQuote(dir_ + "/sock") << " kill-server) >/dev/null 2>&1 &\n"
         << "printf 'before 1\\nbefore 2 \\033[32mgreen\\033[0m\\n'\n"
         << "while [ ! -e " << dir_ << "/go ]; do sleep 0.02; done\n"
-        << "bash -c " << shellQuote(probe) << " 2>/dev/null\n"
+        << "bash -c " << shellQuote(probe)
+        << " 2>/dev/null\n"
         // A job stopped by Ctrl+Z (status 148) is brought back with fg once the test asks.
         << "while [ $? -eq 148 ]; do\n"
         << "  while [ ! -e " << dir_ << "/fg ]; do sleep 0.02; done; rm -f " << dir_ << "/fg\n"
@@ -110,7 +111,8 @@ class Pane {
 
   // Waits for the shell's lines, then starts the probe; returns the screen as it was.
   void go() {
-    EXPECT_TRUE(waitFor([&] { return capture(false).find("before 2 green") != std::string::npos; }));
+    EXPECT_TRUE(
+        waitFor([&] { return capture(false).find("before 2 green") != std::string::npos; }));
     before_ = capture();
     beforeCursor_ = format("#{cursor_x},#{cursor_y}");
     touch("go");
@@ -197,14 +199,30 @@ TEST_P(TmuxPty, KeysAndMousePressesArriveAsBiosWordsAndTheScreenComesBack) {
     std::string logged;
   };
   const std::vector<Typed> typed = {
-      {"Up", "key 4800"},        {"Down", "key 5000"},     {"Left", "key 4B00"},
-      {"Right", "key 4D00"},     {"Home", "key 4700"},     {"End", "key 4F00"},
-      {"PPage", "key 4900"},     {"NPage", "key 5100"},    {"IC", "key 5200"},
-      {"DC", "key 5300"},        {"C-PPage", "key 8400"},  {"C-NPage", "key 7600"},
-      {"BTab", "key 0F00"},      {"F1", "key 3B00"},       {"F10", "key 4400"},
-      {"Enter", "key 1C0D"},     {"Tab", "key 0F09"},      {"BSpace", "key 0E08"},
-      {"C-h", "key 0E08"},       {"Escape", "key 011B"},   {"a", "key 1E61"},
-      {"-l A", "key 1E41"},      {"-l \u00e9", "key 0082"}, {"-l \u00c4", "key 008E"},
+      {"Up", "key 4800"},
+      {"Down", "key 5000"},
+      {"Left", "key 4B00"},
+      {"Right", "key 4D00"},
+      {"Home", "key 4700"},
+      {"End", "key 4F00"},
+      {"PPage", "key 4900"},
+      {"NPage", "key 5100"},
+      {"IC", "key 5200"},
+      {"DC", "key 5300"},
+      {"C-PPage", "key 8400"},
+      {"C-NPage", "key 7600"},
+      {"BTab", "key 0F00"},
+      {"F1", "key 3B00"},
+      {"F10", "key 4400"},
+      {"Enter", "key 1C0D"},
+      {"Tab", "key 0F09"},
+      {"BSpace", "key 0E08"},
+      {"C-h", "key 0E08"},
+      {"Escape", "key 011B"},
+      {"a", "key 1E61"},
+      {"-l A", "key 1E41"},
+      {"-l \u00e9", "key 0082"},
+      {"-l \u00c4", "key 008E"},
       // Mouse reports as the terminal sends them: SGR left, SGR right, X10 left; a release
       // and a wheel turn in between count for nothing.
       {"-H 1b 5b 3c 30 3b 36 3b 38 6d", ""},
@@ -250,9 +268,12 @@ TEST_F(TmuxPtyOnce, QuitSignalsCtrlCAndCrashesGiveTheTerminalBack) {
     bool logsQuit;
   };
   const std::vector<Ending> endings = {
-      {"SIGTERM", SIGTERM, nullptr, "0", true}, {"SIGHUP", SIGHUP, nullptr, "0", true},
-      {"SIGINT", SIGINT, nullptr, "0", true},   {"SIGQUIT", SIGQUIT, nullptr, "0", true},
-      {"Ctrl+C", 0, "C-c", "0", true},          {"SIGSEGV", SIGSEGV, nullptr, "139", false},
+      {"SIGTERM", SIGTERM, nullptr, "0", true},
+      {"SIGHUP", SIGHUP, nullptr, "0", true},
+      {"SIGINT", SIGINT, nullptr, "0", true},
+      {"SIGQUIT", SIGQUIT, nullptr, "0", true},
+      {"Ctrl+C", 0, "C-c", "0", true},
+      {"SIGSEGV", SIGSEGV, nullptr, "139", false},
       {"SIGABRT", SIGABRT, nullptr, "134", false},
       {"stack overflow", 0, "o", "139", false},
   };
@@ -291,8 +312,10 @@ TEST_F(TmuxPtyOnce, ResizeAndSuspendRedraw) {
   pane.touch("fg");
   ASSERT_TRUE(pane.waitForLogLines(2)) << pane.err();
   EXPECT_EQ(pane.log()[1], "resize 80 25");
-  EXPECT_TRUE(pane.waitFor([&] { return pane.format("#{alternate_on} #{mouse_any_flag}") == "1 1"; }));
-  EXPECT_TRUE(pane.waitFor([&] { return pane.capture(false).find("Probe 80x25") != std::string::npos; }));
+  EXPECT_TRUE(
+      pane.waitFor([&] { return pane.format("#{alternate_on} #{mouse_any_flag}") == "1 1"; }));
+  EXPECT_TRUE(
+      pane.waitFor([&] { return pane.capture(false).find("Probe 80x25") != std::string::npos; }));
 
   // Stopped and continued from outside: the screen is drawn again all the same.
   kill(pane.pid(), SIGSTOP);
@@ -320,7 +343,8 @@ TEST_F(TmuxPtyOnce, ResizeAndSuspendRedraw) {
   pane.keys("q");
   ASSERT_TRUE(pane.waitFor([&] { return !pane.status().empty(); }));
   EXPECT_EQ(pane.status(), "0") << pane.err();
-  EXPECT_TRUE(pane.waitFor([&] { return pane.format("#{alternate_on} #{mouse_any_flag}") == "0 0"; }));
+  EXPECT_TRUE(
+      pane.waitFor([&] { return pane.format("#{alternate_on} #{mouse_any_flag}") == "0 0"; }));
 }
 
 TEST_F(TmuxPtyOnce, WithoutAUsableTermEveryWaitGetsEscAndTheScreenIsUntouched) {

@@ -121,7 +121,8 @@ TEST(DesktopAllocationDeathTest, FailureRestoresThenReportsTheCodeAndExitsWithOn
         failOn(4);
         desk.openTitledWindow(1, 1, 10, 10, "t", 0, "f", 0);
       },
-      ::testing::ExitedWithCode(1), "\\[terminal restored\\]\nMemory allocation failure\nExit code 4\n");
+      ::testing::ExitedWithCode(1),
+      "\\[terminal restored\\]\nMemory allocation failure\nExit code 4\n");
   EXPECT_EXIT(
       {
         g_desktop desk(1, 0, ' ', std::make_unique<ReportingTerminal>());

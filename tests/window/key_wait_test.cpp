@@ -32,9 +32,15 @@ class KeyWaitTest : public DesktopTest {
 
 TEST_F(KeyWaitTest, AnyKeyGivesTheCharacterOrTheScanWord) {
   const std::vector<std::pair<uint16_t, uint16_t>> cases = {
-      {keys::kUp, 0x4800},      {0x1E61, 97},        {keys::kEnter, 13},
-      {keys::kKeypadEnter, 13}, {keys::kEsc, 27},    {keys::kCtrlPgUp, 0x8400},
-      {keys::kCtrlPgDn, 0x7600}, {keys::kShiftTab, 0x0F00}, {0x0082, 0x82},
+      {keys::kUp, 0x4800},
+      {0x1E61, 97},
+      {keys::kEnter, 13},
+      {keys::kKeypadEnter, 13},
+      {keys::kEsc, 27},
+      {keys::kCtrlPgUp, 0x8400},
+      {keys::kCtrlPgDn, 0x7600},
+      {keys::kShiftTab, 0x0F00},
+      {0x0082, 0x82},
   };
   for (const auto& [word, code] : cases) {
     term->pushKey(word);

@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -5,8 +7,6 @@
 #include "platform/terminal/headless_terminal.h"
 #include "platform/terminal/key_codes.h"
 #include "window/desktop.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -61,15 +61,16 @@ class LineInputTest : public ::testing::Test {
     term->pushKeys(typed);
     char buffer[256] = {};
     text.copy(buffer, 255);
-    const int result = desk->editLine(desk->window, buffer, kCol, kRow, mode, width, maxLength,
-                                      0x21, 0x03);
+    const int result =
+        desk->editLine(desk->window, buffer, kCol, kRow, mode, width, maxLength, 0x21, 0x03);
     text = buffer;
     return result;
   }
   const RecordingDesktop::Snapshot& last() const { return desk->shots.back(); }
   std::string doneField(int width) {
     std::string s;
-    for (int i = 0; i < width; ++i) s.push_back(static_cast<char>(desk->readScreenChar(1 + kCol + i, 1 + kRow)));
+    for (int i = 0; i < width; ++i)
+      s.push_back(static_cast<char>(desk->readScreenChar(1 + kCol + i, 1 + kRow)));
     return s;
   }
 
@@ -145,7 +146,8 @@ TEST_F(LineInputTest, ModeFilters) {
   };
   for (const ModeCase& c : cases) {
     std::string text;
-    EXPECT_EQ(edit(text, c.mode, 10, 71, typedText(c.typed) + std::vector<uint16_t>{keys::kEnter}), 13);
+    EXPECT_EQ(edit(text, c.mode, 10, 71, typedText(c.typed) + std::vector<uint16_t>{keys::kEnter}),
+              13);
     EXPECT_EQ(text, c.result) << "mode " << c.mode;
     EXPECT_EQ(doneField(10), c.shown) << "mode " << c.mode;
     EXPECT_EQ(desk->readScreenAttr(2 + kCol, 1 + kRow), 0x03);

@@ -10,9 +10,9 @@ using TextOutputTest = DesktopTest;
 TEST_F(TextOutputTest, CursorClampsToTheLastInteriorCell) {
   const int id = desk->openWindow(1, 2, 78, 23);
   desk->showWindow(id);
-  desk->printAtAttr(id, "R", 1, 21, 0x07);   // one row below the interior
+  desk->printAtAttr(id, "R", 1, 21, 0x07);  // one row below the interior
   EXPECT_EQ(ch(2, 22), 'R');
-  desk->printAtAttr(id, "C", 90, 3, 0x07);   // far right of a 78-wide window
+  desk->printAtAttr(id, "C", 90, 3, 0x07);  // far right of a 78-wide window
   EXPECT_EQ(ch(77, 5), 'C');
   desk->printAtAttr(id, "Z", -4, 0, 0x4E);
   EXPECT_EQ(ch(2, 3), 'Z');

@@ -40,10 +40,10 @@ TEST_F(WindowsTest, FocusMovesFrameColoursAndHideRestoresEverything) {
   const int b = desk->openWindow(10, 8, 50, 20);
   desk->showWindow(b);
   EXPECT_EQ(desk->activeWindow, b);
-  EXPECT_EQ(attr(5, 5), 0x01);   // a's corner now inactive
-  EXPECT_EQ(attr(5, 10), 0x01);  // a's left side
-  EXPECT_EQ(attr(10, 8), 0x0B);  // b active
-  EXPECT_EQ(attr(51, 12), 0x08); // b's shadow
+  EXPECT_EQ(attr(5, 5), 0x01);    // a's corner now inactive
+  EXPECT_EQ(attr(5, 10), 0x01);   // a's left side
+  EXPECT_EQ(attr(10, 8), 0x0B);   // b active
+  EXPECT_EQ(attr(51, 12), 0x08);  // b's shadow
   EXPECT_EQ(attr(12, 21), 0x08);
 
   desk->hideWindow(b);
@@ -109,13 +109,23 @@ struct TitleCase {
 TEST_F(WindowsTest, TitleAndFooterPlacement) {
   const std::vector<TitleCase> cases = {
       {"", 0, "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF"},
-      {"ab", 0, "\xDA" "ab\xC4\xC4\xC4\xC4\xC4\xC4\xBF"},
-      {"ab", 2, "\xDA\xC4\xC4\xC4\xC4\xC4\xC4" "ab\xBF"},
+      {"ab", 0,
+       "\xDA"
+       "ab\xC4\xC4\xC4\xC4\xC4\xC4\xBF"},
+      {"ab", 2,
+       "\xDA\xC4\xC4\xC4\xC4\xC4\xC4"
+       "ab\xBF"},
       // Free space 5 is odd: the extra piece goes left.
-      {"abc", 1, "\xDA\xC4\xC4\xC4" "abc\xC4\xC4\xBF"},
-      {"ab", 1, "\xDA\xC4\xC4\xC4" "ab\xC4\xC4\xC4\xBF"},
+      {"abc", 1,
+       "\xDA\xC4\xC4\xC4"
+       "abc\xC4\xC4\xBF"},
+      {"ab", 1,
+       "\xDA\xC4\xC4\xC4"
+       "ab\xC4\xC4\xC4\xBF"},
       // Too long for the room between the corners: cut there.
-      {"abcdefghijkl", 0, "\xDA" "abcdefgh\xBF"},
+      {"abcdefghijkl", 0,
+       "\xDA"
+       "abcdefgh\xBF"},
   };
   for (const TitleCase& t : cases) {
     make();
@@ -194,9 +204,9 @@ TEST_F(WindowsTest, WindowIdsBeyond255StayApartFromTheBackground) {
 }
 
 TEST_F(WindowsTest, WindowsReachingOffTheScreenAreClippedPerCell) {
-  const std::vector<std::vector<int>> rects = {
-      {-5, -3, 10, 6}, {70, 20, 200, 90}, {-100, -100, 300, 300}, {79, 24, 81, 26},
-      {30, 10, 20, 5}, {5, 5, 5, 5}};
+  const std::vector<std::vector<int>> rects = {{-5, -3, 10, 6},        {70, 20, 200, 90},
+                                               {-100, -100, 300, 300}, {79, 24, 81, 26},
+                                               {30, 10, 20, 5},        {5, 5, 5, 5}};
   for (const auto& r : rects) {
     make();
     const int id = desk->openTitledWindow(r[0], r[1], r[2], r[3], "title", 1, "foot", 2);

@@ -20,9 +20,8 @@ std::optional<Address> parseAddress(std::string_view text) {
     return std::nullopt;
   }
   auto dot = text.find('.', slash);
-  std::string_view nodeText = text.substr(slash + 1, dot == std::string_view::npos
-                                                         ? std::string_view::npos
-                                                         : dot - slash - 1);
+  std::string_view nodeText = text.substr(
+      slash + 1, dot == std::string_view::npos ? std::string_view::npos : dot - slash - 1);
   auto zone = parseNumber16(text.substr(0, colon));
   auto net = parseNumber16(text.substr(colon + 1, slash - colon - 1));
   auto node = parseNumber16(nodeText);
@@ -33,8 +32,8 @@ std::optional<Address> parseAddress(std::string_view text) {
 }
 
 std::string formatAddress(const Address& a) {
-  std::string s = std::to_string(a.zone) + ':' + std::to_string(a.net) + '/' +
-                  std::to_string(a.node);
+  std::string s =
+      std::to_string(a.zone) + ':' + std::to_string(a.net) + '/' + std::to_string(a.node);
   if (a.point != 0) s += '.' + std::to_string(a.point);
   return s;
 }

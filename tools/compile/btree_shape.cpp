@@ -21,9 +21,7 @@ std::size_t maxEntries(int pageEntries, int height) {
   return total - 1;
 }
 
-std::size_t minEntries(int height) {
-  return (static_cast<std::size_t>(1) << height) - 1;
-}
+std::size_t minEntries(int height) { return (static_cast<std::size_t>(1) << height) - 1; }
 
 // Splits an odd count into two odd halves (or, for an even count, one odd and one even).
 void splitBinary(std::size_t count, std::size_t& left, std::size_t& right) {
@@ -47,8 +45,7 @@ int binaryDepth(std::size_t count) {
 
 class Builder {
  public:
-  Builder(int pageEntries, const MayRise& mayRise)
-      : pageEntries_(pageEntries), mayRise_(mayRise) {}
+  Builder(int pageEntries, const MayRise& mayRise) : pageEntries_(pageEntries), mayRise_(mayRise) {}
 
   std::size_t build(std::size_t first, std::size_t count, int height) {
     std::size_t id = nodes_.size();

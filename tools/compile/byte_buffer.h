@@ -17,7 +17,10 @@ class ByteBuffer {
   const std::vector<uint8_t>& bytes() const { return bytes_; }
   std::vector<uint8_t>& bytes() { return bytes_; }
 
-  void put8(std::size_t at, uint8_t v) { check(at, 1); bytes_[at] = v; }
+  void put8(std::size_t at, uint8_t v) {
+    check(at, 1);
+    bytes_[at] = v;
+  }
   void put16le(std::size_t at, uint16_t v) {
     check(at, 2);
     bytes_[at] = static_cast<uint8_t>(v);

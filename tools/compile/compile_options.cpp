@@ -72,7 +72,10 @@ bool parseOptions(const std::vector<std::string>& args, CompileOptions& o, std::
     std::string v;
     if (arg == "-o" || arg == "--output") {
       if (!value(o.outputDir)) return false;
-      if (o.outputDir.empty()) { error = "-o needs a folder"; return false; }
+      if (o.outputDir.empty()) {
+        error = "-o needs a folder";
+        return false;
+      }
     } else if (arg == "--private") {
       if (!value(v)) return false;
       o.privateLists.push_back(v);
@@ -85,28 +88,43 @@ bool parseOptions(const std::vector<std::string>& args, CompileOptions& o, std::
       if (!value(o.phoneFile)) return false;
     } else if (arg == "--extension") {
       if (!value(o.extension)) return false;
-      if (o.extension.empty()) { error = "--extension needs 1 to 3 characters"; return false; }
+      if (o.extension.empty()) {
+        error = "--extension needs 1 to 3 characters";
+        return false;
+      }
     } else if (arg == "--setup") {
       if (!flag()) return false;
       o.setup = true;
     } else if (arg == "--home") {
       if (!value(v)) return false;
       o.home = parseAddress(v);
-      if (!o.home) { error = "--home needs an address Z:N/F, not \"" + v + "\""; return false; }
+      if (!o.home) {
+        error = "--home needs an address Z:N/F, not \"" + v + "\"";
+        return false;
+      }
     } else if (arg == "--country") {
       if (!value(v)) return false;
       auto n = parseInt(v);
-      if (!n || *n < 0 || *n > 65535) { error = "--country needs 0 to 65535"; return false; }
+      if (!n || *n < 0 || *n > 65535) {
+        error = "--country needs 0 to 65535";
+        return false;
+      }
       o.country = static_cast<uint16_t>(*n);
     } else if (arg == "--layout") {
       if (!value(v)) return false;
       auto n = parseInt(v);
-      if (!n || (*n != 0 && *n != 1)) { error = "--layout needs 0 or 1"; return false; }
+      if (!n || (*n != 0 && *n != 1)) {
+        error = "--layout needs 0 or 1";
+        return false;
+      }
       o.layout = static_cast<int>(*n);
     } else if (arg == "--page-entries") {
       if (!value(v)) return false;
       auto n = parseInt(v);
-      if (!n || *n < 1 || *n > 32) { error = "--page-entries needs 1 to 32"; return false; }
+      if (!n || *n < 1 || *n > 32) {
+        error = "--page-entries needs 1 to 32";
+        return false;
+      }
       o.pageEntries = static_cast<int>(*n);
     } else if (arg == "--quiet") {
       if (!flag()) return false;
@@ -118,14 +136,26 @@ bool parseOptions(const std::vector<std::string>& args, CompileOptions& o, std::
       error = "unknown option " + arg;
       return false;
     } else {
-      if (nodelistSeen) { error = "only one NODELIST, got a second: " + arg; return false; }
+      if (nodelistSeen) {
+        error = "only one NODELIST, got a second: " + arg;
+        return false;
+      }
       o.nodelist = arg;
       nodelistSeen = true;
     }
   }
-  if (!nodelistSeen) { error = "no NODELIST given"; return false; }
-  if (o.outputDir.empty()) { error = "no output folder given (-o DIR)"; return false; }
-  if (o.setup && !o.home) { error = "--setup needs --home Z:N/F"; return false; }
+  if (!nodelistSeen) {
+    error = "no NODELIST given";
+    return false;
+  }
+  if (o.outputDir.empty()) {
+    error = "no output folder given (-o DIR)";
+    return false;
+  }
+  if (o.setup && !o.home) {
+    error = "--setup needs --home Z:N/F";
+    return false;
+  }
   return true;
 }
 

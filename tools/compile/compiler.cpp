@@ -164,10 +164,11 @@ class Compiler {
     setupPath_ = target_.string();
     if (setupPath_.empty() || setupPath_.back() != '/') setupPath_ += '/';
     if (setupPath_.size() > kSetupUsablePath) {
-      diagnostics_.error("SETUP.FD holds folder paths of at most 71 characters, file name"
-                         " included, which leaves " + std::to_string(kSetupUsablePath) +
-                         " for the folder; " + setupPath_ + " has " +
-                         std::to_string(setupPath_.size()) + ": choose a shorter -o folder");
+      diagnostics_.error(
+          "SETUP.FD holds folder paths of at most 71 characters, file name"
+          " included, which leaves " +
+          std::to_string(kSetupUsablePath) + " for the folder; " + setupPath_ + " has " +
+          std::to_string(setupPath_.size()) + ": choose a shorter -o folder");
       return false;
     }
     if (setupPath_.find("$[") != std::string::npos) {
@@ -210,8 +211,8 @@ class Compiler {
     }
   }
 
-  bool parseInto(const std::string& path, const std::string& text, uint32_t base,
-                 uint32_t storage, bool progress) {
+  bool parseInto(const std::string& path, const std::string& text, uint32_t base, uint32_t storage,
+                 bool progress) {
     std::size_t source = addSource(std::filesystem::path(path).filename().string());
     std::vector<ListEntry> entries;
     ListSource ls{sources_[source], text, base, std::nullopt, storage == kStoragePointList};
@@ -240,7 +241,11 @@ class Compiler {
     }
     parseInto(o_.nodelist, nodelistText_, 0, kStorageNodelist, true);
 
-    struct Kind { const std::vector<std::string>& files; std::string& stored; uint32_t storage; };
+    struct Kind {
+      const std::vector<std::string>& files;
+      std::string& stored;
+      uint32_t storage;
+    };
     Kind kinds[] = {{o_.privateLists, netListText_, kStorageNetList},
                     {o_.pointLists, pointListText_, kStoragePointList}};
     for (Kind& k : kinds) {
@@ -275,9 +280,9 @@ class Compiler {
       auto [first, fresh] = seen.try_emplace(r.address.packed(), r.line);
       if (!fresh) {
         diagnostics_.lineWarning(sources_[source], r.line,
-                                 "address " + formatAddress(r.address) + " listed twice (first at " +
-                                     sources_[source] + ":" + std::to_string(first->second) +
-                                     "); skipped");
+                                 "address " + formatAddress(r.address) +
+                                     " listed twice (first at " + sources_[source] + ":" +
+                                     std::to_string(first->second) + "); skipped");
         continue;
       }
       uint32_t number = static_cast<uint32_t>(nodeRecords_.size());
@@ -360,9 +365,9 @@ class Compiler {
       });
       for (std::size_t i = cap; i < users_.size(); ++i) {
         const IndexedNode& n = nodes_[users_[i].node];
-        diagnostics_.lineWarning(sources_[n.source], n.line,
-                                 "the user index would need more than 5 levels; " + n.sysop +
-                                     " left out of it");
+        diagnostics_.lineWarning(
+            sources_[n.source], n.line,
+            "the user index would need more than 5 levels; " + n.sysop + " left out of it");
       }
       users_.resize(cap);
     }
@@ -377,9 +382,9 @@ class Compiler {
     std::size_t cap = treeCapacity(o_.pageEntries);
     if (phones_.size() > cap) {
       for (std::size_t i = cap; i < phones_.size(); ++i) {
-        diagnostics_.lineWarning(phoneSource_, phones_[i].line,
-                                 "the phone index would need more than 5 levels; prefix " +
-                                     phones_[i].key + " skipped");
+        diagnostics_.lineWarning(
+            phoneSource_, phones_[i].line,
+            "the phone index would need more than 5 levels; prefix " + phones_[i].key + " skipped");
       }
       phones_.resize(cap);
     }
@@ -412,16 +417,16 @@ class Compiler {
     noteOversized(nodeShape_, "node index");
     ByteBuffer file = buildIndexFile({kNodePageSize, kNodeEntrySize}, nodeShape_,
                                      [&](ByteBuffer& b, std::size_t at, std::size_t i) {
-      const IndexedNode& n = nodes_[i];
-      b.put32le(at, n.ref);
-      b.put16be(at + 9, n.address.zone);
-      b.put16be(at + 11, n.address.net);
-      b.put16be(at + 13, n.address.node);
-      b.put16be(at + 15, n.address.point);
-      b.put16le(at + 17, n.hubNet);
-      b.put16le(at + 19, n.hubNode);
-      b.put8(at + 21, static_cast<uint8_t>(n.status));
-    });
+                                       const IndexedNode& n = nodes_[i];
+                                       b.put32le(at, n.ref);
+                                       b.put16be(at + 9, n.address.zone);
+                                       b.put16be(at + 11, n.address.net);
+                                       b.put16be(at + 13, n.address.node);
+                                       b.put16be(at + 15, n.address.point);
+                                       b.put16le(at + 17, n.hubNet);
+                                       b.put16le(at + 19, n.hubNode);
+                                       b.put8(at + 21, static_cast<uint8_t>(n.status));
+                                     });
     file.putCounted(256, extension_, 3);
     file.put8(260, 2);
     file.put16le(272, o_.layout == 1 ? 0 : 1);
@@ -434,16 +439,17 @@ class Compiler {
     noteOversized(userShape_, "user index");
     return buildIndexFile({kUserPageSize, kUserEntrySize}, userShape_,
                           [&](ByteBuffer& b, std::size_t at, std::size_t i) {
-      const UserEntry& u = users_[i];
-      const IndexedNode& n = nodes_[u.node];
-      b.put32le(at, n.ref);
-      for (std::size_t k = 0; k < kUserKeySize; ++k) b.put8(at + 8 + k, u.key[k]);
-      b.put16be(at + 24, n.address.zone);
-      b.put16be(at + 26, n.address.net);
-      b.put16be(at + 28, n.address.node);
-      b.put16be(at + 30, n.address.point);
-      b.put8(at + 32, static_cast<uint8_t>(n.status));
-    });
+                            const UserEntry& u = users_[i];
+                            const IndexedNode& n = nodes_[u.node];
+                            b.put32le(at, n.ref);
+                            for (std::size_t k = 0; k < kUserKeySize; ++k)
+                              b.put8(at + 8 + k, u.key[k]);
+                            b.put16be(at + 24, n.address.zone);
+                            b.put16be(at + 26, n.address.net);
+                            b.put16be(at + 28, n.address.node);
+                            b.put16be(at + 30, n.address.point);
+                            b.put8(at + 32, static_cast<uint8_t>(n.status));
+                          });
   }
 
   ByteBuffer phoneIndexFile() {
@@ -474,9 +480,9 @@ class Compiler {
     noteOversized(phoneShape_, "phone index");
     return buildIndexFile({kPhonePageSize, kPhoneEntrySize}, phoneShape_,
                           [&](ByteBuffer& b, std::size_t at, std::size_t i) {
-      b.put32le(at, phoneIndex_[i].record);
-      b.putCounted(at + 8, phoneIndex_[i].key, kPhoneKeyWidth);
-    });
+                            b.put32le(at, phoneIndex_[i].record);
+                            b.putCounted(at + 8, phoneIndex_[i].key, kPhoneKeyWidth);
+                          });
   }
 
   bool writeDatabase() {
@@ -498,13 +504,13 @@ class Compiler {
                            " running");
     }
     ok = ok && folder.write("NODELIST.FDX", view(nodeIndex), error) &&
-              folder.write("USERLIST.FDX", view(userIndex), error) &&
-              folder.write("PHONE.FDX", view(phoneIndex), error) &&
-              folder.write("PHONE.FDA", phoneData, error) &&
-              folder.write("NODELIST." + extension_, nodelistText_, error) &&
-              (o_.privateLists.empty() || folder.write("FDNET.PVT", netListText_, error)) &&
-              (o_.pointLists.empty() || folder.write("FDPOINT.PVT", pointListText_, error)) &&
-              (o_.nodesFile.empty() || folder.write("FDNODE.FDA", nodeData, error));
+         folder.write("USERLIST.FDX", view(userIndex), error) &&
+         folder.write("PHONE.FDX", view(phoneIndex), error) &&
+         folder.write("PHONE.FDA", phoneData, error) &&
+         folder.write("NODELIST." + extension_, nodelistText_, error) &&
+         (o_.privateLists.empty() || folder.write("FDNET.PVT", netListText_, error)) &&
+         (o_.pointLists.empty() || folder.write("FDPOINT.PVT", pointListText_, error)) &&
+         (o_.nodesFile.empty() || folder.write("FDNODE.FDA", nodeData, error));
     if (ok && o_.setup) {
       ok = folder.write("SETUP.FD", view(setupFileBytes(setupPath_, *o_.home)), error);
     }
@@ -529,10 +535,18 @@ class Compiler {
         continue;
       }
       switch (n.status) {
-        case kStatusZone: ++zones; break;
-        case kStatusRegion: ++regions; break;
-        case kStatusHost: ++hosts; break;
-        case kStatusHub: ++hubs; break;
+        case kStatusZone:
+          ++zones;
+          break;
+        case kStatusRegion:
+          ++regions;
+          break;
+        case kStatusHost:
+          ++hosts;
+          break;
+        case kStatusHub:
+          ++hubs;
+          break;
         default:
           ++nodes;
           pvt += n.status == kStatusPvt;
@@ -542,8 +556,8 @@ class Compiler {
     }
     out_ << "Compiled " << nodes_.size() << " entries into " << target_.string() << "\n"
          << "  zones " << zones << ", regions " << regions << ", hosts " << hosts << ", hubs "
-         << hubs << ", nodes " << nodes << " (pvt " << pvt << ", hold " << hold << ", down "
-         << down << "), points " << points << "\n"
+         << hubs << ", nodes " << nodes << " (pvt " << pvt << ", hold " << hold << ", down " << down
+         << "), points " << points << "\n"
          << "  stored in FDNODE.FDA " << fromNodeData << ", FDNET.PVT " << fromNetList
          << ", FDPOINT.PVT " << fromPoints << "\n"
          << "  users " << users_.size() << ", phone prefixes " << phoneIndex_.size() - 2

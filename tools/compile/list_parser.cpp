@@ -14,9 +14,9 @@ using platform::equalNoCase;
 
 Keyword keywordOf(std::string_view word) {
   static constexpr std::pair<std::string_view, Keyword> table[] = {
-      {"", Keyword::Plain},       {"Zone", Keyword::Zone},   {"Region", Keyword::Region},
-      {"Host", Keyword::Host},    {"Hub", Keyword::Hub},     {"Pvt", Keyword::Pvt},
-      {"Hold", Keyword::Hold},    {"Down", Keyword::Down},   {"Point", Keyword::Point},
+      {"", Keyword::Plain},    {"Zone", Keyword::Zone}, {"Region", Keyword::Region},
+      {"Host", Keyword::Host}, {"Hub", Keyword::Hub},   {"Pvt", Keyword::Pvt},
+      {"Hold", Keyword::Hold}, {"Down", Keyword::Down}, {"Point", Keyword::Point},
       {"Boss", Keyword::Boss}};
   for (const auto& [name, kw] : table) {
     if (equalNoCase(word, name)) return kw;
@@ -26,14 +26,22 @@ Keyword keywordOf(std::string_view word) {
 
 int8_t statusOf(Keyword kw) {
   switch (kw) {
-    case Keyword::Zone: return kStatusZone;
-    case Keyword::Region: return kStatusRegion;
-    case Keyword::Host: return kStatusHost;
-    case Keyword::Hub: return kStatusHub;
-    case Keyword::Pvt: return kStatusPvt;
-    case Keyword::Hold: return kStatusHold;
-    case Keyword::Down: return kStatusDown;
-    default: return kStatusNode;
+    case Keyword::Zone:
+      return kStatusZone;
+    case Keyword::Region:
+      return kStatusRegion;
+    case Keyword::Host:
+      return kStatusHost;
+    case Keyword::Hub:
+      return kStatusHub;
+    case Keyword::Pvt:
+      return kStatusPvt;
+    case Keyword::Hold:
+      return kStatusHold;
+    case Keyword::Down:
+      return kStatusDown;
+    default:
+      return kStatusNode;
   }
 }
 
@@ -56,9 +64,9 @@ class Parser {
     if (kw == Keyword::Unknown) return warn("unknown keyword " + quoted(word));
     if (comma1 == std::string_view::npos) return warn("missing fields");
     std::size_t comma2 = text.find(',', comma1 + 1);
-    std::string_view numberText = text.substr(comma1 + 1, comma2 == std::string_view::npos
-                                                              ? std::string_view::npos
-                                                              : comma2 - comma1 - 1);
+    std::string_view numberText =
+        text.substr(comma1 + 1, comma2 == std::string_view::npos ? std::string_view::npos
+                                                                 : comma2 - comma1 - 1);
     if (kw == Keyword::Boss) return boss(numberText);
     auto num = parseNumber16(numberText);
     if (!num) {
@@ -75,8 +83,8 @@ class Parser {
     std::size_t nameAt = comma2 + 1;
     uint64_t offset = uint64_t{source_.base} + start + nameAt;
     std::string_view fromName = text.substr(nameAt);
-    bool nodeLevel = kw == Keyword::Zone || kw == Keyword::Region || kw == Keyword::Host ||
-                     kw == Keyword::Hub;
+    bool nodeLevel =
+        kw == Keyword::Zone || kw == Keyword::Region || kw == Keyword::Host || kw == Keyword::Hub;
     if (source_.pointList && nodeLevel) return warn("a point list holds Boss and point lines only");
     bool pointLine = kw == Keyword::Point || ((inBoss_ || source_.pointList) && !nodeLevel);
     if (pointLine) {
@@ -178,8 +186,7 @@ std::string recordField(std::string_view fromName, int n) {
   return field;
 }
 
-void parseList(const ListSource& source, Diagnostics& diagnostics,
-               std::vector<ListEntry>& entries,
+void parseList(const ListSource& source, Diagnostics& diagnostics, std::vector<ListEntry>& entries,
                const std::function<void(std::size_t)>& progress) {
   Parser parser(source, diagnostics, entries);
   std::string_view text = source.text;

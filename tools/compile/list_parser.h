@@ -37,16 +37,15 @@ struct ListEntry {
 };
 
 struct ListSource {
-  std::string name;                 // for messages
-  std::string_view text;            // the file's bytes
-  uint32_t base = 0;                // where the text starts in the stored file
-  std::optional<uint16_t> zone;     // zone for lines before any Zone line
-  bool pointList = false;           // only Boss lines and the points below them
+  std::string name;              // for messages
+  std::string_view text;         // the file's bytes
+  uint32_t base = 0;             // where the text starts in the stored file
+  std::optional<uint16_t> zone;  // zone for lines before any Zone line
+  bool pointList = false;        // only Boss lines and the points below them
 };
 
 // progress gets the number of bytes read so far, now and then.
-void parseList(const ListSource& source, Diagnostics& diagnostics,
-               std::vector<ListEntry>& entries,
+void parseList(const ListSource& source, Diagnostics& diagnostics, std::vector<ListEntry>& entries,
                const std::function<void(std::size_t)>& progress = {});
 
 // The text of field n counted from the system-name field, as the record reader takes it:

@@ -14,25 +14,25 @@ struct FlagBit {
 };
 
 constexpr FlagBit kFlagsOlder[] = {
-    {"CM", 1},      {"MO", 2},      {"LO", 23},     {"MNP", 12}, {"V32", 14},  {"V32B", 21},
-    {"V42", 17},    {"V42B", 20},   {"V33", 15},    {"V34", 16}, {"ZYX", 24},  {"HST", 3},
-    {"H96", 4},     {"H16", 22},    {"FAX", 28},    {"XA", 19},  {"XB", 8},    {"XC", 18},
-    {"XP", 10},     {"XR", 9},      {"XW", 11},     {"XX", 7},   {"UISDNA", 25},
-    {"UISDNB", 26}, {"UISDNC", 27}, {"PEP", 5},     {"MAX", 6}};
+    {"CM", 1},      {"MO", 2},    {"LO", 23},  {"MNP", 12}, {"V32", 14},    {"V32B", 21},
+    {"V42", 17},    {"V42B", 20}, {"V33", 15}, {"V34", 16}, {"ZYX", 24},    {"HST", 3},
+    {"H96", 4},     {"H16", 22},  {"FAX", 28}, {"XA", 19},  {"XB", 8},      {"XC", 18},
+    {"XP", 10},     {"XR", 9},    {"XW", 11},  {"XX", 7},   {"UISDNA", 25}, {"UISDNB", 26},
+    {"UISDNC", 27}, {"PEP", 5},   {"MAX", 6}};
 
 constexpr FlagBit kFlagsNewer[] = {
-    {"CM", 0},    {"MO", 1},     {"LO", 2},     {"MN", 3},     {"V32", 4},   {"V32B", 5},
-    {"V42", 6},   {"V42B", 7},   {"V34", 8},    {"ZYX", 10},   {"HST", 11},  {"FAX", 12},
-    {"X2C", 13},  {"X2S", 14},   {"XA", 17},    {"XB", 18},    {"XC", 19},   {"XP", 20},
-    {"XR", 21},   {"XW", 22},    {"XX", 23},    {"X75", 24},   {"V110L", 25}, {"V110H", 26},
+    {"CM", 0},     {"MO", 1},    {"LO", 2},  {"MN", 3},   {"V32", 4},    {"V32B", 5},
+    {"V42", 6},    {"V42B", 7},  {"V34", 8}, {"ZYX", 10}, {"HST", 11},   {"FAX", 12},
+    {"X2C", 13},   {"X2S", 14},  {"XA", 17}, {"XB", 18},  {"XC", 19},    {"XP", 20},
+    {"XR", 21},    {"XW", 22},   {"XX", 23}, {"X75", 24}, {"V110L", 25}, {"V110H", 26},
     {"V120L", 27}, {"V120H", 28}};
 
 // Baud rate of speed codes 0 to 21 (0 and codes beyond the table have none).
-constexpr uint32_t kSpeedOlder[22] = {0,    0,     300,   0,     1200,  2400,  4800, 9600,
-                                      0,    0,     7200,  12000, 14400, 16800, 19200, 38400,
+constexpr uint32_t kSpeedOlder[22] = {0,     0,     300,  0,     1200,  2400,  4800,  9600,
+                                      0,     0,     7200, 12000, 14400, 16800, 19200, 38400,
                                       57600, 64000, 0,    0,     0,     0};
-constexpr uint32_t kSpeedNewer[22] = {0,     300,   1200,  2400,  4800,   9600,  14400, 16800,
-                                      19200, 21600, 28800, 33600, 38400,  57600, 64000, 76800,
+constexpr uint32_t kSpeedNewer[22] = {0,      300,    1200,  2400,  4800,  9600,  14400, 16800,
+                                      19200,  21600,  28800, 33600, 38400, 57600, 64000, 76800,
                                       115200, 128000, 12000, 24000, 31200, 256000};
 
 std::string upper(std::string_view s) { return platform::asciiUpperCased(s); }
@@ -48,9 +48,11 @@ std::string_view trim(std::string_view s) {
 std::optional<int> flagBit(std::string_view name, int layout) {
   std::string u = upper(name);
   if (layout == 0) {
-    for (const auto& f : kFlagsOlder) if (f.name == u) return f.bit;
+    for (const auto& f : kFlagsOlder)
+      if (f.name == u) return f.bit;
   } else {
-    for (const auto& f : kFlagsNewer) if (f.name == u) return f.bit;
+    for (const auto& f : kFlagsNewer)
+      if (f.name == u) return f.bit;
   }
   return std::nullopt;
 }
@@ -81,8 +83,8 @@ void parseNodeDataFile(std::string_view text, const std::string& name, int layou
     std::size_t from = 0;
     while (true) {
       auto bar = line.find('|', from);
-      fields.push_back(line.substr(from, bar == std::string_view::npos ? std::string_view::npos
-                                                                       : bar - from));
+      fields.push_back(
+          line.substr(from, bar == std::string_view::npos ? std::string_view::npos : bar - from));
       if (bar == std::string_view::npos) break;
       from = bar + 1;
     }
@@ -99,7 +101,12 @@ void parseNodeDataFile(std::string_view text, const std::string& name, int layou
     }
     r.address = *address;
 
-    struct Text { std::string* to; std::string_view from; std::size_t width; const char* what; };
+    struct Text {
+      std::string* to;
+      std::string_view from;
+      std::size_t width;
+      const char* what;
+    };
     Text texts[] = {{&r.systemName, fields[1], 30, "system name"},
                     {&r.location, fields[2], 40, "location"},
                     {&r.sysop, fields[3], 36, "sysop name"},
@@ -127,7 +134,8 @@ void parseNodeDataFile(std::string_view text, const std::string& name, int layou
       uint32_t rate = 0;
       auto res = std::from_chars(baud.data(), baud.data() + baud.size(), rate);
       std::optional<uint8_t> code;
-      if (res.ec == std::errc() && res.ptr == baud.data() + baud.size()) code = speedCodeOf(rate, layout);
+      if (res.ec == std::errc() && res.ptr == baud.data() + baud.size())
+        code = speedCodeOf(rate, layout);
       if (!code) {
         ok = false;
       } else {
@@ -135,8 +143,7 @@ void parseNodeDataFile(std::string_view text, const std::string& name, int layou
       }
     }
     if (!ok) {
-      warn("baud rate " + quoted(baud) + " has no speed code in layout " +
-           std::to_string(layout));
+      warn("baud rate " + quoted(baud) + " has no speed code in layout " + std::to_string(layout));
       continue;
     }
 
@@ -144,8 +151,8 @@ void parseNodeDataFile(std::string_view text, const std::string& name, int layou
     std::size_t f = 0;
     while (f < flags.size()) {
       auto comma = flags.find(',', f);
-      std::string_view flag =
-          trim(flags.substr(f, comma == std::string_view::npos ? std::string_view::npos : comma - f));
+      std::string_view flag = trim(
+          flags.substr(f, comma == std::string_view::npos ? std::string_view::npos : comma - f));
       f = comma == std::string_view::npos ? flags.size() : comma + 1;
       if (flag.empty()) continue;
       auto bit = flagBit(flag, layout);

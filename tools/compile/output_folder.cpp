@@ -104,8 +104,7 @@ OutputFolder::~OutputFolder() {
   }
 }
 
-bool OutputFolder::begin(const fs::path& target, std::string_view extension,
-                         std::string& error) {
+bool OutputFolder::begin(const fs::path& target, std::string_view extension, std::string& error) {
   target_ = normalisedTarget(target);
   extension_ = std::string(extension);
   std::error_code ec;
@@ -114,8 +113,7 @@ bool OutputFolder::begin(const fs::path& target, std::string_view extension,
     return false;
   }
   if (fs::exists(target_, ec) && !replaceable(target_, extension_)) {
-    error = target_.string() +
-            " exists and holds more than a compiled database; not replacing it";
+    error = target_.string() + " exists and holds more than a compiled database; not replacing it";
     return false;
   }
   fs::create_directories(target_.parent_path(), ec);

@@ -20,8 +20,7 @@ class OutputFolder {
 
   // Absolute, normalised target; extension is that of the NODELIST.<EXT> to be written.
   // False with error set when the target cannot be used.
-  bool begin(const std::filesystem::path& target, std::string_view extension,
-             std::string& error);
+  bool begin(const std::filesystem::path& target, std::string_view extension, std::string& error);
   bool write(std::string_view name, std::string_view bytes, std::string& error);
   bool commit(std::string& error);
 

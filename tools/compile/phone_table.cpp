@@ -65,9 +65,7 @@ bool phoneKeyLess(const std::string& a, const std::string& b) {
   return a.size() < b.size();
 }
 
-std::vector<PhoneEntry> defaultPhoneTable() {
-  return {{"INTL", "", 0, 0}, {"DOM", "", 0, 0}};
-}
+std::vector<PhoneEntry> defaultPhoneTable() { return {{"INTL", "", 0, 0}, {"DOM", "", 0, 0}}; }
 
 std::vector<PhoneEntry> parsePhoneTable(std::string_view text, const std::string& name,
                                         uint16_t ownCountry, Diagnostics& diagnostics) {
@@ -188,8 +186,8 @@ std::vector<PhoneEntry> parsePhoneTable(std::string_view text, const std::string
     if (p.cost) {
       e.cost = *p.cost;
     } else {
-      e.cost = ownCountry != 0 && countryOf(key) == ownCountry ? kCostOfDomestic
-                                                                : kCostOfInternational;
+      e.cost =
+          ownCountry != 0 && countryOf(key) == ownCountry ? kCostOfDomestic : kCostOfInternational;
     }
     out.push_back(std::move(e));
   }

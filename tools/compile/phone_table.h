@@ -36,7 +36,7 @@ struct PhoneEntry {
   std::string key;          // prefix, or INTL / DOM
   std::string translation;  // "=" for cost only
   int16_t cost = 0;
-  int line = 0;             // 0 for the defaults
+  int line = 0;  // 0 for the defaults
 };
 
 // Entries in file order; the INTL and DOM entries are always there (empty translation and

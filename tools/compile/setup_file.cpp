@@ -7,8 +7,7 @@ namespace {
 
 // White text and cyan frames on blue, the edited field and the bar inverse, key names in
 // yellow; the entries the screens do not use stay plain grey on black.
-constexpr uint8_t kColours[11] = {0x07, 0x1E, 0x07, 0x70, 0x07, 0x07,
-                                  0x07, 0x1F, 0x1B, 0x30, 0x1E};
+constexpr uint8_t kColours[11] = {0x07, 0x1E, 0x07, 0x70, 0x07, 0x07, 0x07, 0x1F, 0x1B, 0x30, 0x1E};
 
 }  // namespace
 

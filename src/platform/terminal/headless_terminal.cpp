@@ -26,11 +26,11 @@ void HeadlessTerminal::present(const std::vector<Cell>& cells, int columns, int 
   const int h = std::min(rows, rows_);
   for (int r = 0; r < h; ++r) {
     for (int c = 0; c < w; ++c) {
-      const size_t from = static_cast<size_t>(r) * static_cast<size_t>(columns) +
-                          static_cast<size_t>(c);
+      const size_t from =
+          static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c);
       if (from >= cells.size()) break;
-      Cell& to = cells_[static_cast<size_t>(r) * static_cast<size_t>(columns_) +
-                        static_cast<size_t>(c)];
+      Cell& to =
+          cells_[static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c)];
       if (to != cells[from]) {
         to = cells[from];
         ++lastChanged_;

@@ -42,9 +42,7 @@ class HeadlessTerminal : public Terminal {
   bool hasMouse() const override { return hasMouse_; }
   void restore() override { ++restoreCount_; }
   // With the script used up, only Esc will ever come again.
-  bool unattended() const override {
-    return script_.empty() && whenEmpty_ == WhenEmpty::Escape;
-  }
+  bool unattended() const override { return script_.empty() && whenEmpty_ == WhenEmpty::Escape; }
 
   // --- script ---
   void pushKey(uint16_t key);

@@ -91,22 +91,38 @@ void emitCodePoint(std::vector<InputEvent>& out, char32_t cp) {
 // numeric keypad with Num Lock on.
 uint16_t keypadKey(char c) {
   switch (c) {
-    case '0': return 0x5230;
-    case '1': return 0x4F31;
-    case '2': return 0x5032;
-    case '3': return 0x5133;
-    case '4': return 0x4B34;
-    case '5': return 0x4C35;
-    case '6': return 0x4D36;
-    case '7': return 0x4737;
-    case '8': return 0x4838;
-    case '9': return 0x4939;
-    case '.': return 0x532E;
-    case '/': return 0xE02F;
-    case '*': return 0x372A;
-    case '-': return 0x4A2D;
-    case '+': return 0x4E2B;
-    default: return keys::keyForByte(static_cast<uint8_t>(c));
+    case '0':
+      return 0x5230;
+    case '1':
+      return 0x4F31;
+    case '2':
+      return 0x5032;
+    case '3':
+      return 0x5133;
+    case '4':
+      return 0x4B34;
+    case '5':
+      return 0x4C35;
+    case '6':
+      return 0x4D36;
+    case '7':
+      return 0x4737;
+    case '8':
+      return 0x4838;
+    case '9':
+      return 0x4939;
+    case '.':
+      return 0x532E;
+    case '/':
+      return 0xE02F;
+    case '*':
+      return 0x372A;
+    case '-':
+      return 0x4A2D;
+    case '+':
+      return 0x4E2B;
+    default:
+      return keys::keyForByte(static_cast<uint8_t>(c));
   }
 }
 
@@ -130,13 +146,24 @@ void emitMouse(std::vector<InputEvent>& out, int code, int x, int y, bool releas
 void emitCodePointKey(std::vector<InputEvent>& out, int code, int modifier) {
   const int bits = modifier > 1 ? modifier - 1 : 0;
   switch (code) {
-    case 9: emitKey(out, withModifier(kTabForms, modifier)); return;
-    case 13: emitKey(out, withModifier(kEnterForms, modifier)); return;
-    case 27: emitKey(out, withModifier(kEscForms, modifier)); return;
+    case 9:
+      emitKey(out, withModifier(kTabForms, modifier));
+      return;
+    case 13:
+      emitKey(out, withModifier(kEnterForms, modifier));
+      return;
+    case 27:
+      emitKey(out, withModifier(kEscForms, modifier));
+      return;
     case 8:
-    case 127: emitKey(out, withModifier(kBackspaceForms, modifier)); return;
-    case 57414: emitKey(out, withModifier(kKeypadEnterForms, modifier)); return;
-    default: break;
+    case 127:
+      emitKey(out, withModifier(kBackspaceForms, modifier));
+      return;
+    case 57414:
+      emitKey(out, withModifier(kKeypadEnterForms, modifier));
+      return;
+    default:
+      break;
   }
   if (code >= 57399 && code <= 57413) {
     static constexpr char kKeypad[] = "0123456789./*-+";
@@ -144,10 +171,9 @@ void emitCodePointKey(std::vector<InputEvent>& out, int code, int modifier) {
     return;
   }
   if (code >= 57417 && code <= 57426) {
-    static constexpr std::array<KeyForms, 10> kNav = {kLeftForms, kRightForms, kUpForms,
-                                                      kDownForms, kPgUpForms, kPgDnForms,
-                                                      kHomeForms, kEndForms, kInsForms,
-                                                      kDelForms};
+    static constexpr std::array<KeyForms, 10> kNav = {
+        kLeftForms, kRightForms, kUpForms,  kDownForms, kPgUpForms,
+        kPgDnForms, kHomeForms,  kEndForms, kInsForms,  kDelForms};
     emitKey(out, withModifier(kNav[static_cast<size_t>(code - 57417)], modifier));
     return;
   }
@@ -170,18 +196,40 @@ void emitCodePointKey(std::vector<InputEvent>& out, int code, int modifier) {
 void emitTildeKey(std::vector<InputEvent>& out, int n, int modifier) {
   switch (n) {
     case 1:
-    case 7: emitKey(out, withModifier(kHomeForms, modifier)); return;
-    case 2: emitKey(out, withModifier(kInsForms, modifier)); return;
-    case 3: emitKey(out, withModifier(kDelForms, modifier)); return;
+    case 7:
+      emitKey(out, withModifier(kHomeForms, modifier));
+      return;
+    case 2:
+      emitKey(out, withModifier(kInsForms, modifier));
+      return;
+    case 3:
+      emitKey(out, withModifier(kDelForms, modifier));
+      return;
     case 4:
-    case 8: emitKey(out, withModifier(kEndForms, modifier)); return;
-    case 5: emitKey(out, withModifier(kPgUpForms, modifier)); return;
-    case 6: emitKey(out, withModifier(kPgDnForms, modifier)); return;
-    default: break;
+    case 8:
+      emitKey(out, withModifier(kEndForms, modifier));
+      return;
+    case 5:
+      emitKey(out, withModifier(kPgUpForms, modifier));
+      return;
+    case 6:
+      emitKey(out, withModifier(kPgDnForms, modifier));
+      return;
+    default:
+      break;
   }
-  static constexpr std::array<std::pair<int, int>, 12> kFunction = {
-      {{11, 1}, {12, 2}, {13, 3}, {14, 4}, {15, 5}, {17, 6}, {18, 7}, {19, 8}, {20, 9},
-       {21, 10}, {23, 11}, {24, 12}}};
+  static constexpr std::array<std::pair<int, int>, 12> kFunction = {{{11, 1},
+                                                                     {12, 2},
+                                                                     {13, 3},
+                                                                     {14, 4},
+                                                                     {15, 5},
+                                                                     {17, 6},
+                                                                     {18, 7},
+                                                                     {19, 8},
+                                                                     {20, 9},
+                                                                     {21, 10},
+                                                                     {23, 11},
+                                                                     {24, 12}}};
   for (const auto& [code, f] : kFunction) {
     if (code == n) {
       emitKey(out, withModifier(functionForms(f), modifier));
@@ -193,16 +241,32 @@ void emitTildeKey(std::vector<InputEvent>& out, int n, int modifier) {
 // The arrow, Home, End and F1-F4 finals, which SS3 and CSI share; false for any other.
 bool emitCursorFinal(std::vector<InputEvent>& out, char f, int modifier) {
   switch (f) {
-    case 'A': emitKey(out, withModifier(kUpForms, modifier)); return true;
-    case 'B': emitKey(out, withModifier(kDownForms, modifier)); return true;
-    case 'C': emitKey(out, withModifier(kRightForms, modifier)); return true;
-    case 'D': emitKey(out, withModifier(kLeftForms, modifier)); return true;
-    case 'H': emitKey(out, withModifier(kHomeForms, modifier)); return true;
-    case 'F': emitKey(out, withModifier(kEndForms, modifier)); return true;
-    case 'P': case 'Q': case 'R': case 'S':
+    case 'A':
+      emitKey(out, withModifier(kUpForms, modifier));
+      return true;
+    case 'B':
+      emitKey(out, withModifier(kDownForms, modifier));
+      return true;
+    case 'C':
+      emitKey(out, withModifier(kRightForms, modifier));
+      return true;
+    case 'D':
+      emitKey(out, withModifier(kLeftForms, modifier));
+      return true;
+    case 'H':
+      emitKey(out, withModifier(kHomeForms, modifier));
+      return true;
+    case 'F':
+      emitKey(out, withModifier(kEndForms, modifier));
+      return true;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
       emitKey(out, withModifier(functionForms(f - 'P' + 1), modifier));
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -373,8 +437,12 @@ InputParser::Result InputParser::parseEscape(size_t& pos, bool final,
     pos += i + 1;
     if (emitCursorFinal(out, f, modifier)) return Result::Done;
     switch (f) {
-      case 'M': emitKey(out, withModifier(kKeypadEnterForms, modifier)); break;
-      case 'X': emitKey(out, keys::keyForByte('=')); break;
+      case 'M':
+        emitKey(out, withModifier(kKeypadEnterForms, modifier));
+        break;
+      case 'X':
+        emitKey(out, keys::keyForByte('='));
+        break;
       default:
         if (f >= 'j' && f <= 'y') {
           static constexpr char kApp[] = "*+,-./0123456789";
@@ -456,13 +524,18 @@ InputParser::Result InputParser::parseEscape(size_t& pos, bool final,
   const int modifier = param(p, 1, 1);
   if (emitCursorFinal(out, f, modifier)) return Result::Done;
   switch (f) {
-    case 'Z': emitKey(out, keys::kShiftTab); break;
+    case 'Z':
+      emitKey(out, keys::kShiftTab);
+      break;
     case 'M':
       // urxvt mouse: CSI b ; x ; y M with the button code offset by 32.
-      if (p.size() >= 3) emitMouse(out, param(p, 0, 0) - 32, param(p, 1, 0), param(p, 2, 0),
-                                   (param(p, 0, 0) & 3) == 3);
+      if (p.size() >= 3)
+        emitMouse(out, param(p, 0, 0) - 32, param(p, 1, 0), param(p, 2, 0),
+                  (param(p, 0, 0) & 3) == 3);
       break;
-    case 'u': emitCodePointKey(out, param(p, 0, 0), modifier); break;
+    case 'u':
+      emitCodePointKey(out, param(p, 0, 0), modifier);
+      break;
     case '~':
       if (param(p, 0, 0) == 27 && p.size() >= 3) {
         emitCodePointKey(out, param(p, 2, 0), modifier);  // xterm modifyOtherKeys
@@ -470,10 +543,17 @@ InputParser::Result InputParser::parseEscape(size_t& pos, bool final,
         emitTildeKey(out, param(p, 0, 0), modifier);
       }
       break;
-    case '^': emitTildeKey(out, param(p, 0, 0), 5); break;  // rxvt Ctrl
-    case '$': emitTildeKey(out, param(p, 0, 0), 2); break;  // rxvt Shift
-    case '@': emitTildeKey(out, param(p, 0, 0), 6); break;  // rxvt Ctrl+Shift
-    default: break;  // focus reports and the like
+    case '^':
+      emitTildeKey(out, param(p, 0, 0), 5);
+      break;  // rxvt Ctrl
+    case '$':
+      emitTildeKey(out, param(p, 0, 0), 2);
+      break;  // rxvt Shift
+    case '@':
+      emitTildeKey(out, param(p, 0, 0), 6);
+      break;  // rxvt Ctrl+Shift
+    default:
+      break;  // focus reports and the like
   }
   return Result::Done;
 }

@@ -65,8 +65,7 @@ std::string capability(const char* name) {
 
 }  // namespace
 
-std::unique_ptr<NcursesTerminal> NcursesTerminal::open(int inFd, int outFd,
-                                                       const char* termName,
+std::unique_ptr<NcursesTerminal> NcursesTerminal::open(int inFd, int outFd, const char* termName,
                                                        std::string* why) {
   std::unique_ptr<NcursesTerminal> t(new NcursesTerminal(inFd, outFd));
   if (!t->setUp(termName, why)) return nullptr;
@@ -147,13 +146,13 @@ void NcursesTerminal::learnKeys() {
     uint16_t key;
   };
   static constexpr Cap kCaps[] = {
-      {"kcuu1", keys::kUp},      {"kcud1", keys::kDown},       {"kcub1", keys::kLeft},
-      {"kcuf1", keys::kRight},   {"khome", keys::kHome},       {"kend", keys::kEnd},
-      {"kpp", keys::kPgUp},      {"knp", keys::kPgDn},         {"kich1", keys::kIns},
-      {"kdch1", keys::kDel},     {"kcbt", keys::kShiftTab},    {"kent", keys::kKeypadEnter},
-      {"kPRV5", keys::kCtrlPgUp}, {"kNXT5", keys::kCtrlPgDn},  {"kHOM5", keys::kCtrlHome},
-      {"kEND5", keys::kCtrlEnd}, {"kLFT5", keys::kCtrlLeft},   {"kRIT5", keys::kCtrlRight},
-      {"kf11", keys::kF11},      {"kf12", keys::kF12},
+      {"kcuu1", keys::kUp},       {"kcud1", keys::kDown},     {"kcub1", keys::kLeft},
+      {"kcuf1", keys::kRight},    {"khome", keys::kHome},     {"kend", keys::kEnd},
+      {"kpp", keys::kPgUp},       {"knp", keys::kPgDn},       {"kich1", keys::kIns},
+      {"kdch1", keys::kDel},      {"kcbt", keys::kShiftTab},  {"kent", keys::kKeypadEnter},
+      {"kPRV5", keys::kCtrlPgUp}, {"kNXT5", keys::kCtrlPgDn}, {"kHOM5", keys::kCtrlHome},
+      {"kEND5", keys::kCtrlEnd},  {"kLFT5", keys::kCtrlLeft}, {"kRIT5", keys::kCtrlRight},
+      {"kf11", keys::kF11},       {"kf12", keys::kF12},
   };
   for (const Cap& cap : kCaps) parser_.addSequence(capability(cap.name), cap.key);
   for (int n = 1; n <= 10; ++n) {
@@ -200,12 +199,12 @@ void NcursesTerminal::present(const std::vector<Cell>& cells, int columns, int r
   const int h = std::min(rows, rows_);
   for (int r = 0; r < h; ++r) {
     for (int c = 0; c < w; ++c) {
-      const size_t from = static_cast<size_t>(r) * static_cast<size_t>(columns) +
-                          static_cast<size_t>(c);
+      const size_t from =
+          static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c);
       if (from >= cells.size()) break;
       const Cell& cell = cells[from];
-      Cell& was = shown_[static_cast<size_t>(r) * static_cast<size_t>(columns_) +
-                         static_cast<size_t>(c)];
+      Cell& was =
+          shown_[static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c)];
       if (!all && was == cell) continue;
       was = cell;
       // Every byte, control codes included, goes through the CP437 table: nodelist text

@@ -38,8 +38,8 @@ class BatchTerminal final : public HeadlessTerminal {
 
 std::unique_ptr<Terminal> openTerminal() {
   const char* term = std::getenv("TERM");
-  if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1 && term != nullptr &&
-      *term != '\0' && std::strcmp(term, "dumb") != 0) {
+  if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1 && term != nullptr && *term != '\0' &&
+      std::strcmp(term, "dumb") != 0) {
     if (auto real = NcursesTerminal::open(STDIN_FILENO, STDOUT_FILENO, term)) return real;
   }
   return std::make_unique<BatchTerminal>();

@@ -13,8 +13,8 @@
 namespace platform {
 namespace {
 
-constexpr std::array<int, 7> kWatched = {SIGINT, SIGTERM, SIGHUP, SIGQUIT,
-                                          SIGWINCH, SIGTSTP, SIGCONT};
+constexpr std::array<int, 7> kWatched = {SIGINT,   SIGTERM, SIGHUP, SIGQUIT,
+                                         SIGWINCH, SIGTSTP, SIGCONT};
 constexpr std::array<int, 5> kCrash = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 constexpr int kSignalSlots = 65;
 
@@ -42,10 +42,14 @@ static_assert(std::atomic<bool>::is_always_lock_free, "flags must be safe in a h
 
 int flagFor(int sig) {
   switch (sig) {
-    case SIGWINCH: return SignalWatch::kResize;
-    case SIGTSTP: return SignalWatch::kSuspend;
-    case SIGCONT: return SignalWatch::kContinue;
-    default: return SignalWatch::kQuit;
+    case SIGWINCH:
+      return SignalWatch::kResize;
+    case SIGTSTP:
+      return SignalWatch::kSuspend;
+    case SIGCONT:
+      return SignalWatch::kContinue;
+    default:
+      return SignalWatch::kQuit;
   }
 }
 
@@ -53,8 +57,7 @@ void chain(int sig, siginfo_t* info, void* context) {
   const struct sigaction& old = g_old[sig];
   if ((old.sa_flags & SA_SIGINFO) != 0) {
     if (old.sa_sigaction != nullptr) old.sa_sigaction(sig, info, context);
-  } else if (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN &&
-             old.sa_handler != nullptr) {
+  } else if (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN && old.sa_handler != nullptr) {
     old.sa_handler(sig);
   }
 }
@@ -129,9 +132,9 @@ std::unique_ptr<SignalWatch> SignalWatch::install(int ttyFd) {
     const bool keepIgnored = sig != SIGWINCH && sig != SIGCONT;
     installOne(sig, onSignal, keepIgnored);
   }
-  stack_t current {};
+  stack_t current{};
   if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
-    stack_t ours {};
+    stack_t ours{};
     ours.ss_sp = g_altStack;
     ours.ss_size = sizeof g_altStack;
     g_ownAltStack = sigaltstack(&ours, nullptr) == 0;
@@ -150,7 +153,7 @@ SignalWatch::~SignalWatch() {
     }
   }
   if (g_ownAltStack) {
-    stack_t off {};
+    stack_t off{};
     off.ss_flags = SS_DISABLE;
     sigaltstack(&off, nullptr);
     g_ownAltStack = false;

@@ -62,9 +62,12 @@ std::string describe(const platform::InputEvent& e) {
     case Kind::MousePress:
       return "mouse " + std::to_string(e.button) + " " + std::to_string(e.col) + " " +
              std::to_string(e.row);
-    case Kind::Resize: return "resize";
-    case Kind::Quit: return "quit";
-    case Kind::None: break;
+    case Kind::Resize:
+      return "resize";
+    case Kind::Quit:
+      return "quit";
+    case Kind::None:
+      break;
   }
   return "none";
 }
@@ -82,13 +85,13 @@ int main(int argc, char** argv) {
   long events = 0;
   // Start as a build without sanitizers does, with no alternate signal stack: the
   // sanitizers bring one of their own.
-  stack_t noAltStack {};
+  stack_t noAltStack{};
   noAltStack.ss_flags = SS_DISABLE;
   sigaltstack(&noAltStack, nullptr);
   auto terminal = platform::openTerminal();
   terminal->setMouseReporting(true);
-  logLine("ready " + std::to_string(getpid()) + " mouse=" +
-          std::to_string(terminal->hasMouse() ? 1 : 0));
+  logLine("ready " + std::to_string(getpid()) +
+          " mouse=" + std::to_string(terminal->hasMouse() ? 1 : 0));
   std::string last = "nothing";
   for (;;) {
     terminal->setCursor(2, 3, platform::CursorShape::Underline);
