@@ -5,10 +5,12 @@
 #include "browser/search_text.h"
 #include "nodelist/front_door_node.h"
 #include "window/desktop.h"
+#include "window/key_codes.h"
 
 namespace {
 
-constexpr int kEsc = 27;
+using window::keys::kEsc;
+
 constexpr int kInputColumn = 12;
 constexpr int kInputRow = 3;
 constexpr int kInputWidth = 37;

@@ -9,14 +9,16 @@
 #include "menus/scroll_menu.h"
 #include "nodelist/front_door_node.h"
 #include "window/desktop.h"
+#include "window/key_codes.h"
 
 namespace {
 
-constexpr int kTab = 9;
-constexpr int kEnter = 13;
-constexpr int kEsc = 27;
-constexpr int kLeft = 0x4B00;
-constexpr int kRight = 0x4D00;
+using window::keys::kEnter;
+using window::keys::kEsc;
+using window::keys::kLeft;
+using window::keys::kRight;
+using window::keys::kTab;
+
 constexpr int kAlignLeft = 0;
 constexpr int kAlignRight = 1;
 constexpr int kTitleCentred = 1;  // window title and footer alignment

@@ -6,11 +6,13 @@
 #include "nodelist/dial_string.h"
 #include "nodelist/front_door_node.h"
 #include "window/desktop.h"
+#include "window/key_codes.h"
 
 namespace {
 
-constexpr int kEnter = 13;
-constexpr int kEsc = 27;
+using window::keys::kEnter;
+using window::keys::kEsc;
+
 constexpr int kTitleLeft = 0;
 constexpr int kTitleCentred = 1;
 constexpr int kValueColumn = 12;

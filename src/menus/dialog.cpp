@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "menus/menu_keys.h"
 #include "window/desktop.h"
+#include "window/key_codes.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ int g_dialog::run() {
     uint16_t key = desktop->getKey(0);
 
     // Only a wait that ended with a click reports one: mouseClicked can outlive it.
-    if (key == menus::keys::kClick && desktop->mousePresent != 0 && desktop->mouseClicked != 0) {
+    if (key == window::keys::kClick && desktop->mousePresent != 0 && desktop->mouseClicked != 0) {
       g_window window;
       desktop->findWindow(windowId, window);
       const int col = desktop->mouseCol + 1;
@@ -93,13 +93,13 @@ int g_dialog::run() {
           const int old = selectedButton;
           desktop->mouseClicked = 0;
           selectedButton = static_cast<int16_t>(number);
-          if (number == old) key = menus::keys::kEnter;
+          if (number == old) key = window::keys::kEnter;
           break;
         }
       }
     }
 
-    if (key != menus::keys::kClick && key < 256) {
+    if (key != window::keys::kClick && key < 256) {
       bool hit = false;
       int number = 1;
       for (auto* node = buttonList.head; node != nullptr; node = node->next, ++number) {
@@ -109,13 +109,13 @@ int g_dialog::run() {
           hit = true;
         }
       }
-      if (hit) key = menus::keys::kEnter;
+      if (hit) key = window::keys::kEnter;
     }
 
     const bool forward =
-        key == menus::keys::kRight || key == menus::keys::kUp || key == menus::keys::kTab;
+        key == window::keys::kRight || key == window::keys::kUp || key == window::keys::kTab;
     const bool backward =
-        key == menus::keys::kLeft || key == menus::keys::kDown || key == menus::keys::kShiftTab;
+        key == window::keys::kLeft || key == window::keys::kDown || key == window::keys::kShiftTab;
     if (!forward && !backward) return key;
     if (buttonCount > 0) {
       if (forward) {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "menus/menu_keys.h"
 #include "menus/vbar.h"
 #include "window/desktop.h"
+#include "window/key_codes.h"
 
 g_hbar::g_hbar(g_desktop* desktop_) : desktop(desktop_) {}
 
@@ -51,9 +51,9 @@ int g_hbar::run() {
     paintTitle(1, selectAttr);
     selectedItem = previousItem = 1;
   }
-  uint16_t key = menus::keys::kRight;
+  uint16_t key = window::keys::kRight;
   bool clickPending = false;
-  while (key == menus::keys::kRight || key == menus::keys::kLeft || clickPending) {
+  while (key == window::keys::kRight || key == window::keys::kLeft || clickPending) {
     if (previousItem != selectedItem) desktop->hideWindow(title(previousItem).pulldown->windowId);
     g_vbar* pulldown = title(selectedItem).pulldown;
     desktop->showWindow(pulldown->windowId);
@@ -62,7 +62,7 @@ int g_hbar::run() {
     previousItem = selectedItem;
 
     // A click the pull-down left alone may be on a title of the bar.
-    if (key == menus::keys::kClick && desktop->mousePresent != 0 && desktop->mouseClicked != 0) {
+    if (key == window::keys::kClick && desktop->mousePresent != 0 && desktop->mouseClicked != 0) {
       clickPending = true;
       const int col = desktop->mouseCol + 1;
       if (desktop->mouseRow == 0) {
@@ -76,11 +76,11 @@ int g_hbar::run() {
         }
       }
     }
-    if (key == menus::keys::kRight || key == menus::keys::kLeft || clickPending) {
+    if (key == window::keys::kRight || key == window::keys::kLeft || clickPending) {
       paintTitle(previousItem, normalAttr);
-      if (key == menus::keys::kRight) {
+      if (key == window::keys::kRight) {
         selectedItem = static_cast<int16_t>(selectedItem >= itemCount ? 1 : selectedItem + 1);
-      } else if (key == menus::keys::kLeft) {
+      } else if (key == window::keys::kLeft) {
         selectedItem = static_cast<int16_t>(selectedItem <= 1 ? itemCount : selectedItem - 1);
       }
       paintTitle(selectedItem, selectAttr);

@@ -4,21 +4,21 @@
 #include <vector>
 
 #include "menus/column_layout.h"
-#include "menus/menu_keys.h"
 #include "window/desktop.h"
+#include "window/key_codes.h"
 
 namespace {
 
 bool isNavigationKey(uint16_t key) {
   switch (key) {
-    case menus::keys::kUp:
-    case menus::keys::kDown:
-    case menus::keys::kPgUp:
-    case menus::keys::kPgDn:
-    case menus::keys::kHome:
-    case menus::keys::kEnd:
-    case menus::keys::kCtrlPgUp:
-    case menus::keys::kCtrlPgDn:
+    case window::keys::kUp:
+    case window::keys::kDown:
+    case window::keys::kPgUp:
+    case window::keys::kPgDn:
+    case window::keys::kHome:
+    case window::keys::kEnd:
+    case window::keys::kCtrlPgUp:
+    case window::keys::kCtrlPgDn:
       return true;
     default:
       return false;
@@ -218,13 +218,13 @@ bool g_scrollmenu::handleClick(int32_t rememberedLine) {
     currentLine = topLine + (row - listTop);
     if (currentLine == rememberedLine) {
       // A second click on the highlighted line chooses it.
-      lastKey = menus::keys::kEnter;
+      lastKey = window::keys::kEnter;
       return false;
     }
   }
   if (scrollBarShown != 0 && col == window.x2) {
-    if (row == upRow) lastKey = menus::keys::kUp;
-    if (row == downRow) lastKey = menus::keys::kDown;
+    if (row == upRow) lastKey = window::keys::kUp;
+    if (row == downRow) lastKey = window::keys::kDown;
   }
   return true;
 }
@@ -232,23 +232,23 @@ bool g_scrollmenu::handleClick(int32_t rememberedLine) {
 void g_scrollmenu::navigate() {
   const int32_t vis = visibleRows;
   switch (lastKey) {
-    case menus::keys::kDown:
+    case window::keys::kDown:
       currentLine = std::min(currentLine + 1, lineCount);
       if (currentLine == topLine + vis) ++topLine;
       break;
-    case menus::keys::kUp:
+    case window::keys::kUp:
       currentLine = std::max(currentLine - 1, 1);
       if (currentLine == topLine - 1) --topLine;
       break;
-    case menus::keys::kCtrlPgUp:
+    case window::keys::kCtrlPgUp:
       currentLine = 1;
       topLine = 1;
       break;
-    case menus::keys::kCtrlPgDn:
+    case window::keys::kCtrlPgDn:
       currentLine = lineCount;
       topLine = lineCount - (vis - 1);
       break;
-    case menus::keys::kPgDn: {
+    case window::keys::kPgDn: {
       const int32_t offset = currentLine - topLine + 1;
       currentLine += vis;
       topLine += vis;
@@ -258,7 +258,7 @@ void g_scrollmenu::navigate() {
       }
       break;
     }
-    case menus::keys::kPgUp:
+    case window::keys::kPgUp:
       if (topLine != 1) {
         const int32_t offset = currentLine - topLine + 1;
         topLine -= vis;
@@ -269,10 +269,10 @@ void g_scrollmenu::navigate() {
         }
       }
       break;
-    case menus::keys::kHome:
+    case window::keys::kHome:
       currentLine = topLine;
       break;
-    case menus::keys::kEnd:
+    case window::keys::kEnd:
       currentLine = topLine + vis - 1;
       break;
     default:
@@ -282,7 +282,7 @@ void g_scrollmenu::navigate() {
 
 int g_scrollmenu::run(int32_t startLine) {
   // Nothing to choose: leave as if abandoned rather than highlight a line that is not there.
-  if (lineCount < 1) return menus::keys::kEsc;
+  if (lineCount < 1) return window::keys::kEsc;
   if (visibleRows > lineCount) visibleRows = static_cast<int16_t>(lineCount);
   placeStart(startLine);
   onLineChange();
@@ -302,7 +302,7 @@ int g_scrollmenu::run(int32_t startLine) {
     if (!isNavigationKey(lastKey)) onOtherKey();
     const int32_t rememberedLine = currentLine;
     // Only a wait that ended with a click reports one: mouseClicked can outlive it.
-    if (lastKey == menus::keys::kClick && desktop->mousePresent != 0 &&
+    if (lastKey == window::keys::kClick && desktop->mousePresent != 0 &&
         desktop->mouseClicked != 0) {
       repeat = handleClick(rememberedLine);
     }

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "menus/menu_definition_file.h"
-#include "menus/menu_keys.h"
 #include "window/desktop.h"
+#include "window/key_codes.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ int g_vbar::run() {
     uint16_t key = desktop->getKey(0);
     previousItem = selectedItem;
     // Only a wait that ended with a click reports one: mouseClicked can outlive it.
-    if (key == menus::keys::kClick && desktop->mousePresent != 0 && desktop->mouseClicked != 0) {
+    if (key == window::keys::kClick && desktop->mousePresent != 0 && desktop->mouseClicked != 0) {
       g_window window;
       desktop->findWindow(windowId, window);
       const int col = desktop->mouseCol + 1;
@@ -107,17 +107,17 @@ int g_vbar::run() {
       if (col >= left && col < left + width && item >= 1 && item <= itemCount) {
         desktop->mouseClicked = 0;  // taken here, not by the menu bar
         selectedItem = static_cast<int16_t>(item);
-        if (item == previousItem) key = menus::keys::kEnter;
+        if (item == previousItem) key = window::keys::kEnter;
       }
     }
-    const bool moves = key == menus::keys::kDown || key == menus::keys::kUp ||
-                       key == menus::keys::kHome || key == menus::keys::kEnd;
+    const bool moves = key == window::keys::kDown || key == window::keys::kUp ||
+                       key == window::keys::kHome || key == window::keys::kEnd;
     if (moves && itemCount > 0) {
-      if (key == menus::keys::kDown) {
+      if (key == window::keys::kDown) {
         selectedItem = static_cast<int16_t>(selectedItem >= itemCount ? 1 : selectedItem + 1);
-      } else if (key == menus::keys::kUp) {
+      } else if (key == window::keys::kUp) {
         selectedItem = static_cast<int16_t>(selectedItem <= 1 ? itemCount : selectedItem - 1);
-      } else if (key == menus::keys::kHome) {
+      } else if (key == window::keys::kHome) {
         selectedItem = 1;
       } else {
         selectedItem = itemCount;

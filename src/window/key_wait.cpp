@@ -4,10 +4,12 @@
 #include "multitask/multitasker.h"
 #include "platform/clock.h"
 #include "window/desktop.h"
+#include "window/key_codes.h"
 
 namespace {
 
-constexpr uint16_t kEscape = 27;
+using window::keys::kEsc;
+
 // Presses thrown away by enableMouse are looked for among this many queued events at most,
 // so an input that never runs dry cannot hold the call.
 constexpr int kMaxDrained = 256;
@@ -120,7 +122,7 @@ void g_desktop::requestQuit() {
 uint16_t g_desktop::getKey(std::span<const uint16_t> keys) {
   // A click left over from an earlier wait must not be taken again.
   mouseClicked = 0;
-  if (quitRequested_) return kEscape;
+  if (quitRequested_) return kEsc;
   const bool anyKey = keys.empty() || keys[0] == 0;
   showMouseCursor();
 
@@ -154,7 +156,7 @@ uint16_t g_desktop::getKey(std::span<const uint16_t> keys) {
             return 0;
           }
           if (e.button == 1) {
-            pending = kEscape;
+            pending = kEsc;
             havePending = true;
             mouseClicked = 0;
           }
@@ -165,7 +167,7 @@ uint16_t g_desktop::getKey(std::span<const uint16_t> keys) {
         case platform::InputEvent::Kind::Quit:
           requestQuit();
           hideMouseCursor();
-          return kEscape;
+          return kEsc;
         case platform::InputEvent::Kind::None:
           break;
       }
@@ -195,7 +197,7 @@ uint16_t g_desktop::getKey(std::span<const uint16_t> keys) {
     if (terminal_->unattended()) {
       requestQuit();
       hideMouseCursor();
-      return kEscape;
+      return kEsc;
     }
   }
 }

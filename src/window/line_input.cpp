@@ -3,6 +3,7 @@
 #include <string>
 
 #include "window/desktop.h"
+#include "window/key_codes.h"
 
 namespace {
 
@@ -10,15 +11,15 @@ constexpr int kMaxText = 255;
 constexpr int kFieldFill = 176;
 constexpr int kMaskChar = 254;
 
-constexpr uint16_t kIns = 0x5200;
-constexpr uint16_t kDel = 0x5300;
-constexpr uint16_t kHome = 0x4700;
-constexpr uint16_t kEnd = 0x4F00;
-constexpr uint16_t kLeft = 0x4B00;
-constexpr uint16_t kRight = 0x4D00;
-constexpr uint16_t kBackspace = 8;
-constexpr uint16_t kEnter = 13;
-constexpr uint16_t kEsc = 27;
+using window::keys::kBackspace;
+using window::keys::kDel;
+using window::keys::kEnd;
+using window::keys::kEnter;
+using window::keys::kEsc;
+using window::keys::kHome;
+using window::keys::kIns;
+using window::keys::kLeft;
+using window::keys::kRight;
 
 // The mode's filter on a typed key; 0 drops it.
 uint16_t filterKey(int mode, uint16_t key) {
