@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "menus/double_list.h"
+#include "container/double_list.h"
 
 class g_desktop;
 

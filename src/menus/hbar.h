@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "menus/double_list.h"
+#include "container/double_list.h"
 
 class g_desktop;
 class g_vbar;

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "container/double_list.h"
 #include "menus/column_layout.h"  // menus::kAlignLeft, kAlignRight, kAlignCentre
-#include "menus/double_list.h"
 
 class g_desktop;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "menus/double_list.h"
+#include "container/double_list.h"
 #include "platform/files/files.h"
 
 class g_desktop;

@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "menus/double_list.h"
+#include "container/double_list.h"
 #include "platform/terminal/terminal.h"
 #include "window/window.h"
 

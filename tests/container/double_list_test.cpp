@@ -1,4 +1,4 @@
-#include "menus/double_list.h"
+#include "container/double_list.h"
 
 #include <gtest/gtest.h>
 
