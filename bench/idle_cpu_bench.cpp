@@ -38,7 +38,7 @@ class PipeTerminal : public platform::Terminal {
     platform::InputEvent e;
     char c = 0;
     if (read(fds_[0], &c, 1) == 1) {
-      e.kind = platform::InputEvent::Kind::Key;
+      e.kind = platform::InputEvent::Kind::kKey;
       e.key = 0x1C0D;
     }
     return e;

@@ -28,8 +28,12 @@ const char* const kWorldNodelist = "/work/shared/data/nodelist-1996-362.txt";
 class CountingDatabase : public FrontDoorNode {
  public:
   using FrontDoorNode::FrontDoorNode;
-  void storeNodePage(std::span<const uint8_t, nodePageSize>, uint32_t) override { ++nodePagesRead; }
-  void storeUserPage(std::span<const uint8_t, userPageSize>, uint32_t) override { ++userPagesRead; }
+  void storeNodePage(std::span<const uint8_t, kNodePageSize>, uint32_t) override {
+    ++nodePagesRead;
+  }
+  void storeUserPage(std::span<const uint8_t, kUserPageSize>, uint32_t) override {
+    ++userPagesRead;
+  }
   uint64_t nodePagesRead = 0;
   uint64_t userPagesRead = 0;
 };
@@ -39,18 +43,18 @@ class CountingDatabase : public FrontDoorNode {
 bool readIndexOrder(const fs::path& file, std::vector<AKA>& out) {
   std::ifstream in(file, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  constexpr std::size_t page = FrontDoorNode::nodePageSize;
+  constexpr std::size_t kPage = FrontDoorNode::kNodePageSize;
   auto le32 = [&](std::size_t at) { return platform::readLe32(bytes, at); };
   auto be16 = [&](std::size_t at) { return platform::readBe16(bytes, at); };
   auto visit = [&](auto& self, uint32_t number, int level) -> bool {
-    const std::size_t at = static_cast<std::size_t>(number) * page;
-    if (number == 0 || level > FDNFind::maxDepth || at + page > bytes.size()) return false;
+    const std::size_t at = static_cast<std::size_t>(number) * kPage;
+    if (number == 0 || level > FDNFind::kMaxDepth || at + kPage > bytes.size()) return false;
     const std::size_t count = bytes[at];
-    if (count == 0 || count > FrontDoorNode::maxPageEntries) return false;
+    if (count == 0 || count > FrontDoorNode::kMaxPageEntries) return false;
     const bool leaf = le32(at + 1) == 0;
     if (!leaf && !self(self, le32(at + 1), level + 1)) return false;
     for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t entry = at + 5 + i * FrontDoorNode::nodeEntrySize;
+      const std::size_t entry = at + 5 + i * FrontDoorNode::kNodeEntrySize;
       out.push_back(AKA{be16(entry + 9), be16(entry + 11), be16(entry + 13), be16(entry + 15)});
       if (!leaf && !self(self, le32(entry + 4), level + 1)) return false;
     }

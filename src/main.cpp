@@ -11,6 +11,6 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     std::printf("\nFatal memory allocation error.\n");
     std::fflush(stdout);
-    return exitNoMemory;
+    return kExitNoMemory;
   }
 }

@@ -20,15 +20,15 @@ constexpr int kInputLength = 71;
 
 FDNFind* FDTessary::promptForAddress() {
   desktop->showWindow(promptWindow);
-  desktop->printAtAttr(promptWindow, "Address :", 2, 3, colours[textColour]);
+  desktop->printAtAttr(promptWindow, "Address :", 2, 3, colours[kTextColour]);
   desktop->printAtAttr(promptWindow, "Enter network address or user name search string.", 2, 6,
-                       colours[textColour]);
+                       colours[kTextColour]);
 
   std::array<char, kInputLength + 1> text{};
   FDNFind* chosen = nullptr;
   for (;;) {
     int key = desktop->editLine(promptWindow, text.data(), kInputColumn, kInputRow, 0, kInputWidth,
-                                kInputLength, colours[editColour], colours[frameColour]);
+                                kInputLength, colours[kEditColour], colours[kFrameColour]);
     // Esc means nothing chosen, whatever an earlier search ended with.
     if (key == kEsc) break;
     chosen = searchFor(text.data());
@@ -42,7 +42,7 @@ FDNFind* FDTessary::promptForAddress() {
 FDNFind* FDTessary::searchFor(const char* text) {
   runSearch(text);
   desktop->hideWindow(busyWindow);
-  return outcome == outcomeChosen ? lookUpCurrent() : nullptr;
+  return outcome == kOutcomeChosen ? lookUpCurrent() : nullptr;
 }
 
 FDNFind* FDTessary::lookUpCurrent() {
@@ -51,7 +51,7 @@ FDNFind* FDTessary::lookUpCurrent() {
 }
 
 uint16_t FDTessary::runSearch(const char* text) {
-  outcome = outcomeNextLevel;
+  outcome = kOutcomeNextLevel;
   nextLevel = 0;
   currentAddress = AKA{};
 
@@ -60,13 +60,13 @@ uint16_t FDTessary::runSearch(const char* text) {
       classifySearchText(text != nullptr ? text : "", AKA{homeZone, homeNet, homeNode, 0});
   // A number beyond 16 bits names nothing: do not wrap it into some other node.
   if (request.outOfRange) {
-    outcome = outcomeAbandoned;
+    outcome = kOutcomeAbandoned;
     return request.level;
   }
 
   uint16_t level = request.level;
   AKA working = request.address;
-  while (outcome == outcomeNextLevel) {
+  while (outcome == kOutcomeNextLevel) {
     if (level != kLevelHomeNet) {
       desktop->showWindow(busyWindow);
       desktop->printAt(busyWindow, "Working, please wait", 2, 2);
@@ -96,14 +96,14 @@ uint16_t FDTessary::runSearch(const char* text) {
         browsePoints();
         break;
       case kLevelExact:
-        outcome = lookUpCurrent() != nullptr ? outcomeChosen : outcomeAbandoned;
+        outcome = lookUpCurrent() != nullptr ? kOutcomeChosen : kOutcomeAbandoned;
         break;
       default:
-        outcome = outcomeAbandoned;
+        outcome = kOutcomeAbandoned;
         break;
     }
 
-    if (outcome == outcomeNextLevel) {
+    if (outcome == kOutcomeNextLevel) {
       level = nextLevel;
       if (level >= kLevelNets) working.zone = currentAddress.zone;
       if (level >= kLevelNodes) working.net = currentAddress.net;

@@ -14,16 +14,16 @@ constexpr int kTitleWidth = 80;
 
 }  // namespace
 
-FDTessary::FDTessary(FrontDoorNode* db, g_desktop* screen, const uint16_t colourTable[colourCount],
+FDTessary::FDTessary(FrontDoorNode* db, g_desktop* screen, const uint16_t colourTable[kColourCount],
                      uint16_t zone, uint16_t net, uint16_t node, int freezeInterval)
     : database(db), desktop(screen), homeZone(zone), homeNet(net), homeNode(node) {
-  std::copy(colourTable, colourTable + colourCount, colours);
+  std::copy(colourTable, colourTable + kColourCount, colours);
 
   promptWindow =
       desktop->openFixedTitledWindow(9, 7, 71, 17, "", kAlignLeft, " Esc to Exit ", kAlignCentred);
   const int middle = desktop->middleRow();
   busyWindow = desktop->openWindow(28, middle - 2, 51, middle + 2);
-  for (int id : {promptWindow, busyWindow}) colourWindow(id, textColour);
+  for (int id : {promptWindow, busyWindow}) colourWindow(id, kTextColour);
 
   // A run that starts while the mailer rebuilds the nodelist holds a closed database.
   if (database->isClosed()) {
@@ -44,7 +44,7 @@ FDTessary::~FDTessary() {
 }
 
 std::string FDTessary::productTitle() {
-  return std::string("    Frontdoor ") + productName + "; " + productVersion + "; " + makerNotice;
+  return std::string("    Frontdoor ") + kProductName + "; " + kProductVersion + "; " + makerNotice;
 }
 
 const char* FDTessary::frozenTitle() {
@@ -52,22 +52,22 @@ const char* FDTessary::frozenTitle() {
 }
 
 void FDTessary::showTitle(const char* text) {
-  desktop->printPadded(desktop->backgroundWindow, text, 1, 1, colours[textColour], kTitleWidth);
+  desktop->printPadded(desktop->backgroundWindow, text, 1, 1, colours[kTextColour], kTitleWidth);
 }
 
 void FDTessary::colourWindow(int window, int textRole) {
   desktop->setTextAttr(window, colours[textRole]);
-  desktop->setFrameAttr(window, colours[frameColour]);
-  desktop->setTitleAttr(window, colours[frameColour]);
+  desktop->setFrameAttr(window, colours[kFrameColour]);
+  desktop->setTitleAttr(window, colours[kFrameColour]);
 }
 
 void FDTessary::checkFreeze(g_desktop&) {
   switch (database->checkSemaphores()) {
-    case FrontDoorNode::frozenNow:
-    case FrontDoorNode::stillUnusable:
+    case FrontDoorNode::kFrozenNow:
+    case FrontDoorNode::kStillUnusable:
       showTitle(frozenTitle());
       break;
-    case FrontDoorNode::thawed:
+    case FrontDoorNode::kThawed:
       showTitle(productTitle().c_str());
       break;
     default:

@@ -13,23 +13,23 @@ class g_desktop;
 
 class FDTessary {
  public:
-  static constexpr int colourCount = 11;
+  static constexpr int kColourCount = 11;
 
   // What the last list screen answered.
-  static constexpr uint16_t outcomeNextLevel = 0;
-  static constexpr uint16_t outcomeAbandoned = 1;
-  static constexpr uint16_t outcomeChosen = 2;
+  static constexpr uint16_t kOutcomeNextLevel = 0;
+  static constexpr uint16_t kOutcomeAbandoned = 1;
+  static constexpr uint16_t kOutcomeChosen = 2;
 
   // Colour table entries by role.
-  static constexpr int userArrowColour = 1;
-  static constexpr int editColour = 3;
-  static constexpr int textColour = 7;
-  static constexpr int frameColour = 8;
-  static constexpr int barColour = 9;
-  static constexpr int keyNameColour = 10;
+  static constexpr int kUserArrowColour = 1;
+  static constexpr int kEditColour = 3;
+  static constexpr int kTextColour = 7;
+  static constexpr int kFrameColour = 8;
+  static constexpr int kBarColour = 9;
+  static constexpr int kKeyNameColour = 10;
 
   // freezeInterval: seconds between two checks of the mailer's semaphores.
-  FDTessary(FrontDoorNode* database, g_desktop* desktop, const uint16_t colourTable[colourCount],
+  FDTessary(FrontDoorNode* database, g_desktop* desktop, const uint16_t colourTable[kColourCount],
             uint16_t homeZone, uint16_t homeNet, uint16_t homeNode, int freezeInterval);
   ~FDTessary();
   FDTessary(const FDTessary&) = delete;
@@ -64,7 +64,7 @@ class FDTessary {
 
   FrontDoorNode* database;
   g_desktop* desktop;
-  uint16_t colours[colourCount] = {};
+  uint16_t colours[kColourCount] = {};
   int busyWindow = 0;
   int promptWindow = 0;
   int messageWindow = 0;
@@ -75,7 +75,7 @@ class FDTessary {
   int32_t zoneListPosition = 0;
   int32_t netListPosition = 0;
   int32_t nodeListPosition = 0;
-  uint16_t outcome = outcomeNextLevel;
+  uint16_t outcome = kOutcomeNextLevel;
   uint16_t nextLevel = 0;
   AKA currentAddress;
 

@@ -72,13 +72,13 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position) {
   const int rows = desktop->rows;
   const int window = desktop->openFixedTitledWindow(1, 2, 78, rows - 2, screen.title.c_str(),
                                                     kTitleCentred, " Esc to Exit ", kTitleCentred);
-  colourWindow(window, frameColour);
+  colourWindow(window, kFrameColour);
 
   int key = kNothingFound;
   AKAList addresses;
   {
-    g_scrollmenu menu(desktop, window, 1, rows - 7, 0, colours[textColour], colours[barColour],
-                      colours[frameColour], screen.arrowAttr, colours[textColour]);
+    g_scrollmenu menu(desktop, window, 1, rows - 7, 0, colours[kTextColour], colours[kBarColour],
+                      colours[kFrameColour], screen.arrowAttr, colours[kTextColour]);
     for (const Column& c : screen.columns) menu.addColumn(c.title, c.start, c.end, c.align);
 
     // Line n must always be address n: stop at the first entry that cannot be kept whole,
@@ -105,7 +105,7 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position) {
       desktop->drawSeparator(window, rows - 6);
       for (const LegendItem& item : screen.legend) {
         desktop->printAtAttr(window, item.text, item.col, rows - 5,
-                             colours[item.keyName ? keyNameColour : textColour]);
+                             colours[item.keyName ? kKeyNameColour : kTextColour]);
       }
       desktop->enableMouse();
 
@@ -136,7 +136,7 @@ void FDTessary::browseUsers(const std::string& searchName) {
   ListScreen s;
   s.level = browser::kLevelUsers;
   s.title = " Userlist Browser ";
-  s.arrowAttr = colours[userArrowColour];
+  s.arrowAttr = colours[kUserArrowColour];
   // The third column starts right after the second: they share column 48.
   s.columns = {{"Name", 2, 22, kAlignLeft},
                {"Address", 24, 48, kAlignLeft},
@@ -153,14 +153,14 @@ void FDTessary::browseUsers(const std::string& searchName) {
   };
 
   const int key = runListScreen(s, nullptr);
-  outcome = key == kEnter ? outcomeChosen : outcomeAbandoned;
+  outcome = key == kEnter ? kOutcomeChosen : kOutcomeAbandoned;
 }
 
 void FDTessary::browseZones() {
   ListScreen s;
   s.level = browser::kLevelZones;
   s.title = " Zones ";
-  s.arrowAttr = colours[barColour];
+  s.arrowAttr = colours[kBarColour];
   s.columns = {
       {"Zone", 2, 6, kAlignLeft}, {"ZC", 8, 35, kAlignLeft}, {"Zone Name", 37, 74, kAlignLeft}};
   s.legend = commonLegend(16);
@@ -175,10 +175,10 @@ void FDTessary::browseZones() {
 
   const int key = runListScreen(s, &zoneListPosition);
   if (key == kRight) {
-    outcome = outcomeNextLevel;
+    outcome = kOutcomeNextLevel;
     nextLevel = browser::kLevelNets;
   } else {
-    outcome = key == kEnter ? outcomeChosen : outcomeAbandoned;
+    outcome = key == kEnter ? kOutcomeChosen : kOutcomeAbandoned;
   }
 }
 
@@ -186,7 +186,7 @@ void FDTessary::browseNets() {
   ListScreen s;
   s.level = browser::kLevelNets;
   s.title = " Nets in zone " + number(currentAddress.zone) + " ";
-  s.arrowAttr = colours[barColour];
+  s.arrowAttr = colours[kBarColour];
   s.columns = {{"Net", 2, 6, kAlignLeft},
                {"NC", 8, 35, kAlignLeft},
                {"Net Name", 37, 65, kAlignLeft},
@@ -209,15 +209,15 @@ void FDTessary::browseNets() {
 
   const int key = runListScreen(s, &netListPosition);
   if (key == kRight) {
-    outcome = outcomeNextLevel;
+    outcome = kOutcomeNextLevel;
     nextLevel = browser::kLevelNodes;
   } else if (key == kLeft) {
-    outcome = outcomeNextLevel;
+    outcome = kOutcomeNextLevel;
     nextLevel = browser::kLevelZones;
     currentAddress.net = 0;
     netListPosition = 0;
   } else {
-    outcome = key == kEnter ? outcomeChosen : outcomeAbandoned;
+    outcome = key == kEnter ? kOutcomeChosen : kOutcomeAbandoned;
   }
 }
 
@@ -225,7 +225,7 @@ void FDTessary::browseNodes() {
   ListScreen s;
   s.level = browser::kLevelNodes;
   s.title = " Nodes in net " + number(currentAddress.zone) + ":" + number(currentAddress.net) + " ";
-  s.arrowAttr = colours[barColour];
+  s.arrowAttr = colours[kBarColour];
   s.columns = {{"Node", 2, 6, kAlignLeft},
                {"Sysop", 8, 35, kAlignLeft},
                {"System Name", 37, 66, kAlignLeft},
@@ -247,15 +247,15 @@ void FDTessary::browseNodes() {
 
   const int key = runListScreen(s, &nodeListPosition);
   if (key == kRight) {
-    outcome = outcomeNextLevel;
+    outcome = kOutcomeNextLevel;
     nextLevel = browser::kLevelPoints;
   } else if (key == kLeft) {
-    outcome = outcomeNextLevel;
+    outcome = kOutcomeNextLevel;
     nextLevel = browser::kLevelNets;
     currentAddress.node = 0;
     nodeListPosition = 0;
   } else {
-    outcome = key == kEnter ? outcomeChosen : outcomeAbandoned;
+    outcome = key == kEnter ? kOutcomeChosen : kOutcomeAbandoned;
   }
 }
 
@@ -264,7 +264,7 @@ void FDTessary::browsePoints() {
   s.level = browser::kLevelPoints;
   s.title = " Points in node " + number(currentAddress.zone) + ":" + number(currentAddress.net) +
             "/" + number(currentAddress.node) + " ";
-  s.arrowAttr = colours[barColour];
+  s.arrowAttr = colours[kBarColour];
   s.columns = {{"Point", 2, 6, kAlignLeft},
                {"Sysop", 8, 35, kAlignLeft},
                {"System Name", 37, 74, kAlignLeft}};
@@ -284,23 +284,23 @@ void FDTessary::browsePoints() {
   const int key = runListScreen(s, nullptr);
   if (key == kNothingFound || key == kLeft) {
     // Nothing to show: back to the node list, on the line it was left on.
-    outcome = outcomeNextLevel;
+    outcome = kOutcomeNextLevel;
     nextLevel = browser::kLevelNodes;
     currentAddress.point = 0;
   } else {
-    outcome = key == kEnter ? outcomeChosen : outcomeAbandoned;
+    outcome = key == kEnter ? kOutcomeChosen : kOutcomeAbandoned;
   }
 }
 
 void FDTessary::showNothingFound(int level) {
-  static constexpr const char* messages[] = {"No Users Found", "No Zones Found", "No Nets Found",
-                                             "No Nodes Found", "No Points Found"};
+  static constexpr const char* kMessages[] = {"No Users Found", "No Zones Found", "No Nets Found",
+                                              "No Nodes Found", "No Points Found"};
   const int middle = desktop->middleRow();
   messageWindow = desktop->openTitledWindow(25, middle - 2, 53, middle + 2, "", kAlignLeft,
                                             " Press a key ", kTitleCentred);
-  colourWindow(messageWindow, textColour);
+  colourWindow(messageWindow, kTextColour);
   desktop->showWindow(messageWindow);
-  if (level >= 1 && level <= 5) desktop->printCentred(messageWindow, messages[level - 1], 2);
+  if (level >= 1 && level <= 5) desktop->printCentred(messageWindow, kMessages[level - 1], 2);
   desktop->getKey(0);
   desktop->closeWindow(messageWindow);
 }

@@ -30,13 +30,13 @@ std::string fitted(std::string value, int interiorWidth, int col, int reserve = 
 
 const char* storageName(uint8_t storage) {
   switch (storage) {
-    case FrontDoorNode::storageNodelist:
+    case FrontDoorNode::kStorageNodelist:
       return "Official";
-    case FrontDoorNode::storageNodeData:
+    case FrontDoorNode::kStorageNodeData:
       return "Internal";
-    case FrontDoorNode::storageNetList:
+    case FrontDoorNode::kStorageNetList:
       return "Private";
-    case FrontDoorNode::storagePointList:
+    case FrontDoorNode::kStoragePointList:
       return "Point";
     default:
       return "Unknown";
@@ -59,9 +59,9 @@ int FDTessary::showDetails() {
   if (database->findAddress(entry, currentAddress) != 0) {
     const int box = desktop->openFixedTitledWindow(3, m - 2, 76, m + 2, title.c_str(),
                                                    kTitleCentred, " Press a key ", kTitleCentred);
-    colourWindow(box, frameColour);
+    colourWindow(box, kFrameColour);
     desktop->showWindow(box);
-    desktop->printCentredAttr(box, "No Information Available", 2, colours[textColour]);
+    desktop->printCentredAttr(box, "No Information Available", 2, colours[kTextColour]);
     desktop->getKey(0);
     desktop->closeWindow(box);
     return 0;
@@ -72,10 +72,10 @@ int FDTessary::showDetails() {
   const int window = desktop->openFixedTitledWindow(
       3, m - 1, 76, m + 8, title.c_str(), hubNet == 0 && hubNode == 0 ? kTitleCentred : kTitleLeft,
       " Enter to Select, Esc to Exit ", kTitleCentred);
-  colourWindow(window, frameColour);
+  colourWindow(window, kFrameColour);
   desktop->showWindow(window);
 
-  const int label = colours[textColour];
+  const int label = colours[kTextColour];
   desktop->printAtAttr(window, "Site:", 6, 1, label);
   desktop->printAtAttr(window, "SysOp:", 5, 3, label);
   desktop->printAtAttr(window, "Speed:", 5, 4, label);
@@ -89,13 +89,13 @@ int FDTessary::showDetails() {
     const std::string hub = " Hub " + std::to_string(currentAddress.zone) + ":" +
                             std::to_string(hubNet) + "/" + std::to_string(hubNode) + " ";
     desktop->printInFrame(window, hub.c_str(), width - static_cast<int>(hub.size()) - 1,
-                          colours[frameColour]);
+                          colours[kFrameColour]);
   }
 
   // The accessors share one record buffer: take each text before the next is read.
   auto value = [&](int row, const std::string& v) {
     desktop->printAtAttr(window, fitted(v, interior, kValueColumn).c_str(), kValueColumn, row,
-                         colours[textColour]);
+                         colours[kTextColour]);
   };
   value(1, text(entry.systemName()));
   value(2, text(entry.location()));
@@ -107,9 +107,9 @@ int FDTessary::showDetails() {
   nodelist::DialString dial{};
   const int16_t cost = entry.cost(&dial);
   dial.back() = '\0';
-  desktop->printAtAttr(window, "(", kValueColumn, 6, colours[textColour]);
+  desktop->printAtAttr(window, "(", kValueColumn, 6, colours[kTextColour]);
   const std::string dialed = fitted(dial.data(), interior, kDialColumn, 2) + " )";
-  desktop->printAtAttr(window, dialed.c_str(), kDialColumn, 6, colours[textColour]);
+  desktop->printAtAttr(window, dialed.c_str(), kDialColumn, 6, colours[kTextColour]);
   value(7, std::to_string(static_cast<uint16_t>(cost)));
 
   int key = 0;
@@ -131,10 +131,10 @@ void FDTessary::showTechnicalInfo(FDNFind& entry) {
   const int window =
       desktop->openFixedTitledWindow(23, middle - 6, 56, middle + 4, "Technical Info",
                                      kTitleCentred, " Esc to Exit ", kTitleCentred);
-  colourWindow(window, frameColour);
+  colourWindow(window, kFrameColour);
   desktop->showWindow(window);
 
-  const int attr = colours[textColour];
+  const int attr = colours[kTextColour];
   desktop->printAtAttr(window, "NLDBRevision:", 5, 2, attr);
   desktop->printAtAttr(window, "IsFDA:", 12, 3, attr);
   desktop->printAtAttr(window, "NLDBOffset:", 7, 4, attr);
@@ -151,7 +151,7 @@ void FDTessary::showTechnicalInfo(FDNFind& entry) {
 
   std::snprintf(buffer, sizeof buffer, "%u", static_cast<unsigned>(database->nldbRevision));
   value(2, buffer);
-  value(3, storage == FrontDoorNode::storageNodeData ? "Yes" : "No");
+  value(3, storage == FrontDoorNode::kStorageNodeData ? "Yes" : "No");
   std::snprintf(buffer, sizeof buffer, "%08" PRIX32, recordRef);
   value(4, buffer);
   value(5, storageName(storage));

@@ -4,13 +4,13 @@
 
 #include "platform/dos/dos.h"
 
-MultitaskerKind activeMultitasker = mtNone;
+MultitaskerKind activeMultitasker = kMultitaskerNone;
 
 namespace {
 
 using platform::Registers;
 
-constexpr const char* kNames[multitaskerKindCount] = {
+constexpr const char* kNames[kMultitaskerKindCount] = {
     "No MultiTasker", "DesqView", "MicroSoft Windows", "OS/2 2.0", "OS/2 2.1 or above",
 };
 
@@ -80,29 +80,29 @@ using Detector = bool (*)();
 using Release = void (*)();
 
 // Indexed by kind; slot 0 (none) is never detected.
-constexpr Detector kDetectors[multitaskerKindCount] = {nullptr, isDesqView, isWindows, isOs2v20,
-                                                       isOs2v21};
-constexpr Release kReleases[multitaskerKindCount] = {releaseNothing, desqViewPause, idleCall,
-                                                     idleCall, idleCall};
+constexpr Detector kDetectors[kMultitaskerKindCount] = {nullptr, isDesqView, isWindows, isOs2v20,
+                                                        isOs2v21};
+constexpr Release kReleases[kMultitaskerKindCount] = {releaseNothing, desqViewPause, idleCall,
+                                                      idleCall, idleCall};
 
 }  // namespace
 
 MultitaskerKind detectMultitasker() {
-  for (int kind = 1; kind < multitaskerKindCount; ++kind) {
+  for (int kind = 1; kind < kMultitaskerKindCount; ++kind) {
     if (kDetectors[kind]()) {
       activeMultitasker = static_cast<MultitaskerKind>(kind);
       return activeMultitasker;
     }
   }
-  return mtNone;
+  return kMultitaskerNone;
 }
 
 void releaseTimeSlice() {
   const unsigned kind = activeMultitasker;
-  if (kind < multitaskerKindCount) kReleases[kind]();
+  if (kind < kMultitaskerKindCount) kReleases[kind]();
 }
 
 const char* multitaskerName(MultitaskerKind kind) {
   const unsigned index = kind;
-  return kNames[index < multitaskerKindCount ? index : 0];
+  return kNames[index < kMultitaskerKindCount ? index : 0];
 }

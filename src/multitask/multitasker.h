@@ -4,19 +4,19 @@
 #include <cstdint>
 
 enum MultitaskerKind : std::uint16_t {
-  mtNone = 0,
-  mtDesqView = 1,
-  mtWindows = 2,  // enhanced mode, version 3 or later
-  mtOs2v20 = 3,   // DOS box of OS/2 2.0
-  mtOs2v21 = 4,   // DOS box of OS/2 2.1 or later
+  kMultitaskerNone = 0,
+  kMultitaskerDesqView = 1,
+  kMultitaskerWindows = 2,  // enhanced mode, version 3 or later
+  kMultitaskerOs2v20 = 3,   // DOS box of OS/2 2.0
+  kMultitaskerOs2v21 = 4,   // DOS box of OS/2 2.1 or later
 };
-inline constexpr int multitaskerKindCount = 5;
+inline constexpr int kMultitaskerKindCount = 5;
 
 // Set by detectMultitasker; none until then.
 extern MultitaskerKind activeMultitasker;
 
 // Runs the detectors in order; the first that answers yes becomes activeMultitasker. When
-// none does, returns mtNone and leaves activeMultitasker as it was.
+// none does, returns kMultitaskerNone and leaves activeMultitasker as it was.
 MultitaskerKind detectMultitasker();
 
 // Gives up the rest of the time slice the way activeMultitasker wants it.

@@ -6,7 +6,7 @@
 namespace nodelist {
 
 // A 40-character translation without "/" before a 40-character phone, and the terminator.
-inline constexpr std::size_t dialStringSize = 81;
-using DialString = std::array<char, dialStringSize>;
+inline constexpr std::size_t kDialStringSize = 81;
+using DialString = std::array<char, kDialStringSize>;
 
 }  // namespace nodelist

@@ -50,16 +50,16 @@ int FDNFile::seek(int32_t offset, uint16_t origin) {
     return 0;
   }
   int64_t target = offset;
-  if (origin == fromCurrent) {
+  if (origin == kFromCurrent) {
     target += position_;
-  } else if (origin == fromEnd) {
+  } else if (origin == kFromEnd) {
     int64_t size = stream->size();
     if (size < 0) {
       setError(static_cast<uint16_t>(stream->error()));
       return 0;
     }
     target += size;
-  } else if (origin != fromStart) {
+  } else if (origin != kFromStart) {
     setError(EINVAL);
     return 0;
   }

@@ -9,9 +9,9 @@
 
 class FDNFile {
  public:
-  static constexpr uint16_t fromStart = 0;
-  static constexpr uint16_t fromCurrent = 1;
-  static constexpr uint16_t fromEnd = 2;
+  static constexpr uint16_t kFromStart = 0;
+  static constexpr uint16_t kFromCurrent = 1;
+  static constexpr uint16_t kFromEnd = 2;
 
   FDNFile() = default;
   FDNFile(const FDNFile&) = delete;

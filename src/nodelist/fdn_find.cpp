@@ -13,10 +13,10 @@ FDNFind FDNFind::next() {
 }
 
 uint32_t FDNFind::internalReference() const {
-  const bool placed = depth >= 1 && depth <= maxDepth;
+  const bool placed = depth >= 1 && depth <= kMaxDepth;
   const uint32_t page = placed ? pagePath[depth] : 0;
   const uint32_t entry = placed ? entryPath[depth] : 0;
-  const uint32_t storage = kind != kindUser ? 0xFF000000u : 0xFE000000u;
+  const uint32_t storage = kind != kKindUser ? 0xFF000000u : 0xFE000000u;
   return storage + page * 256u + entry;
 }
 

@@ -12,14 +12,14 @@ class FrontDoorNode;
 class FDNFind {
  public:
   // Deepest tree the path arrays hold; slot 0 is unused so levels index directly.
-  static constexpr int maxDepth = 5;
+  static constexpr int kMaxDepth = 5;
 
-  static constexpr uint16_t kindUser = 0;
-  static constexpr uint16_t kindAddress = 1;
-  static constexpr uint16_t kindZones = 2;
-  static constexpr uint16_t kindNets = 3;
-  static constexpr uint16_t kindNodes = 4;
-  static constexpr uint16_t kindPoints = 5;
+  static constexpr uint16_t kKindUser = 0;
+  static constexpr uint16_t kKindAddress = 1;
+  static constexpr uint16_t kKindZones = 2;
+  static constexpr uint16_t kKindNets = 3;
+  static constexpr uint16_t kKindNodes = 4;
+  static constexpr uint16_t kKindPoints = 5;
 
   FDNFind() = default;
   FDNFind(const FDNFind&) = default;
@@ -41,7 +41,7 @@ class FDNFind {
   // Whether the cursor may go one level down into page: a page number 0, a sixth level or a
   // page already on the path (a cycle) make the index unusable.
   bool canDescend(uint32_t page) const {
-    if (page == 0 || depth >= maxDepth) return false;
+    if (page == 0 || depth >= kMaxDepth) return false;
     for (int level = 1; level <= depth; ++level)
       if (pagePath[level] == page) return false;
     return true;
@@ -56,9 +56,9 @@ class FDNFind {
   uint16_t point = 0;
   uint16_t hubNet = 0;
   uint16_t hubNode = 0;
-  std::array<uint32_t, maxDepth + 1> pagePath{};
-  std::array<uint16_t, maxDepth + 1> entryPath{};
-  std::array<uint16_t, maxDepth + 1> entryCount{};
+  std::array<uint32_t, kMaxDepth + 1> pagePath{};
+  std::array<uint16_t, kMaxDepth + 1> entryPath{};
+  std::array<uint16_t, kMaxDepth + 1> entryCount{};
   uint16_t depth = 0;
   int16_t entryStatus = 0;
   uint16_t done = 0;

@@ -67,36 +67,36 @@ void FrontDoorNode::construct(const char* nodelistDirectory, const char* semapho
     nodeRootPage.reset(new (std::nothrow) NodePage{});
     if (!nodeRootPage) {
       status |= noNodeRootCache;
-      setError(fdnError::nodeRootMemory);
+      setError(fdn_error::kNodeRootMemory);
     }
   }
   if (!(status & noUserRootCache)) {
     userRootPage.reset(new (std::nothrow) UserPage{});
     if (!userRootPage) {
       status |= noUserRootCache;
-      setError(fdnError::userRootMemory);
+      setError(fdn_error::kUserRootMemory);
     }
   }
   if (!(status & noPhoneRootCache)) {
     phoneRootPage.reset(new (std::nothrow) PhonePage{});
     if (!phoneRootPage) {
       status |= noPhoneRootCache;
-      setError(fdnError::phoneRootMemory);
+      setError(fdn_error::kPhoneRootMemory);
     }
   }
-  nodeRecord.reset(new (std::nothrow) std::array<uint8_t, nodeRecordSize>{});
+  nodeRecord.reset(new (std::nothrow) std::array<uint8_t, kNodeRecordSize>{});
   if (!nodeRecord) {
-    setError(fdnError::recordMemory);
+    setError(fdn_error::kRecordMemory);
     status |= closed;
     return;
   }
   if (!(status & closed)) runOpenSequence();
 }
 
-int FrontDoorNode::loadNodePage(std::span<uint8_t, nodePageSize>, uint32_t) { return 0; }
-void FrontDoorNode::storeNodePage(std::span<const uint8_t, nodePageSize>, uint32_t) {}
-int FrontDoorNode::loadUserPage(std::span<uint8_t, userPageSize>, uint32_t) { return 0; }
-void FrontDoorNode::storeUserPage(std::span<const uint8_t, userPageSize>, uint32_t) {}
+int FrontDoorNode::loadNodePage(std::span<uint8_t, kNodePageSize>, uint32_t) { return 0; }
+void FrontDoorNode::storeNodePage(std::span<const uint8_t, kNodePageSize>, uint32_t) {}
+int FrontDoorNode::loadUserPage(std::span<uint8_t, kUserPageSize>, uint32_t) { return 0; }
+void FrontDoorNode::storeUserPage(std::span<const uint8_t, kUserPageSize>, uint32_t) {}
 void FrontDoorNode::beforeClose() {}
 void FrontDoorNode::beforeOpen() {}
 
@@ -168,12 +168,12 @@ bool readRootCopy(FDNFile& file, uint32_t root, std::array<uint8_t, Size>& copy)
   copy.fill(0);
   uint64_t offset = static_cast<uint64_t>(root) * Size;
   if (root == 0 || offset > INT32_MAX) return false;
-  if (!file.seek(static_cast<int32_t>(offset), FDNFile::fromStart) ||
+  if (!file.seek(static_cast<int32_t>(offset), FDNFile::kFromStart) ||
       !file.read(copy.data(), 1, static_cast<uint16_t>(Size), true)) {
     copy.fill(0);
     return false;
   }
-  return copy[0] != 0 && copy[0] <= FrontDoorNode::maxPageEntries;
+  return copy[0] != 0 && copy[0] <= FrontDoorNode::kMaxPageEntries;
 }
 
 }  // namespace
@@ -183,18 +183,18 @@ int FrontDoorNode::runOpenSequence() {
   dataFileOnDemand.fill(1);
 
   prepareFile(nodeIndexFile, "NODELIST.FDX");
-  if (!nodeIndexFile.open()) return failOpen(fdnError::nodeIndexOpen);
+  if (!nodeIndexFile.open()) return failOpen(fdn_error::kNodeIndexOpen);
   std::array<uint8_t, 263> head{};
   if (!nodeIndexFile.read(head.data(), 1, static_cast<uint16_t>(head.size()), true))
-    return failOpen(fdnError::nodeIndexHeader);
+    return failOpen(fdn_error::kNodeIndexHeader);
   std::memcpy(nodeIndexHeader.data(), head.data(), nodeIndexHeader.size());
-  if (platform::readLe32(head, 12) != nodePageSize || head[260] != 2)
-    return failOpen(fdnError::nodeIndexHeader);
+  if (platform::readLe32(head, 12) != kNodePageSize || head[260] != 2)
+    return failOpen(fdn_error::kNodeIndexHeader);
 
   std::array<uint8_t, 34> info{};
-  if (!nodeIndexFile.seek(272, FDNFile::fromStart) ||
+  if (!nodeIndexFile.seek(272, FDNFile::kFromStart) ||
       !nodeIndexFile.read(info.data(), 1, static_cast<uint16_t>(info.size()), true))
-    return failOpen(fdnError::nodeIndexHeader);
+    return failOpen(fdn_error::kNodeIndexHeader);
   uint16_t previousCountry = ownCountryCode();
   nodelistInfo = info;
   if (platform::readLe16(info, 0) != 0) {
@@ -207,7 +207,7 @@ int FrontDoorNode::runOpenSequence() {
 
   if (!(status & noNodeRootCache) &&
       !readRootCopy(nodeIndexFile, nodeRootPageNumber(), *nodeRootPage))
-    setError(fdnError::badNodePage);
+    setError(fdn_error::kBadNodePage);
 
   // The stored length may claim more than the three characters there is room for.
   uint8_t extensionLength = head[256] > 3 ? 3 : head[256];
@@ -217,25 +217,25 @@ int FrontDoorNode::runOpenSequence() {
   if (status & perUseNodeIndex) nodeIndexFile.close();
 
   prepareFile(userIndexFile, "USERLIST.FDX");
-  if (!userIndexFile.open()) return failOpen(fdnError::userIndexOpen);
-  if (!userIndexFile.seek(0, FDNFile::fromStart) ||
+  if (!userIndexFile.open()) return failOpen(fdn_error::kUserIndexOpen);
+  if (!userIndexFile.seek(0, FDNFile::kFromStart) ||
       !userIndexFile.read(userIndexHeader.data(), 1, 16, true) ||
-      platform::readLe32(userIndexHeader, 12) != userPageSize)
-    return failOpen(fdnError::userIndexHeader);
+      platform::readLe32(userIndexHeader, 12) != kUserPageSize)
+    return failOpen(fdn_error::kUserIndexHeader);
   if (!(status & noUserRootCache) &&
       !readRootCopy(userIndexFile, userRootPageNumber(), *userRootPage))
-    setError(fdnError::badUserPage);
+    setError(fdn_error::kBadUserPage);
   if (status & perUseUserIndex) userIndexFile.close();
 
   prepareFile(phoneIndexFile, "PHONE.FDX");
-  if (!phoneIndexFile.open()) return failOpen(fdnError::phoneIndexOpen);
-  if (!phoneIndexFile.seek(0, FDNFile::fromStart) ||
+  if (!phoneIndexFile.open()) return failOpen(fdn_error::kPhoneIndexOpen);
+  if (!phoneIndexFile.seek(0, FDNFile::kFromStart) ||
       !phoneIndexFile.read(phoneIndexHeader.data(), 1, 16, true) ||
-      platform::readLe32(phoneIndexHeader, 12) != phonePageSize)
-    return failOpen(fdnError::phoneIndexHeader);
+      platform::readLe32(phoneIndexHeader, 12) != kPhonePageSize)
+    return failOpen(fdn_error::kPhoneIndexHeader);
   if (!(status & noPhoneRootCache) &&
       !readRootCopy(phoneIndexFile, phoneRootPageNumber(), *phoneRootPage))
-    setError(fdnError::badPhonePage);
+    setError(fdn_error::kBadPhonePage);
   if (status & perUsePhoneIndex) phoneIndexFile.close();
 
   std::string rawName = std::string("NODELIST.") + nodelistExtension.data();
@@ -252,17 +252,17 @@ int FrontDoorNode::runOpenSequence() {
       bool numeric = true;
       for (int i = 0; i < 3; ++i)
         numeric = numeric && nodelistExtension[i] >= '0' && nodelistExtension[i] <= '9';
-      if (numeric) return failOpen(fdnError::nodelistUnavailable);
-      setError(fdnError::nodelistMissing);
+      if (numeric) return failOpen(fdn_error::kNodelistUnavailable);
+      setError(fdn_error::kNodelistMissing);
     }
   }
   struct DataFile {
     uint16_t perUseBit;
     uint16_t failure;
   };
-  static constexpr DataFile kData[] = {{perUseNodeData, fdnError::nodeDataOpen},
-                                       {perUseNetList, fdnError::netListOpen},
-                                       {perUsePointList, fdnError::pointListOpen}};
+  static constexpr DataFile kData[] = {{perUseNodeData, fdn_error::kNodeDataOpen},
+                                       {perUseNetList, fdn_error::kNetListOpen},
+                                       {perUsePointList, fdn_error::kPointListOpen}};
   for (std::size_t i = 0; i < 3; ++i) {
     if (status & kData[i].perUseBit) continue;
     if (dataFiles[i + 1].open())
@@ -270,7 +270,7 @@ int FrontDoorNode::runOpenSequence() {
     else
       setError(kData[i].failure);
   }
-  if (!(status & perUsePhoneData) && !phoneDataFile.open()) setError(fdnError::phoneDataOpen);
+  if (!(status & perUsePhoneData) && !phoneDataFile.open()) setError(fdn_error::kPhoneDataOpen);
 
   lookUpDefaultPhoneRecords();
   currentRecordRef = 0;
@@ -306,7 +306,7 @@ bool FrontDoorNode::busyFileName(int number, std::array<char, 72>& name) const {
 void FrontDoorNode::makeBusyFile() {
   busyNumber = -1;
   if (semaphorePath[0] == 0) {
-    setError(fdnError::noSemaphorePath);
+    setError(fdn_error::kNoSemaphorePath);
     status |= noBusyFile;
     return;
   }
@@ -321,7 +321,7 @@ void FrontDoorNode::makeBusyFile() {
     }
     if (fs.lastFailure().error != EEXIST) return;
   }
-  setError(fdnError::busyNamesTaken);
+  setError(fdn_error::kBusyNamesTaken);
 }
 
 void FrontDoorNode::deleteBusyFile() {
@@ -348,10 +348,10 @@ int FrontDoorNode::checkSemaphores() {
   bool frozen = semaphorePresent("FDNC.NOW") || semaphorePresent("FDNLFREZ.ALL") ||
                 semaphorePresent(taskSemaphore);
   if (frozen) {
-    if (isClosed()) return stillFrozen;
+    if (isClosed()) return kStillFrozen;
     close();
-    return frozenNow;
+    return kFrozenNow;
   }
-  if (!isClosed()) return unchanged;
-  return open() ? thawed : stillUnusable;
+  if (!isClosed()) return kUnchanged;
+  return open() ? kThawed : kStillUnusable;
 }

@@ -15,55 +15,55 @@
 #include "nodelist/phone_cache.h"
 
 // Error codes kept in FrontDoorNode::errorCode.
-namespace fdnError {
-inline constexpr uint16_t none = 0;
-inline constexpr uint16_t nodeIndexOpen = 1;
-inline constexpr uint16_t userIndexOpen = 2;
-inline constexpr uint16_t nodelistMissing = 3;
-inline constexpr uint16_t nodeDataOpen = 4;
-inline constexpr uint16_t netListOpen = 5;
-inline constexpr uint16_t pointListOpen = 6;
-inline constexpr uint16_t nodeRootMemory = 7;
-inline constexpr uint16_t userRootMemory = 8;
-inline constexpr uint16_t recordMemory = 9;
-inline constexpr uint16_t workMemory = 10;
-inline constexpr uint16_t phoneRootMemory = 11;
-inline constexpr uint16_t phoneDataOpen = 12;
-inline constexpr uint16_t staleCursor = 13;
-inline constexpr uint16_t phoneIndexOpen = 14;
-inline constexpr uint16_t noCountryCode = 15;
-inline constexpr uint16_t busyNamesTaken = 16;
-inline constexpr uint16_t noSemaphorePath = 17;
-inline constexpr uint16_t nodelistUnavailable = 18;
-inline constexpr uint16_t nodeDataUnavailable = 19;
-inline constexpr uint16_t netListUnavailable = 20;
-inline constexpr uint16_t pointListUnavailable = 21;
-inline constexpr uint16_t badRecordRef = 22;
-inline constexpr uint16_t badNodePage = 23;
-inline constexpr uint16_t badUserPage = 24;
-inline constexpr uint16_t badPhonePage = 25;
-inline constexpr uint16_t nodeIndexHeader = 26;
-inline constexpr uint16_t userIndexHeader = 27;
-inline constexpr uint16_t phoneIndexHeader = 28;
-inline constexpr uint16_t databaseClosed = 29;
-inline constexpr uint16_t phonePageRead = 30;
-inline constexpr uint16_t phoneRecordRead = 31;
-}  // namespace fdnError
+namespace fdn_error {
+inline constexpr uint16_t kNone = 0;
+inline constexpr uint16_t kNodeIndexOpen = 1;
+inline constexpr uint16_t kUserIndexOpen = 2;
+inline constexpr uint16_t kNodelistMissing = 3;
+inline constexpr uint16_t kNodeDataOpen = 4;
+inline constexpr uint16_t kNetListOpen = 5;
+inline constexpr uint16_t kPointListOpen = 6;
+inline constexpr uint16_t kNodeRootMemory = 7;
+inline constexpr uint16_t kUserRootMemory = 8;
+inline constexpr uint16_t kRecordMemory = 9;
+inline constexpr uint16_t kWorkMemory = 10;
+inline constexpr uint16_t kPhoneRootMemory = 11;
+inline constexpr uint16_t kPhoneDataOpen = 12;
+inline constexpr uint16_t kStaleCursor = 13;
+inline constexpr uint16_t kPhoneIndexOpen = 14;
+inline constexpr uint16_t kNoCountryCode = 15;
+inline constexpr uint16_t kBusyNamesTaken = 16;
+inline constexpr uint16_t kNoSemaphorePath = 17;
+inline constexpr uint16_t kNodelistUnavailable = 18;
+inline constexpr uint16_t kNodeDataUnavailable = 19;
+inline constexpr uint16_t kNetListUnavailable = 20;
+inline constexpr uint16_t kPointListUnavailable = 21;
+inline constexpr uint16_t kBadRecordRef = 22;
+inline constexpr uint16_t kBadNodePage = 23;
+inline constexpr uint16_t kBadUserPage = 24;
+inline constexpr uint16_t kBadPhonePage = 25;
+inline constexpr uint16_t kNodeIndexHeader = 26;
+inline constexpr uint16_t kUserIndexHeader = 27;
+inline constexpr uint16_t kPhoneIndexHeader = 28;
+inline constexpr uint16_t kDatabaseClosed = 29;
+inline constexpr uint16_t kPhonePageRead = 30;
+inline constexpr uint16_t kPhoneRecordRead = 31;
+}  // namespace fdn_error
 
 class FrontDoorNode {
  public:
-  static constexpr uint32_t nodePageSize = 741;
-  static constexpr uint32_t userPageSize = 1061;
-  static constexpr uint32_t phonePageSize = 933;
-  static constexpr uint32_t phoneRecordSize = 49;
-  static constexpr uint32_t nodeRecordSize = 178;
-  static constexpr uint32_t nodeEntrySize = 23;
-  static constexpr uint32_t userEntrySize = 33;
-  static constexpr uint8_t maxPageEntries = 32;
+  static constexpr uint32_t kNodePageSize = 741;
+  static constexpr uint32_t kUserPageSize = 1061;
+  static constexpr uint32_t kPhonePageSize = 933;
+  static constexpr uint32_t kPhoneRecordSize = 49;
+  static constexpr uint32_t kNodeRecordSize = 178;
+  static constexpr uint32_t kNodeEntrySize = 23;
+  static constexpr uint32_t kUserEntrySize = 33;
+  static constexpr uint8_t kMaxPageEntries = 32;
 
-  using NodePage = std::array<uint8_t, nodePageSize>;
-  using UserPage = std::array<uint8_t, userPageSize>;
-  using PhonePage = std::array<uint8_t, phonePageSize>;
+  using NodePage = std::array<uint8_t, kNodePageSize>;
+  using UserPage = std::array<uint8_t, kUserPageSize>;
+  using PhonePage = std::array<uint8_t, kPhonePageSize>;
   using IndexKey = std::array<char, 16>;
 
   // Bits of status.
@@ -82,17 +82,17 @@ class FrontDoorNode {
   static constexpr uint16_t closed = 0x8000;
 
   // Results of checkSemaphores.
-  static constexpr int stillFrozen = 0;
-  static constexpr int unchanged = 1;
-  static constexpr int frozenNow = 2;
-  static constexpr int thawed = 3;
-  static constexpr int stillUnusable = 4;
+  static constexpr int kStillFrozen = 0;
+  static constexpr int kUnchanged = 1;
+  static constexpr int kFrozenNow = 2;
+  static constexpr int kThawed = 3;
+  static constexpr int kStillUnusable = 4;
 
   // How an index search ended. An exact match is told by the outcome, not by the reference:
   // 0 and -1 are possible references.
-  enum class SearchOutcome { found, placed, none };
+  enum class SearchOutcome { kFound, kPlaced, kNone };
   struct SearchResult {
-    SearchOutcome outcome = SearchOutcome::none;
+    SearchOutcome outcome = SearchOutcome::kNone;
     uint32_t recordRef = 0;
   };
 
@@ -104,10 +104,10 @@ class FrontDoorNode {
   FrontDoorNode& operator=(const FrontDoorNode&) = delete;
 
   // Page-cache hooks: a nonzero load means the hook filled the buffer.
-  virtual int loadNodePage(std::span<uint8_t, nodePageSize> buffer, uint32_t page);
-  virtual void storeNodePage(std::span<const uint8_t, nodePageSize> buffer, uint32_t page);
-  virtual int loadUserPage(std::span<uint8_t, userPageSize> buffer, uint32_t page);
-  virtual void storeUserPage(std::span<const uint8_t, userPageSize> buffer, uint32_t page);
+  virtual int loadNodePage(std::span<uint8_t, kNodePageSize> buffer, uint32_t page);
+  virtual void storeNodePage(std::span<const uint8_t, kNodePageSize> buffer, uint32_t page);
+  virtual int loadUserPage(std::span<uint8_t, kUserPageSize> buffer, uint32_t page);
+  virtual void storeUserPage(std::span<const uint8_t, kUserPageSize> buffer, uint32_t page);
   virtual ~FrontDoorNode();
   virtual void beforeClose();
   virtual void beforeOpen();
@@ -129,10 +129,10 @@ class FrontDoorNode {
 
   // Page readers. A page that cannot be read whole is zeroed (count 0: a bad page) and
   // gives 0.
-  int readNodePage(std::span<uint8_t, nodePageSize> buffer, uint32_t page);
-  int readUserPage(std::span<uint8_t, userPageSize> buffer, uint32_t page);
-  int readPhonePage(std::span<uint8_t, phonePageSize> buffer, uint32_t page);
-  int readPhoneRecord(std::span<uint8_t, phoneRecordSize> buffer, uint32_t record);
+  int readNodePage(std::span<uint8_t, kNodePageSize> buffer, uint32_t page);
+  int readUserPage(std::span<uint8_t, kUserPageSize> buffer, uint32_t page);
+  int readPhonePage(std::span<uint8_t, kPhonePageSize> buffer, uint32_t page);
+  int readPhoneRecord(std::span<uint8_t, kPhoneRecordSize> buffer, uint32_t record);
 
   // Address index.
   static IndexKey makeNodeKey(uint16_t zone, uint16_t net, uint16_t node, uint16_t point);
@@ -169,11 +169,11 @@ class FrontDoorNode {
   // INTL and DOM record numbers, looked up afresh at every open.
   void lookUpDefaultPhoneRecords();
   // Storage byte of a record reference: raw nodelist, FDNODE.FDA, FDNET.PVT, FDPOINT.PVT.
-  static constexpr uint8_t storageNodelist = 0;
-  static constexpr uint8_t storageNodeData = 1;
-  static constexpr uint8_t storageNetList = 16;
-  static constexpr uint8_t storagePointList = 32;
-  static constexpr int16_t noRecordCost = -2;
+  static constexpr uint8_t kStorageNodelist = 0;
+  static constexpr uint8_t kStorageNodeData = 1;
+  static constexpr uint8_t kStorageNetList = 16;
+  static constexpr uint8_t kStoragePointList = 32;
+  static constexpr int16_t kNoRecordCost = -2;
   void readRecord(uint32_t recordRef);
   void clearRecord();
   const char* getSystemName(FDNFind& cursor);
@@ -205,7 +205,7 @@ class FrontDoorNode {
   std::unique_ptr<NodePage> nodeRootPage;
   std::unique_ptr<UserPage> userRootPage;
   std::unique_ptr<PhonePage> phoneRootPage;
-  std::unique_ptr<std::array<uint8_t, nodeRecordSize>> nodeRecord;
+  std::unique_ptr<std::array<uint8_t, kNodeRecordSize>> nodeRecord;
   uint32_t currentBaud = 0;
   std::array<uint8_t, 34> nodelistInfo{};
   std::array<uint8_t, 16> nodeIndexHeader{};

@@ -11,8 +11,8 @@ namespace nodelist {
 
 class IndexPage {
  public:
-  static constexpr uint8_t maxEntries = 32;
-  static constexpr std::size_t entriesOffset = 5;
+  static constexpr uint8_t kMaxEntries = 32;
+  static constexpr std::size_t kEntriesOffset = 5;
 
   IndexPage(std::span<const uint8_t> bytes, std::size_t entrySize)
       : bytes_(bytes), entrySize_(entrySize) {}
@@ -20,13 +20,13 @@ class IndexPage {
   uint8_t count() const { return platform::readU8(bytes_, 0); }
   // A count of 0 marks a bad page; above 32 would run past the page.
   bool valid() const {
-    return count() != 0 && count() <= maxEntries &&
-           entriesOffset + count() * entrySize_ <= bytes_.size();
+    return count() != 0 && count() <= kMaxEntries &&
+           kEntriesOffset + count() * entrySize_ <= bytes_.size();
   }
   uint32_t leftmostChild() const { return platform::readLe32(bytes_, 1); }
   bool leaf() const { return leftmostChild() == 0; }
   std::span<const uint8_t> entry(std::size_t index) const {
-    std::size_t offset = entriesOffset + index * entrySize_;
+    std::size_t offset = kEntriesOffset + index * entrySize_;
     if (index >= count() || offset + entrySize_ > bytes_.size()) return {};
     return bytes_.subspan(offset, entrySize_);
   }

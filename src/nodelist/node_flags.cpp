@@ -8,7 +8,7 @@ namespace nodelist {
 namespace {
 
 // The older layout lists its flags in the order the nodelist usually writes them, not by bit.
-constexpr std::array<FlagName, 27> olderFlags{{
+constexpr std::array<FlagName, 27> kOlderFlags{{
     {"CM", 1},      {"MO", 2},    {"LO", 23},  {"MNP", 12}, {"V32", 14},    {"V32B", 21},
     {"V42", 17},    {"V42B", 20}, {"V33", 15}, {"V34", 16}, {"ZYX", 24},    {"HST", 3},
     {"H96", 4},     {"H16", 22},  {"FAX", 28}, {"XA", 19},  {"XB", 8},      {"XC", 18},
@@ -16,7 +16,7 @@ constexpr std::array<FlagName, 27> olderFlags{{
     {"UISDNC", 27}, {"PEP", 5},   {"MAX", 6},
 }};
 
-constexpr std::array<FlagName, 26> newerFlags{{
+constexpr std::array<FlagName, 26> kNewerFlags{{
     {"CM", 0},     {"MO", 1},     {"LO", 2},  {"MN", 3},   {"V32", 4},    {"V32B", 5},
     {"V42", 6},    {"V42B", 7},   {"V34", 8}, {"ZYX", 10}, {"HST", 11},   {"FAX", 12},
     {"X2C", 13},   {"X2S", 14},   {"XA", 17}, {"XB", 18},  {"XC", 19},    {"XP", 20},
@@ -27,8 +27,8 @@ constexpr std::array<FlagName, 26> newerFlags{{
 }  // namespace
 
 std::span<const FlagName> flagTable(uint16_t revision) {
-  if (revision == 0) return olderFlags;
-  return newerFlags;
+  if (revision == 0) return kOlderFlags;
+  return kNewerFlags;
 }
 
 std::size_t formatFlagWord(uint32_t word, uint16_t revision, std::span<char> out) {

@@ -36,7 +36,7 @@ void fillFromNodeEntry(FDNFind& cursor, std::span<const uint8_t> entry) {
 }
 
 bool validDepth(const FDNFind& cursor) {
-  return cursor.depth >= 1 && cursor.depth <= FDNFind::maxDepth;
+  return cursor.depth >= 1 && cursor.depth <= FDNFind::kMaxDepth;
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ bool FrontDoorNode::isStale(const FDNFind& cursor) const {
 void FrontDoorNode::refuseClosed(FDNFind& cursor) {
   cursor.database = this;
   cursor.recordRef = 0;
-  setError(fdnError::databaseClosed);
+  setError(fdn_error::kDatabaseClosed);
 }
 
 bool FrontDoorNode::openForSearch(FDNFile& file, uint16_t perUseBit, uint16_t openError) {
@@ -97,7 +97,7 @@ void FrontDoorNode::closeAfterSearch(FDNFile& file, uint16_t perUseBit) {
 
 FrontDoorNode::SearchResult FrontDoorNode::searchNodeIndex(const IndexKey& key, uint32_t startPage,
                                                            FDNFind& cursor) {
-  if (!openForSearch(nodeIndexFile, perUseNodeIndex, fdnError::nodeIndexOpen)) return {};
+  if (!openForSearch(nodeIndexFile, perUseNodeIndex, fdn_error::kNodeIndexOpen)) return {};
   SearchResult result = searchNodeIndexOpen(key, startPage, cursor);
   closeAfterSearch(nodeIndexFile, perUseNodeIndex);
   return result;
@@ -107,9 +107,9 @@ FrontDoorNode::SearchResult FrontDoorNode::searchNodeIndexOpen(const IndexKey& k
                                                                uint32_t startPage,
                                                                FDNFind& cursor) {
   NodePage work;
-  IndexPage view(work, nodeEntrySize);
+  IndexPage view(work, kNodeEntrySize);
   auto bad = [this]() {
-    setError(fdnError::badNodePage);
+    setError(fdn_error::kBadNodePage);
     return SearchResult{};
   };
   bool found = false;
@@ -164,17 +164,17 @@ FrontDoorNode::SearchResult FrontDoorNode::searchNodeIndexOpen(const IndexKey& k
   cursor.key = key;
   fillFromNodeEntry(cursor, view.entry(cursor.entryPath[cursor.depth]));
   stampCursor(cursor);
-  if (found) return {SearchOutcome::found, cursor.recordRef};
+  if (found) return {SearchOutcome::kFound, cursor.recordRef};
   IndexKey here = makeNodeKey(cursor.zone, cursor.net, cursor.node, cursor.point);
   if (compareKeys(key, here) >= 0) {
     // The descent stopped on the entry before the key: its successor is the place.
     if (stepNodeCursorOpen(cursor, &work) != 0) return {};
   }
-  return {SearchOutcome::placed, 0};
+  return {SearchOutcome::kPlaced, 0};
 }
 
 int FrontDoorNode::stepNodeCursor(FDNFind& cursor, const NodePage* pageRead) {
-  if (!pageRead && !openForSearch(nodeIndexFile, perUseNodeIndex, fdnError::nodeIndexOpen))
+  if (!pageRead && !openForSearch(nodeIndexFile, perUseNodeIndex, fdn_error::kNodeIndexOpen))
     return 1;
   int result = stepNodeCursorOpen(cursor, pageRead);
   if (!pageRead) closeAfterSearch(nodeIndexFile, perUseNodeIndex);
@@ -188,7 +188,7 @@ int FrontDoorNode::stepNodeCursorOpen(FDNFind& cursor, const NodePage* pageRead)
   const auto savedPages = cursor.pagePath;
   const auto savedEntries = cursor.entryPath;
   auto notMoved = [&](bool badPage) {
-    if (badPage) setError(fdnError::badNodePage);
+    if (badPage) setError(fdn_error::kBadNodePage);
     cursor.depth = savedDepth;
     cursor.pagePath = savedPages;
     cursor.entryPath = savedEntries;
@@ -197,7 +197,7 @@ int FrontDoorNode::stepNodeCursorOpen(FDNFind& cursor, const NodePage* pageRead)
   };
 
   NodePage work;
-  IndexPage view(work, nodeEntrySize);
+  IndexPage view(work, kNodeEntrySize);
   if (pageRead) {
     work = *pageRead;
   } else if (!readNodePage(work, cursor.pagePath[cursor.depth])) {
@@ -241,11 +241,11 @@ int FrontDoorNode::findAddress(FDNFind& cursor, const AKA& address) {
     refuseClosed(cursor);
     return 1;
   }
-  cursor.kind = FDNFind::kindAddress;
+  cursor.kind = FDNFind::kKindAddress;
   SearchResult r =
       searchNodeIndex(makeNodeKey(address.zone, address.net, address.node, address.point),
                       nodeRootPageNumber(), cursor);
-  return r.outcome == SearchOutcome::found && cursor.accept() ? 0 : 1;
+  return r.outcome == SearchOutcome::kFound && cursor.accept() ? 0 : 1;
 }
 
 int FrontDoorNode::findZones(FDNFind& cursor) {
@@ -258,14 +258,14 @@ int FrontDoorNode::findZones(FDNFind& cursor) {
 }
 
 int FrontDoorNode::findZonesFrom(FDNFind& cursor, uint16_t zone) {
-  cursor.kind = FDNFind::kindZones;
+  cursor.kind = FDNFind::kKindZones;
   cursor.done = 0;
   const uint32_t root = nodeRootPageNumber();
   uint16_t a = zone;
   for (;;) {
     SearchResult r = searchNodeIndex(makeNodeKey(a, kAll, kAll, kAll), root, cursor);
-    if (r.outcome == SearchOutcome::none) break;
-    if (r.outcome == SearchOutcome::found && stepNodeCursor(cursor) != 0) break;
+    if (r.outcome == SearchOutcome::kNone) break;
+    if (r.outcome == SearchOutcome::kFound && stepNodeCursor(cursor) != 0) break;
     // In a sorted index the next zone lies above a; anything else is a damaged index
     // that would make the listing go round for ever.
     if (cursor.zone <= a) break;
@@ -278,8 +278,8 @@ int FrontDoorNode::findZonesFrom(FDNFind& cursor, uint16_t zone) {
     } else {
       const uint16_t d = cursor.zone;
       r = searchNodeIndex(makeNodeKey(d, d, 0, 0), root, cursor);
-      if (r.outcome == SearchOutcome::none) break;
-      if (r.outcome == SearchOutcome::found) {
+      if (r.outcome == SearchOutcome::kNone) break;
+      if (r.outcome == SearchOutcome::kFound) {
         if (cursor.accept()) return 0;
         a = cursor.zone;
       } else {
@@ -301,15 +301,15 @@ int FrontDoorNode::findNets(FDNFind& cursor, uint16_t zone) {
 }
 
 int FrontDoorNode::findNetsFrom(FDNFind& cursor, uint16_t zone, uint16_t net) {
-  cursor.kind = FDNFind::kindNets;
+  cursor.kind = FDNFind::kKindNets;
   cursor.done = 0;
   cursor.zone = zone;
   const uint32_t root = nodeRootPageNumber();
   uint16_t b = net;
   while (cursor.zone == zone) {
     SearchResult r = searchNodeIndex(makeNodeKey(zone, b, kAll, kAll), root, cursor);
-    if (r.outcome == SearchOutcome::none) break;
-    if (r.outcome == SearchOutcome::found && stepNodeCursor(cursor) != 0) break;
+    if (r.outcome == SearchOutcome::kNone) break;
+    if (r.outcome == SearchOutcome::kFound && stepNodeCursor(cursor) != 0) break;
     if (cursor.zone != zone || cursor.net <= b) break;
     if (cursor.node == 0 && cursor.point == 0 && cursor.accept()) return 0;
     // The rest of this net is passed over: the next search starts after its last address.
@@ -329,7 +329,7 @@ int FrontDoorNode::findNodes(FDNFind& cursor, uint16_t zone, uint16_t net) {
 }
 
 int FrontDoorNode::findNodesFrom(FDNFind& cursor, uint16_t zone, uint16_t net, uint32_t node) {
-  cursor.kind = FDNFind::kindNodes;
+  cursor.kind = FDNFind::kKindNodes;
   cursor.done = 0;
   cursor.zone = zone;
   cursor.net = net;
@@ -339,9 +339,9 @@ int FrontDoorNode::findNodesFrom(FDNFind& cursor, uint16_t zone, uint16_t net, u
   while (cursor.zone == zone && cursor.net == net && c <= kAll) {
     SearchResult r =
         searchNodeIndex(makeNodeKey(zone, net, static_cast<uint16_t>(c), 0), root, cursor);
-    if (r.outcome == SearchOutcome::none) break;
+    if (r.outcome == SearchOutcome::kNone) break;
     if (cursor.node < c) break;  // out of order: a damaged index
-    if (r.outcome == SearchOutcome::placed) {
+    if (r.outcome == SearchOutcome::kPlaced) {
       if (cursor.zone != zone || cursor.net != net) break;
       if (cursor.point != 0) {
         c = cursor.node + 1u;
@@ -366,7 +366,7 @@ int FrontDoorNode::findPoints(FDNFind& cursor, uint16_t zone, uint16_t net, uint
 
 int FrontDoorNode::findPointsFrom(FDNFind& cursor, uint16_t zone, uint16_t net, uint16_t node,
                                   uint32_t point) {
-  cursor.kind = FDNFind::kindPoints;
+  cursor.kind = FDNFind::kKindPoints;
   cursor.done = 0;
   cursor.zone = zone;
   cursor.net = net;
@@ -376,8 +376,8 @@ int FrontDoorNode::findPointsFrom(FDNFind& cursor, uint16_t zone, uint16_t net, 
   while (cursor.zone == zone && cursor.net == net && cursor.node == node && d <= kAll) {
     SearchResult r =
         searchNodeIndex(makeNodeKey(zone, net, node, static_cast<uint16_t>(d)), root, cursor);
-    if (r.outcome == SearchOutcome::none) break;
-    if (r.outcome == SearchOutcome::placed &&
+    if (r.outcome == SearchOutcome::kNone) break;
+    if (r.outcome == SearchOutcome::kPlaced &&
         (cursor.zone != zone || cursor.net != net || cursor.node != node))
       break;
     if (cursor.point < d) break;  // out of order: a damaged index
@@ -424,20 +424,20 @@ int FrontDoorNode::findNext(FDNFind& cursor) {
     return 1;
   }
   if (isStale(cursor)) {
-    setError(fdnError::staleCursor);
+    setError(fdn_error::kStaleCursor);
     cursor.done = 1;
     return 1;
   }
   switch (cursor.kind) {
-    case FDNFind::kindUser:
+    case FDNFind::kKindUser:
       return nextUser(cursor);
-    case FDNFind::kindZones:
+    case FDNFind::kKindZones:
       return findZonesFrom(cursor, cursor.zone);
-    case FDNFind::kindNets:
+    case FDNFind::kKindNets:
       return findNetsFrom(cursor, cursor.zone, cursor.net);
-    case FDNFind::kindNodes:
+    case FDNFind::kKindNodes:
       return nextNode(cursor);
-    case FDNFind::kindPoints:
+    case FDNFind::kKindPoints:
       return nextPoint(cursor);
     default:
       cursor.done = 1;
@@ -452,21 +452,21 @@ int FrontDoorNode::seekInternal(FDNFind& cursor, uint32_t reference) {
   cursor.lastAccess = platform::clock().calendarSeconds();
   cursor.done = 1;
   if (isClosed()) {
-    setError(fdnError::databaseClosed);
+    setError(fdn_error::kDatabaseClosed);
     return 0;
   }
   if (storage == 0xFF) {
-    if (!openForSearch(nodeIndexFile, perUseNodeIndex, fdnError::nodeIndexOpen)) return 0;
+    if (!openForSearch(nodeIndexFile, perUseNodeIndex, fdn_error::kNodeIndexOpen)) return 0;
     NodePage work;
-    IndexPage view(work, nodeEntrySize);
+    IndexPage view(work, kNodeEntrySize);
     bool ok = page != 0 && readNodePage(work, page) && view.valid() && entry < view.count();
     closeAfterSearch(nodeIndexFile, perUseNodeIndex);
     if (!ok) {
-      setError(fdnError::badNodePage);
+      setError(fdn_error::kBadNodePage);
       return 0;
     }
     fillFromNodeEntry(cursor, view.entry(entry));
-    cursor.kind = FDNFind::kindAddress;
+    cursor.kind = FDNFind::kKindAddress;
     return 1;
   }
   if (storage == 0xFE) return seekUserEntry(cursor, page, entry);

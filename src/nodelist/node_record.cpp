@@ -10,38 +10,38 @@ namespace {
 
 // Where FDNODE.FDA keeps a node's details; the record buffer has this layout whatever
 // storage the record came from.
-constexpr std::size_t costOffset = 17;
-constexpr std::size_t flagsOffset = 19;
-constexpr std::size_t speedOffset = 23;
-constexpr std::size_t systemNameOffset = 24;
-constexpr std::size_t phoneOffset = 55;
-constexpr std::size_t locationOffset = 96;
-constexpr std::size_t sysopOffset = 137;
-constexpr std::size_t systemNameWidth = 30;
-constexpr std::size_t phoneWidth = 40;
-constexpr std::size_t locationWidth = 40;
-constexpr std::size_t sysopWidth = 36;
+constexpr std::size_t kCostOffset = 17;
+constexpr std::size_t kFlagsOffset = 19;
+constexpr std::size_t kSpeedOffset = 23;
+constexpr std::size_t kSystemNameOffset = 24;
+constexpr std::size_t kPhoneOffset = 55;
+constexpr std::size_t kLocationOffset = 96;
+constexpr std::size_t kSysopOffset = 137;
+constexpr std::size_t kSystemNameWidth = 30;
+constexpr std::size_t kPhoneWidth = 40;
+constexpr std::size_t kLocationWidth = 40;
+constexpr std::size_t kSysopWidth = 36;
 // A text line holds at most 253 characters.
-constexpr std::size_t lineReadSize = 254;
-constexpr std::size_t lineLimit = 253;
+constexpr std::size_t kLineReadSize = 254;
+constexpr std::size_t kLineLimit = 253;
 
 int fileIndexOf(uint8_t storage) {
   switch (storage) {
-    case FrontDoorNode::storageNodelist:
+    case FrontDoorNode::kStorageNodelist:
       return 0;
-    case FrontDoorNode::storageNodeData:
+    case FrontDoorNode::kStorageNodeData:
       return 1;
-    case FrontDoorNode::storageNetList:
+    case FrontDoorNode::kStorageNetList:
       return 2;
-    case FrontDoorNode::storagePointList:
+    case FrontDoorNode::kStoragePointList:
       return 3;
     default:
       return -1;
   }
 }
 
-void setCost(std::array<uint8_t, FrontDoorNode::nodeRecordSize>& record, int16_t cost) {
-  platform::writeLe16(record, costOffset, static_cast<uint16_t>(cost));
+void setCost(std::array<uint8_t, FrontDoorNode::kNodeRecordSize>& record, int16_t cost) {
+  platform::writeLe16(record, kCostOffset, static_cast<uint16_t>(cost));
 }
 
 }  // namespace
@@ -51,13 +51,13 @@ void FrontDoorNode::clearRecord() {
   lineBuffer.fill(0);
   nodeRecord->fill(0);
   // "No cost of its own": a cost of 0 would claim a free call over the phone table.
-  setCost(*nodeRecord, noRecordCost);
+  setCost(*nodeRecord, kNoRecordCost);
   currentBaud = 0;
 }
 
 void FrontDoorNode::readRecord(uint32_t recordRef) {
   if (isClosed()) {
-    setError(fdnError::databaseClosed);
+    setError(fdn_error::kDatabaseClosed);
     return;
   }
   if (recordRef == 0 || recordRef == 0xFFFFFFFFu) {
@@ -68,7 +68,7 @@ void FrontDoorNode::readRecord(uint32_t recordRef) {
 
   int index = fileIndexOf(static_cast<uint8_t>(recordRef >> 24));
   if (index < 0) {
-    setError(fdnError::badRecordRef);
+    setError(fdn_error::kBadRecordRef);
     clearRecord();
     return;
   }
@@ -76,7 +76,7 @@ void FrontDoorNode::readRecord(uint32_t recordRef) {
   bool onDemand = dataFileOnDemand[static_cast<std::size_t>(index)] != 0;
   if (onDemand && !file.isOpen) file.open();
   if (!file.isOpen) {
-    setError(static_cast<uint16_t>(fdnError::nodelistUnavailable + index));
+    setError(static_cast<uint16_t>(fdn_error::kNodelistUnavailable + index));
     clearRecord();
     return;
   }
@@ -85,41 +85,41 @@ void FrontDoorNode::readRecord(uint32_t recordRef) {
   auto& record = *nodeRecord;
   bool loaded = false;
   if (index == 1) {
-    uint64_t offset = static_cast<uint64_t>(position) * nodeRecordSize;
-    loaded = offset <= INT32_MAX && file.seek(static_cast<int32_t>(offset), FDNFile::fromStart) &&
-             file.read(record.data(), 1, nodeRecordSize, true);
+    uint64_t offset = static_cast<uint64_t>(position) * kNodeRecordSize;
+    loaded = offset <= INT32_MAX && file.seek(static_cast<int32_t>(offset), FDNFile::kFromStart) &&
+             file.read(record.data(), 1, kNodeRecordSize, true);
     if (loaded) {
       lineBuffer.fill(0);
-      nodelist::unpackLengthText(record, systemNameOffset, systemNameWidth);
-      nodelist::unpackLengthText(record, locationOffset, locationWidth);
-      nodelist::unpackLengthText(record, phoneOffset, phoneWidth);
-      nodelist::unpackLengthText(record, sysopOffset, sysopWidth);
-      currentBaud = nodelist::baudForSpeedCode(record[speedOffset], nldbRevision);
+      nodelist::unpackLengthText(record, kSystemNameOffset, kSystemNameWidth);
+      nodelist::unpackLengthText(record, kLocationOffset, kLocationWidth);
+      nodelist::unpackLengthText(record, kPhoneOffset, kPhoneWidth);
+      nodelist::unpackLengthText(record, kSysopOffset, kSysopWidth);
+      currentBaud = nodelist::baudForSpeedCode(record[kSpeedOffset], nldbRevision);
     }
   } else {
     // A short read (the last line of a file) must end at the bytes read, not at what the
     // previous line left in the buffer.
     lineBuffer.fill(0);
-    loaded = file.seek(static_cast<int32_t>(position), FDNFile::fromStart) &&
-             file.read(lineBuffer.data(), 1, lineReadSize, false);
+    loaded = file.seek(static_cast<int32_t>(position), FDNFile::kFromStart) &&
+             file.read(lineBuffer.data(), 1, kLineReadSize, false);
     if (loaded) {
-      lineBuffer[lineLimit] = 0;
+      lineBuffer[kLineLimit] = 0;
       std::string_view line(lineBuffer.data());
       line = line.substr(0, line.find_first_of("\r\n"));
       lineBuffer[line.size()] = 0;
 
       record.fill(0);
-      setCost(record, noRecordCost);
+      setCost(record, kNoRecordCost);
       auto field = [&](int number, std::size_t offset, std::size_t width) {
         nodelist::copyLineField(
             line, number,
             std::span<char>(reinterpret_cast<char*>(record.data() + offset), width + 1));
       };
-      field(0, systemNameOffset, systemNameWidth);
-      field(3, phoneOffset, phoneWidth);
-      field(1, locationOffset, locationWidth);
-      field(2, sysopOffset, sysopWidth);
-      std::array<char, lineReadSize> baud{};
+      field(0, kSystemNameOffset, kSystemNameWidth);
+      field(3, kPhoneOffset, kPhoneWidth);
+      field(1, kLocationOffset, kLocationWidth);
+      field(2, kSysopOffset, kSysopWidth);
+      std::array<char, kLineReadSize> baud{};
       nodelist::copyLineField(line, 4, baud);
       currentBaud = nodelist::leadingNumber(baud.data());
     }
@@ -136,7 +136,7 @@ void FrontDoorNode::readRecord(uint32_t recordRef) {
 
 namespace {
 
-const char* textAt(const std::array<uint8_t, FrontDoorNode::nodeRecordSize>& record,
+const char* textAt(const std::array<uint8_t, FrontDoorNode::kNodeRecordSize>& record,
                    std::size_t offset) {
   return reinterpret_cast<const char*>(record.data() + offset);
 }
@@ -145,7 +145,7 @@ const char* textAt(const std::array<uint8_t, FrontDoorNode::nodeRecordSize>& rec
 
 bool FrontDoorNode::readRecordOpen(const FDNFind& cursor) {
   if (isClosed()) {
-    setError(fdnError::databaseClosed);
+    setError(fdn_error::kDatabaseClosed);
     return false;
   }
   readRecord(cursor.recordRef);
@@ -154,24 +154,24 @@ bool FrontDoorNode::readRecordOpen(const FDNFind& cursor) {
 
 const char* FrontDoorNode::getSystemName(FDNFind& cursor) {
   if (!readRecordOpen(cursor)) return "";
-  return textAt(*nodeRecord, systemNameOffset);
+  return textAt(*nodeRecord, kSystemNameOffset);
 }
 
 const char* FrontDoorNode::getLocation(FDNFind& cursor) {
   if (!readRecordOpen(cursor)) return "";
-  return textAt(*nodeRecord, locationOffset);
+  return textAt(*nodeRecord, kLocationOffset);
 }
 
 const char* FrontDoorNode::getSysopName(FDNFind& cursor) {
   if (!readRecordOpen(cursor)) return "";
-  return textAt(*nodeRecord, sysopOffset);
+  return textAt(*nodeRecord, kSysopOffset);
 }
 
 const char* FrontDoorNode::getPhone(FDNFind& cursor) {
   // The phone is asked for by the cost lookup too, which reports the closed database itself.
   if (isClosed()) return "";
   readRecord(cursor.recordRef);
-  return textAt(*nodeRecord, phoneOffset);
+  return textAt(*nodeRecord, kPhoneOffset);
 }
 
 uint32_t FrontDoorNode::getBaudRate(FDNFind& cursor) {
@@ -181,8 +181,8 @@ uint32_t FrontDoorNode::getBaudRate(FDNFind& cursor) {
 
 const char* FrontDoorNode::getFlags(FDNFind& cursor) {
   if (!readRecordOpen(cursor)) return "";
-  if ((cursor.recordRef >> 24) == storageNodeData)
-    return decodeFlags(platform::readLe32(*nodeRecord, flagsOffset));
+  if ((cursor.recordRef >> 24) == kStorageNodeData)
+    return decodeFlags(platform::readLe32(*nodeRecord, kFlagsOffset));
   std::string_view line(lineBuffer.data());
   std::string_view flags = nodelist::lineFlags(line);
   return lineBuffer.data() + (line.size() - flags.size());

@@ -8,31 +8,31 @@
 namespace nodelist {
 
 struct PhoneCache {
-  static constexpr std::size_t pageSize = 933;
-  static constexpr std::size_t recordSize = 49;
-  static constexpr std::size_t pageSlots = 64;
-  static constexpr std::size_t recordSlots = 256;
+  static constexpr std::size_t kPageSize = 933;
+  static constexpr std::size_t kRecordSize = 49;
+  static constexpr std::size_t kPageSlots = 64;
+  static constexpr std::size_t kRecordSlots = 256;
 
   struct Page {
     bool valid = false;
     uint32_t number = 0;
-    std::array<uint8_t, pageSize> bytes{};
+    std::array<uint8_t, kPageSize> bytes{};
   };
   struct Record {
     bool valid = false;
     uint32_t number = 0;
-    std::array<uint8_t, recordSize> bytes{};
+    std::array<uint8_t, kRecordSize> bytes{};
   };
 
-  Page& pageSlot(uint32_t number) { return pages[number % pageSlots]; }
-  Record& recordSlot(uint32_t number) { return records[number % recordSlots]; }
+  Page& pageSlot(uint32_t number) { return pages[number % kPageSlots]; }
+  Record& recordSlot(uint32_t number) { return records[number % kRecordSlots]; }
   void clear() {
     for (Page& p : pages) p.valid = false;
     for (Record& r : records) r.valid = false;
   }
 
-  std::array<Page, pageSlots> pages{};
-  std::array<Record, recordSlots> records{};
+  std::array<Page, kPageSlots> pages{};
+  std::array<Record, kRecordSlots> records{};
 };
 
 }  // namespace nodelist

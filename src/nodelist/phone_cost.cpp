@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr int16_t costOfDom = -32768;
-constexpr int16_t costOfIntl = -1;
+constexpr int16_t kCostOfDom = -32768;
+constexpr int16_t kCostOfIntl = -1;
 
 bool isUnpublished(std::string_view phone) {
   return phone.empty() ||
@@ -38,11 +38,11 @@ int16_t FrontDoorNode::lookupPhone(std::string_view phone, nodelist::DialString*
   // No failure path may leave the text of an earlier lookup behind.
   emptyDial(dial);
   if (isClosed()) {
-    setError(fdnError::databaseClosed);
+    setError(fdn_error::kDatabaseClosed);
     return -1;
   }
   if (rootPage == 0) {
-    setError(fdnError::badPhonePage);
+    setError(fdn_error::kBadPhonePage);
     if (dial) nodelist::setDialString(*dial, phone);
     return -1;
   }
@@ -58,10 +58,10 @@ int16_t FrontDoorNode::lookupPhone(std::string_view phone, nodelist::DialString*
     }
   };
   PerUse index{*this, phoneIndexFile, perUsePhoneIndex};
-  if (!openForSearch(phoneIndexFile, perUsePhoneIndex, fdnError::phoneIndexOpen)) return -1;
+  if (!openForSearch(phoneIndexFile, perUsePhoneIndex, fdn_error::kPhoneIndexOpen)) return -1;
   index.opened = true;
   PerUse data{*this, phoneDataFile, perUsePhoneData};
-  if (!openForSearch(phoneDataFile, perUsePhoneData, fdnError::phoneDataOpen)) return -1;
+  if (!openForSearch(phoneDataFile, perUsePhoneData, fdn_error::kPhoneDataOpen)) return -1;
   data.opened = true;
 
   if (!phoneCache) phoneCache = std::make_unique<nodelist::PhoneCache>();
@@ -76,7 +76,7 @@ int16_t FrontDoorNode::lookupPhone(std::string_view phone, nodelist::DialString*
     }
     return nodelist::PhoneRecord::parse(slot.bytes);
   };
-  auto readPage = [&](uint32_t page, std::span<uint8_t, phonePageSize> buffer) {
+  auto readPage = [&](uint32_t page, std::span<uint8_t, kPhonePageSize> buffer) {
     nodelist::PhoneCache::Page& slot = cache.pageSlot(page);
     if (!slot.valid || slot.number != page) {
       slot.valid = false;
@@ -91,7 +91,7 @@ int16_t FrontDoorNode::lookupPhone(std::string_view phone, nodelist::DialString*
   if (isUnpublished(phone)) {
     std::optional<nodelist::PhoneRecord> intl = readTranslation(intlPhoneRecord);
     if (!intl) {
-      setError(fdnError::badRecordRef);
+      setError(fdn_error::kBadRecordRef);
       return -1;
     }
     if (dial) nodelist::setDialString(*dial, phone);
@@ -100,7 +100,7 @@ int16_t FrontDoorNode::lookupPhone(std::string_view phone, nodelist::DialString*
 
   nodelist::PhoneSearch search = nodelist::findPhonePrefixes(phone, rootPage, readPage);
   if (search.pageFailed) {
-    setError(fdnError::phonePageRead);
+    setError(fdn_error::kPhonePageRead);
     return -1;
   }
 
@@ -119,7 +119,7 @@ int16_t FrontDoorNode::lookupPhone(std::string_view phone, nodelist::DialString*
   for (auto match = search.matches.rbegin(); match != search.matches.rend(); ++match) {
     std::optional<nodelist::PhoneRecord> record = readTranslation(match->record);
     if (!record) {
-      setError(fdnError::phoneRecordRead);
+      setError(fdn_error::kPhoneRecordRead);
       return -1;
     }
     if (!cost) cost = record->cost;
@@ -137,7 +137,7 @@ int16_t FrontDoorNode::lookupPhone(std::string_view phone, nodelist::DialString*
     if (fallback != 0) {
       translation = readTranslation(fallback);
       if (!translation) {
-        setError(fdnError::phoneRecordRead);
+        setError(fdn_error::kPhoneRecordRead);
         return -1;
       }
       // A domestic number loses its country code and the hyphen after it.
@@ -155,23 +155,23 @@ int16_t FrontDoorNode::lookupPhone(std::string_view phone, nodelist::DialString*
 
   int16_t result = cost.value_or(0);
   if (costFromTable) {
-    if (result == costOfDom) {
-      result = costOfIntl;
+    if (result == kCostOfDom) {
+      result = kCostOfIntl;
       if (domPhoneRecord != 0) {
         std::optional<nodelist::PhoneRecord> dom = readTranslation(domPhoneRecord);
         if (!dom) {
           emptyDial(dial);
-          setError(fdnError::phoneRecordRead);
+          setError(fdn_error::kPhoneRecordRead);
           return -1;
         }
         result = dom->cost;
       }
     }
-    if (result == costOfIntl && intlPhoneRecord != 0) {
+    if (result == kCostOfIntl && intlPhoneRecord != 0) {
       std::optional<nodelist::PhoneRecord> intl = readTranslation(intlPhoneRecord);
       if (!intl) {
         emptyDial(dial);
-        setError(fdnError::phoneRecordRead);
+        setError(fdn_error::kPhoneRecordRead);
         return -1;
       }
       result = intl->cost;
@@ -181,12 +181,12 @@ int16_t FrontDoorNode::lookupPhone(std::string_view phone, nodelist::DialString*
 }
 
 int16_t FrontDoorNode::getCost(FDNFind& cursor, nodelist::DialString* dial) {
-  uint16_t refusal = fdnError::none;
+  uint16_t refusal = fdn_error::kNone;
   if (isClosed())
-    refusal = fdnError::databaseClosed;
+    refusal = fdn_error::kDatabaseClosed;
   else if (isStale(cursor))
-    refusal = fdnError::staleCursor;
-  if (refusal != fdnError::none) {
+    refusal = fdn_error::kStaleCursor;
+  if (refusal != fdn_error::kNone) {
     emptyDial(dial);
     setError(refusal);
     return -1;
@@ -194,13 +194,13 @@ int16_t FrontDoorNode::getCost(FDNFind& cursor, nodelist::DialString* dial) {
   if (ownCountryCode() == 0) {
     // Without the own country no number can be told domestic: no dial string at all.
     emptyDial(dial);
-    setError(fdnError::noCountryCode);
+    setError(fdn_error::kNoCountryCode);
     dial = nullptr;
   }
   int16_t cost = lookupPhone(getPhone(cursor), dial, phoneRootPageNumber());
-  if (nldbRevision != 0 && (cursor.recordRef >> 24) == storageNodeData) {
+  if (nldbRevision != 0 && (cursor.recordRef >> 24) == kStorageNodeData) {
     auto own = static_cast<int16_t>(platform::readLe16(*nodeRecord, 17));
-    if (own != noRecordCost) return own;
+    if (own != kNoRecordCost) return own;
   }
   return cost;
 }

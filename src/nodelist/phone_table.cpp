@@ -8,18 +8,18 @@
 namespace nodelist {
 namespace {
 
-constexpr int maxPhoneDepth = 5;
+constexpr int kMaxPhoneDepth = 5;
 
 std::span<const uint8_t> entryBytes(std::span<const uint8_t> page, std::size_t index) {
-  return page.subspan(phoneEntriesOffset + index * phoneEntrySize, phoneEntrySize);
+  return page.subspan(kPhoneEntriesOffset + index * kPhoneEntrySize, kPhoneEntrySize);
 }
 
 std::span<const uint8_t> entryKey(std::span<const uint8_t> entry) {
-  return entry.subspan(8, 1 + phoneKeyWidth);
+  return entry.subspan(8, 1 + kPhoneKeyWidth);
 }
 
 std::string_view keyText(std::span<const uint8_t> key) {
-  std::size_t length = std::min<std::size_t>(key[0], phoneKeyWidth);
+  std::size_t length = std::min<std::size_t>(key[0], kPhoneKeyWidth);
   return {reinterpret_cast<const char*>(key.data() + 1), length};
 }
 
@@ -40,12 +40,12 @@ class PrefixWalk {
 
   // Bounds are inclusive, so a table with repeated keys loses none of them.
   bool mayHold(const Bound& low, const Bound& high) const {
-    std::size_t longest = std::min(phone_.size(), phoneKeyWidth);
+    std::size_t longest = std::min(phone_.size(), kPhoneKeyWidth);
     // The prefixes of the phone grow with their length: only the shortest one not below
     // low can lie in the range. The empty prefix counts: an empty key matches every phone.
     std::size_t length = low ? shortestPrefixFrom(*low, longest) : 0;
     if (length <= longest && (!high || phone_.substr(0, length) <= *high)) return true;
-    if (phone_.size() < phoneKeyWidth) {
+    if (phone_.size() < kPhoneKeyWidth) {
       bool belowTop = !low || *low <= phone_ || low->starts_with(phone_);
       if (belowTop && (!high || *high >= phone_)) return true;
     }
@@ -74,15 +74,15 @@ class PrefixWalk {
 
   bool visit(uint32_t page, Bound low, Bound high, int level) {
     // A sound tree never shows a page twice; a damaged one must not loop or run deep.
-    if (page == 0 || level > maxPhoneDepth) return false;
+    if (page == 0 || level > kMaxPhoneDepth) return false;
     if (std::find(visited_.begin(), visited_.end(), page) != visited_.end()) return false;
     visited_.push_back(page);
 
-    std::array<uint8_t, phonePageSize> buffer{};
+    std::array<uint8_t, kPhonePageSize> buffer{};
     if (!readPage_(page, buffer)) return false;
     std::span<const uint8_t> bytes(buffer);
     std::size_t count = bytes[0];
-    if (count == 0 || count > phoneMaxEntries) return false;
+    if (count == 0 || count > kPhoneMaxEntries) return false;
     uint32_t leftmost = platform::readLe32(bytes, 1);
 
     if (leftmost == 0) {
@@ -123,7 +123,7 @@ int comparePhonePrefix(std::string_view phone, std::span<const uint8_t> key, int
 
 PhoneRecord PhoneRecord::parse(std::span<const uint8_t> bytes) {
   PhoneRecord record;
-  std::size_t length = std::min<std::size_t>(platform::readU8(bytes, 4), translationWidth);
+  std::size_t length = std::min<std::size_t>(platform::readU8(bytes, 4), kTranslationWidth);
   for (std::size_t i = 0; i < length; ++i)
     record.translation[i] = static_cast<char>(platform::readU8(bytes, 5 + i));
   record.translation[length] = '\0';
@@ -139,9 +139,9 @@ void setDialString(DialString& dial, std::string_view text) {
 
 void buildDialString(std::string_view translation, std::string_view phone, std::size_t stripLength,
                      DialString& dial) {
-  constexpr std::string_view internet = "Internet";
-  bool isInternet = translation.starts_with(internet);
-  std::string_view body = isInternet ? translation.substr(internet.size()) : translation;
+  constexpr std::string_view kInternet = "Internet";
+  bool isInternet = translation.starts_with(kInternet);
+  std::string_view body = isInternet ? translation.substr(kInternet.size()) : translation;
   std::size_t slash = body.find('/');
 
   std::size_t length = 0;

@@ -13,20 +13,20 @@
 
 namespace nodelist {
 
-inline constexpr std::size_t phonePageSize = 933;
-inline constexpr std::size_t phoneEntrySize = 29;
-inline constexpr std::size_t phoneEntriesOffset = 5;
-inline constexpr std::size_t phoneMaxEntries = 32;
-inline constexpr std::size_t phoneKeyWidth = 20;
-inline constexpr std::size_t phoneRecordSize = 49;
-inline constexpr std::size_t translationWidth = 40;
+inline constexpr std::size_t kPhonePageSize = 933;
+inline constexpr std::size_t kPhoneEntrySize = 29;
+inline constexpr std::size_t kPhoneEntriesOffset = 5;
+inline constexpr std::size_t kPhoneMaxEntries = 32;
+inline constexpr std::size_t kPhoneKeyWidth = 20;
+inline constexpr std::size_t kPhoneRecordSize = 49;
+inline constexpr std::size_t kTranslationWidth = 40;
 
 // 1 phone greater, -1 smaller, 0 when one is a prefix of the other over the first limit - 1
 // characters. The key is length-prefixed.
 int comparePhonePrefix(std::string_view phone, std::span<const uint8_t> key, int limit = 21);
 
 struct PhoneRecord {
-  std::array<char, translationWidth + 1> translation{};
+  std::array<char, kTranslationWidth + 1> translation{};
   int16_t cost = 0;
 
   std::string_view text() const { return translation.data(); }
@@ -51,7 +51,7 @@ struct PhoneMatch {
 };
 
 // Reads PHONE.FDX page n into the buffer; false when it cannot be read.
-using PhonePageSource = std::function<bool(uint32_t page, std::span<uint8_t, phonePageSize>)>;
+using PhonePageSource = std::function<bool(uint32_t page, std::span<uint8_t, kPhonePageSize>)>;
 
 struct PhoneSearch {
   bool pageFailed = false;          // a page could not be read, or was damaged

@@ -7,10 +7,10 @@
 namespace nodelist {
 namespace {
 
-constexpr std::array<uint32_t, 22> olderBauds{0,     0,     300,  0,     1200,  2400,  4800,  9600,
-                                              0,     0,     7200, 12000, 14400, 16800, 19200, 38400,
-                                              57600, 64000, 0,    0,     0,     0};
-constexpr std::array<uint32_t, 22> newerBauds{
+constexpr std::array<uint32_t, 22> kOlderBauds{
+    0,     0,     300,   0,     1200,  2400,  4800,  9600, 0, 0, 7200,
+    12000, 14400, 16800, 19200, 38400, 57600, 64000, 0,    0, 0, 0};
+constexpr std::array<uint32_t, 22> kNewerBauds{
     14400, 300,   1200,  2400,  4800,  9600,   14400,  16800, 19200, 21600, 28800,
     33600, 38400, 57600, 64000, 76800, 115200, 128000, 12000, 24000, 31200, 256000};
 
@@ -18,8 +18,8 @@ constexpr std::array<uint32_t, 22> newerBauds{
 
 uint32_t baudForSpeedCode(uint8_t code, uint16_t revision) {
   // Slot 0 stands for every code outside the table.
-  std::size_t slot = code < olderBauds.size() ? code : 0;
-  return revision == 0 ? olderBauds[slot] : newerBauds[slot];
+  std::size_t slot = code < kOlderBauds.size() ? code : 0;
+  return revision == 0 ? kOlderBauds[slot] : kNewerBauds[slot];
 }
 
 void copyLineField(std::string_view line, int field, std::span<char> out) {

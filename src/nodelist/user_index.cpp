@@ -93,9 +93,9 @@ FrontDoorNode::IndexKey FrontDoorNode::makeUserKey(const char* pattern) {
 
 FrontDoorNode::SearchResult FrontDoorNode::searchUserIndex(const IndexKey& key, uint32_t startPage,
                                                            FDNFind& cursor) {
-  if (!openForSearch(userIndexFile, perUseUserIndex, fdnError::userIndexOpen)) return {};
+  if (!openForSearch(userIndexFile, perUseUserIndex, fdn_error::kUserIndexOpen)) return {};
   UserPage work;
-  IndexPage view(work, userEntrySize);
+  IndexPage view(work, kUserEntrySize);
   SearchResult result;
   uint16_t matchDepth = 0;
   bool found = false;
@@ -158,16 +158,16 @@ FrontDoorNode::SearchResult FrontDoorNode::searchUserIndex(const IndexKey& key, 
   }
 
   if (bad) {
-    setError(fdnError::badUserPage);
+    setError(fdn_error::kBadUserPage);
   } else if (found) {
     if (held != cursor.pagePath[cursor.depth] &&
         (!readUserPage(work, cursor.pagePath[cursor.depth]) || !view.valid() ||
          cursor.entryPath[cursor.depth] >= view.count())) {
-      setError(fdnError::badUserPage);
+      setError(fdn_error::kBadUserPage);
     } else {
       cursor.key = key;
       fillFromUserEntry(cursor, view.entry(cursor.entryPath[cursor.depth]));
-      result = {SearchOutcome::found, cursor.recordRef};
+      result = {SearchOutcome::kFound, cursor.recordRef};
     }
   }
   stampCursor(cursor);
@@ -176,17 +176,17 @@ FrontDoorNode::SearchResult FrontDoorNode::searchUserIndex(const IndexKey& key, 
 }
 
 int FrontDoorNode::stepUserCursor(FDNFind& cursor) {
-  if (!openForSearch(userIndexFile, perUseUserIndex, fdnError::userIndexOpen)) {
+  if (!openForSearch(userIndexFile, perUseUserIndex, fdn_error::kUserIndexOpen)) {
     cursor.done = 1;
     return 1;
   }
   UserPage work;
-  IndexPage view(work, userEntrySize);
+  IndexPage view(work, kUserEntrySize);
   bool moved = false;
   bool bad = false;
-  if (cursor.depth < 1 || cursor.depth > FDNFind::maxDepth ||
+  if (cursor.depth < 1 || cursor.depth > FDNFind::kMaxDepth ||
       !readUserPage(work, cursor.pagePath[cursor.depth]) || !view.valid()) {
-    bad = cursor.depth >= 1 && cursor.depth <= FDNFind::maxDepth;
+    bad = cursor.depth >= 1 && cursor.depth <= FDNFind::kMaxDepth;
   } else {
     const uint16_t k = cursor.entryPath[cursor.depth];
     const uint8_t n = view.count();
@@ -231,7 +231,7 @@ int FrontDoorNode::stepUserCursor(FDNFind& cursor) {
   }
   closeAfterSearch(userIndexFile, perUseUserIndex);
   stampCursor(cursor);
-  if (bad) setError(fdnError::badUserPage);
+  if (bad) setError(fdn_error::kBadUserPage);
   if (!moved) {
     cursor.recordRef = 0;
     cursor.done = 1;
@@ -249,10 +249,10 @@ int FrontDoorNode::findUser(FDNFind& cursor, const char* pattern) {
   }
   cursor.database = this;
   cursor.depth = 0;
-  cursor.kind = FDNFind::kindUser;
+  cursor.kind = FDNFind::kKindUser;
   cursor.done = 0;
   IndexKey key = makeUserKey(pattern);
-  if (searchUserIndex(key, userRootPageNumber(), cursor).outcome != SearchOutcome::found) {
+  if (searchUserIndex(key, userRootPageNumber(), cursor).outcome != SearchOutcome::kFound) {
     cursor.done = 1;
     return 1;
   }
@@ -273,16 +273,16 @@ int FrontDoorNode::nextUser(FDNFind& cursor) {
 }
 
 int FrontDoorNode::seekUserEntry(FDNFind& cursor, uint32_t page, std::size_t entry) {
-  if (!openForSearch(userIndexFile, perUseUserIndex, fdnError::userIndexOpen)) return 0;
+  if (!openForSearch(userIndexFile, perUseUserIndex, fdn_error::kUserIndexOpen)) return 0;
   UserPage work;
-  IndexPage view(work, userEntrySize);
+  IndexPage view(work, kUserEntrySize);
   bool ok = page != 0 && readUserPage(work, page) && view.valid() && entry < view.count();
   closeAfterSearch(userIndexFile, perUseUserIndex);
   if (!ok) {
-    setError(fdnError::badUserPage);
+    setError(fdn_error::kBadUserPage);
     return 0;
   }
   fillFromUserEntry(cursor, view.entry(entry));
-  cursor.kind = FDNFind::kindUser;
+  cursor.kind = FDNFind::kKindUser;
   return 1;
 }

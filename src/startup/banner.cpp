@@ -3,7 +3,7 @@
 #include <cstdio>
 
 void printBanner() {
-  std::printf("\nFrontdoor %s %s - nodelist browser\n%s\n", productName, productVersion,
+  std::printf("\nFrontdoor %s %s - nodelist browser\n%s\n", kProductName, kProductVersion,
               makerNotice);
   std::fflush(stdout);
 }

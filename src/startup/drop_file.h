@@ -31,5 +31,5 @@ std::string formatDropFile(const DropRecord* chosen);
 DropRecord readDropRecord(FDNFind& chosen);
 
 // Creates or empties the file and writes the record. On failure says so on err (file name
-// and reason) and returns false; the run then ends with exitDropFileFailed.
+// and reason) and returns false; the run then ends with kExitDropFileFailed.
 bool writeDropFile(std::string_view fileName, FDNFind* chosen, std::ostream& err);

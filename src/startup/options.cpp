@@ -11,8 +11,8 @@
 #include "startup/fixed_text.h"
 
 std::uint16_t noMouse = 0;
-char dropFileName[optionTextSize] = {};
-char searchCriterion[optionTextSize] = {};
+char dropFileName[kOptionTextSize] = {};
+char searchCriterion[kOptionTextSize] = {};
 
 namespace {
 
@@ -26,7 +26,7 @@ int refuse(const char* format, const char* detail) {
   printUsage();
   std::printf(format, detail);
   std::fflush(stdout);
-  return exitUsage;
+  return kExitUsage;
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ int fdOptHas(const char* word) {
   const char* value = std::getenv("FDOPT");
   if (value == nullptr) return 0;
   std::string_view items(value);
-  if (items.size() > fdOptLimit) items = items.substr(0, fdOptLimit);
+  if (items.size() > kFdOptLimit) items = items.substr(0, kFdOptLimit);
   while (!items.empty()) {
     const std::size_t comma = items.find(',');
     const std::string_view item = items.substr(0, comma);
@@ -117,16 +117,16 @@ int parseOptions(int argc, char** argv) {
   }
   if (help) {
     printUsage();
-    return exitUsage;
+    return kExitUsage;
   }
   // A cut file name or criterion would silently mean something else: refuse it.
-  constexpr std::size_t valueLimit = optionTextSize - 1;
+  constexpr std::size_t kValueLimit = kOptionTextSize - 1;
   const char* fdOpt = std::getenv("FDOPT");
-  if (drop.size() > valueLimit)
+  if (drop.size() > kValueLimit)
     return refuse("\nThe %s value is longer than 71 characters\n", "/DROP");
-  if (criterion.size() > valueLimit)
+  if (criterion.size() > kValueLimit)
     return refuse("\nThe %s value is longer than 71 characters\n", "/CRITERION");
-  if (fdOpt != nullptr && std::strlen(fdOpt) > fdOptLimit) {
+  if (fdOpt != nullptr && std::strlen(fdOpt) > kFdOptLimit) {
     return refuse("\nThe %s environment variable is longer than 511 characters\n", "FDOPT");
   }
   if (criterionSeen && criterion.empty())

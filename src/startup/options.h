@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr std::size_t optionTextSize = 72;  // 71 characters and the terminator
-inline constexpr std::size_t fdOptLimit = 511;
+inline constexpr std::size_t kOptionTextSize = 72;  // 71 characters and the terminator
+inline constexpr std::size_t kFdOptLimit = 511;
 
 // Results of parseOptions, for the rest of the run.
 extern std::uint16_t noMouse;
-extern char dropFileName[optionTextSize];     // empty: no drop file
-extern char searchCriterion[optionTextSize];  // empty: ask at the prompt; "_" already blanks
+extern char dropFileName[kOptionTextSize];     // empty: no drop file
+extern char searchCriterion[kOptionTextSize];  // empty: ask at the prompt; "_" already blanks
 
 // Switch names match in any case; values keep the case they were typed in (file names on
 // Linux are case-sensitive).
@@ -26,6 +26,6 @@ int fdOptHas(const char* word);
 
 void printUsage();
 
-// Reads the switches and FDOPT. Returns 0, or exitUsage after printing the usage text and
+// Reads the switches and FDOPT. Returns 0, or kExitUsage after printing the usage text and
 // the reason (help asked for, unknown switch, missing or overlong value, overlong FDOPT).
 int parseOptions(int argc, char** argv);

@@ -34,29 +34,29 @@ int outOfMemoryAtStart() {
   printBanner();
   std::printf("\nFatal memory allocation error.\n");
   std::fflush(stdout);
-  return exitNoMemory;
+  return kExitNoMemory;
 }
 
 // The file behind a failed open sequence, or nullptr when no file is to blame.
 const FDNFile* failedFile(const FrontDoorNode& database, bool& badFormat) {
   badFormat = false;
   switch (database.getError()) {
-    case fdnError::nodeIndexHeader:
+    case fdn_error::kNodeIndexHeader:
       badFormat = true;
       [[fallthrough]];
-    case fdnError::nodeIndexOpen:
+    case fdn_error::kNodeIndexOpen:
       return &database.nodeIndexFile;
-    case fdnError::userIndexHeader:
+    case fdn_error::kUserIndexHeader:
       badFormat = true;
       [[fallthrough]];
-    case fdnError::userIndexOpen:
+    case fdn_error::kUserIndexOpen:
       return &database.userIndexFile;
-    case fdnError::phoneIndexHeader:
+    case fdn_error::kPhoneIndexHeader:
       badFormat = true;
       [[fallthrough]];
-    case fdnError::phoneIndexOpen:
+    case fdn_error::kPhoneIndexOpen:
       return &database.phoneIndexFile;
-    case fdnError::nodelistUnavailable:
+    case fdn_error::kNodelistUnavailable:
       return &database.dataFiles[0];
     default:
       return nullptr;
@@ -109,7 +109,7 @@ int runTessary(int argc, char** argv) {
   std::unique_ptr<g_desktop> desktop;
   std::unique_ptr<FDTessary> controller;
   std::ostringstream dropFailure;
-  int exitCode = exitNothingChosen;
+  int exitCode = kExitNothingChosen;
   try {
     desktop.reset(new (std::nothrow) g_desktop(1, 0, 32, platform::openTerminal()));
     // 3.
@@ -135,7 +135,7 @@ int runTessary(int argc, char** argv) {
       g_runDatabase = nullptr;
       desktop.reset();
       reportUnusableDatabase(*database);
-      return exitDatabaseUnusable;
+      return kExitDatabaseUnusable;
     }
 
     // 10. The mailer may be rebuilding the nodelist right now: look at its semaphores at
@@ -151,11 +151,11 @@ int runTessary(int argc, char** argv) {
     if (desktop->quitRequested()) chosen = nullptr;
 
     // 12.
-    if (chosen != nullptr) exitCode = exitChosen;
+    if (chosen != nullptr) exitCode = kExitChosen;
 
     // 13. The message waits until the terminal is back.
     if (dropFileName[0] != '\0' && !writeDropFile(dropFileName, chosen, dropFailure)) {
-      exitCode = exitDropFileFailed;
+      exitCode = kExitDropFileFailed;
     }
 
     // 14. Controller (closes its windows), desktop (gives the terminal back), database

@@ -14,10 +14,10 @@
 #include "startup/fixed_text.h"
 #include "startup/task_number.h"
 
-std::uint16_t colourTable[colourTableSize] = {};
-char systemPath[setupTextSize] = {};
-char semaphorePath[setupTextSize] = {};
-char nodelistPath[setupTextSize] = {};
+std::uint16_t colourTable[kColourTableSize] = {};
+char systemPath[kSetupTextSize] = {};
+char semaphorePath[kSetupTextSize] = {};
+char nodelistPath[kSetupTextSize] = {};
 std::uint16_t homeZone = 0;
 std::uint16_t homeNet = 0;
 std::uint16_t homeNode = 0;
@@ -36,8 +36,8 @@ constexpr std::size_t kStampAt = 11539;
 
 // A NUL-terminated text, cut at 71 characters and at the end of the image.
 void copyText(char* field, std::span<const std::uint8_t> image, std::size_t at) {
-  std::memset(field, 0, setupTextSize);
-  for (std::size_t i = 0; i < setupTextSize - 1 && at + i < image.size() && image[at + i] != 0;
+  std::memset(field, 0, kSetupTextSize);
+  for (std::size_t i = 0; i < kSetupTextSize - 1 && at + i < image.size() && image[at + i] != 0;
        ++i) {
     field[i] = static_cast<char>(image[at + i]);
   }
@@ -105,37 +105,37 @@ std::string setupFileName() {
 }
 
 int applySetupImage(std::span<const std::uint8_t> image) {
-  if (image.size() < setupImageSize) return exitSetupNotLoaded;
-  if (platform::readLe32(image, kStampAt) < oldestSetupStamp) {
+  if (image.size() < kSetupImageSize) return kExitSetupNotLoaded;
+  if (platform::readLe32(image, kStampAt) < kOldestSetupStamp) {
     std::printf("\nThis version only runs on FrontDoor 2.30 or equivalent or above\n");
     std::fflush(stdout);
-    return exitSetupTooOld;
+    return kExitSetupTooOld;
   }
   homeZone = platform::readLe16(image, kHomeAddressAt);
   homeNet = platform::readLe16(image, kHomeAddressAt + 2);
   homeNode = platform::readLe16(image, kHomeAddressAt + 4);
   homePoint = platform::readLe16(image, kHomeAddressAt + 6);
-  for (int i = 0; i < colourTableSize; ++i)
+  for (int i = 0; i < kColourTableSize; ++i)
     colourTable[i] = image[kColoursAt + static_cast<std::size_t>(i)];
   copyText(semaphorePath, image, kSemaphorePathAt);
   copyText(systemPath, image, kSystemPathAt);
   copyText(nodelistPath, image, kNodelistPathAt);
   // The system path first: the other two may insert it through $[SYSPATH].
-  copyFixedText(systemPath, expandMacros(systemPath, setupTextSize));
-  copyFixedText(semaphorePath, expandMacros(semaphorePath, setupTextSize));
-  copyFixedText(nodelistPath, expandMacros(nodelistPath, setupTextSize));
-  if (semaphorePath[0] == '\0') std::memcpy(semaphorePath, systemPath, setupTextSize);
+  copyFixedText(systemPath, expandMacros(systemPath, kSetupTextSize));
+  copyFixedText(semaphorePath, expandMacros(semaphorePath, kSetupTextSize));
+  copyFixedText(nodelistPath, expandMacros(nodelistPath, kSetupTextSize));
+  if (semaphorePath[0] == '\0') std::memcpy(semaphorePath, systemPath, kSetupTextSize);
   freezeCheckInterval = image[kIntervalAt];
   return 0;
 }
 
 int readSetup() {
   const char* fd = std::getenv("FD");
-  if (fd != nullptr && std::strlen(fd) > fdVariableLimit) {
+  if (fd != nullptr && std::strlen(fd) > kFdVariableLimit) {
     // The name would not fit FrontDoor's 71 characters; a cut one names another directory.
     printLoadFailure("The FD environment variable is longer than " +
-                     std::to_string(fdVariableLimit) + " characters");
-    return exitSetupNotLoaded;
+                     std::to_string(kFdVariableLimit) + " characters");
+    return kExitSetupNotLoaded;
   }
   const std::string name = setupFileName();
   platform::FileSystem& files = platform::fileSystem();
@@ -151,26 +151,27 @@ int readSetup() {
         "\nEnsure you have defined your FD environment variable or that your SETUP.FD\n"
         "is in the current directory.\n");
     std::fflush(stdout);
-    return exitSetupNotLoaded;
+    return kExitSetupNotLoaded;
   }
 
-  std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[setupImageSize]);
+  std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[kSetupImageSize]);
   if (image == nullptr) {
     std::printf("\nUnable to load SETUP.FD\n");
     std::fflush(stdout);
-    return exitSetupNotLoaded;
+    return kExitSetupNotLoaded;
   }
-  const long got = file->read(image.get(), setupImageSize);
+  const long got = file->read(image.get(), kSetupImageSize);
   if (got < 0) {
     printLoadFailure("Reading it failed: " + platform::errorText(file->error()));
-    return exitSetupNotLoaded;
+    return kExitSetupNotLoaded;
   }
   file.reset();
-  if (static_cast<std::size_t>(got) < setupImageSize) {
+  if (static_cast<std::size_t>(got) < kSetupImageSize) {
     // Values from a short file would be read from beyond its end.
     printLoadFailure("The file has " + std::to_string(got) +
-                     " bytes; FrontDoor's SETUP.FD has at least " + std::to_string(setupImageSize));
-    return exitSetupNotLoaded;
+                     " bytes; FrontDoor's SETUP.FD has at least " +
+                     std::to_string(kSetupImageSize));
+    return kExitSetupNotLoaded;
   }
-  return applySetupImage(std::span<const std::uint8_t>(image.get(), setupImageSize));
+  return applySetupImage(std::span<const std::uint8_t>(image.get(), kSetupImageSize));
 }

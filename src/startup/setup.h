@@ -7,17 +7,17 @@
 #include <string>
 #include <string_view>
 
-inline constexpr std::size_t setupTextSize = 72;  // 71 characters and the terminator
-inline constexpr std::size_t setupImageSize = 14699;
-inline constexpr int colourTableSize = 11;
-inline constexpr std::uint32_t oldestSetupStamp = 0x94053100;          // FrontDoor 2.30
-inline constexpr std::size_t fdVariableLimit = setupTextSize - 1 - 9;  // room for "\SETUP.FD"
+inline constexpr std::size_t kSetupTextSize = 72;  // 71 characters and the terminator
+inline constexpr std::size_t kSetupImageSize = 14699;
+inline constexpr int kColourTableSize = 11;
+inline constexpr std::uint32_t kOldestSetupStamp = 0x94053100;           // FrontDoor 2.30
+inline constexpr std::size_t kFdVariableLimit = kSetupTextSize - 1 - 9;  // room for "\SETUP.FD"
 
 // Set once by readSetup, for the whole run.
-extern std::uint16_t colourTable[colourTableSize];
-extern char systemPath[setupTextSize];
-extern char semaphorePath[setupTextSize];
-extern char nodelistPath[setupTextSize];
+extern std::uint16_t colourTable[kColourTableSize];
+extern char systemPath[kSetupTextSize];
+extern char semaphorePath[kSetupTextSize];
+extern char nodelistPath[kSetupTextSize];
 extern std::uint16_t homeZone;
 extern std::uint16_t homeNet;
 extern std::uint16_t homeNode;
@@ -28,13 +28,13 @@ extern std::uint8_t freezeCheckInterval;  // seconds
 // would write it, turned into a host path when opened.
 std::string setupFileName();
 
-// Finds, checks and reads SETUP.FD. Returns 0, or exitSetupNotLoaded / exitSetupTooOld after
+// Finds, checks and reads SETUP.FD. Returns 0, or kExitSetupNotLoaded / kExitSetupTooOld after
 // printing why.
 int readSetup();
 
-// Takes the values out of the first setupImageSize bytes of the file. Returns 0, or
-// exitSetupTooOld (printed) when the version stamp is older than FrontDoor 2.30; a shorter
-// image is exitSetupNotLoaded.
+// Takes the values out of the first kSetupImageSize bytes of the file. Returns 0, or
+// kExitSetupTooOld (printed) when the version stamp is older than FrontDoor 2.30; a shorter
+// image is kExitSetupNotLoaded.
 int applySetupImage(std::span<const std::uint8_t> image);
 
 // The text with its $[NAME] macros replaced, at most limit - 1 characters. Inserted values

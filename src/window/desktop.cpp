@@ -59,12 +59,12 @@ g_desktop::g_desktop(int styleArg, int frameStyleArg, int fillCharArg,
 
   // The screen buffer stands for the video memory that is simply there on a PC; running out
   // for it counts with the saved copy.
-  constexpr g_cell blank{' ', 0x07};
+  constexpr g_cell kBlank{' ', 0x07};
   if (!reserveCells(ownerMap, cells, uint16_t{0}, window_failure::kOwnerMap)) {
     allocationFailure(this, window_failure::kOwnerMap);
   }
-  if (!reserveCells(savedScreen, cells, blank, window_failure::kSavedScreen) ||
-      !reserveCells(screen, cells, blank, window_failure::kSavedScreen)) {
+  if (!reserveCells(savedScreen, cells, kBlank, window_failure::kSavedScreen) ||
+      !reserveCells(screen, cells, kBlank, window_failure::kSavedScreen)) {
     savedScreen.clear();
     allocationFailure(this, window_failure::kSavedScreen);
   }
@@ -106,11 +106,11 @@ int g_desktop::middleRow() const { return (rows - 4) / 2 + (style == 2 ? 2 : 0);
 
 void g_desktop::flush() {
   if (!terminal_ || screen.empty()) return;
-  platform::CursorShape shape = platform::CursorShape::Underline;
+  platform::CursorShape shape = platform::CursorShape::kUnderline;
   if (cursor_.start >= 32) {
-    shape = platform::CursorShape::Hidden;
+    shape = platform::CursorShape::kHidden;
   } else if (cursor_.end - cursor_.start >= 3) {
-    shape = platform::CursorShape::Block;
+    shape = platform::CursorShape::kBlock;
   }
   terminal_->setCursor(cursor_.col - 1, cursor_.row - 1, shape);
   const int tc = terminal_->columns();

@@ -40,8 +40,8 @@ void g_desktop::enableMouse() {
   // Presses made before now must not end the next wait; keys stay queued.
   for (int i = 0; i < kMaxDrained && !terminal_->unattended() && terminal_->waitInput(0); ++i) {
     platform::InputEvent e = terminal_->readInput();
-    if (e.kind == platform::InputEvent::Kind::None) break;
-    if (e.kind != platform::InputEvent::Kind::MousePress) deferred_.push_back(e);
+    if (e.kind == platform::InputEvent::Kind::kNone) break;
+    if (e.kind != platform::InputEvent::Kind::kMousePress) deferred_.push_back(e);
   }
 }
 
@@ -92,15 +92,15 @@ bool g_desktop::nextEvent(int timeoutMs, platform::InputEvent& event) {
   }
   if (!terminal_->waitInput(timeoutMs)) return false;
   event = terminal_->readInput();
-  return event.kind != platform::InputEvent::Kind::None;
+  return event.kind != platform::InputEvent::Kind::kNone;
 }
 
 uint16_t g_desktop::readKeyBuffer(int remove) {
   if (deferred_.empty() && !terminal_->unattended() && terminal_->waitInput(0)) {
     platform::InputEvent e = terminal_->readInput();
-    if (e.kind != platform::InputEvent::Kind::None) deferred_.push_back(e);
+    if (e.kind != platform::InputEvent::Kind::kNone) deferred_.push_back(e);
   }
-  if (deferred_.empty() || deferred_.front().kind != platform::InputEvent::Kind::Key) return 0;
+  if (deferred_.empty() || deferred_.front().kind != platform::InputEvent::Kind::kKey) return 0;
   const uint16_t word = deferred_.front().key;
   if (remove == 1) deferred_.pop_front();
   const uint16_t scan = word >> 8;
@@ -140,13 +140,13 @@ uint16_t g_desktop::getKey(std::span<const uint16_t> keys) {
         if (!ready) continue;
       }
       switch (e.kind) {
-        case platform::InputEvent::Kind::Key:
+        case platform::InputEvent::Kind::kKey:
           if (e.key != 0) {
             pending = e.key;
             havePending = true;
           }
           break;
-        case platform::InputEvent::Kind::MousePress:
+        case platform::InputEvent::Kind::kMousePress:
           if (mousePresent == 0 || mouseEnabled == 0) break;
           if (e.button == 0) {
             mouseClicked = 1;
@@ -161,14 +161,14 @@ uint16_t g_desktop::getKey(std::span<const uint16_t> keys) {
             mouseClicked = 0;
           }
           break;
-        case platform::InputEvent::Kind::Resize:
+        case platform::InputEvent::Kind::kResize:
           redrawAll();
           break;
-        case platform::InputEvent::Kind::Quit:
+        case platform::InputEvent::Kind::kQuit:
           requestQuit();
           hideMouseCursor();
           return kEsc;
-        case platform::InputEvent::Kind::None:
+        case platform::InputEvent::Kind::kNone:
           break;
       }
     }

@@ -79,7 +79,7 @@ inline fs::path uniqueDirectory(const std::string& stem) {
   return dir;
 }
 
-using testfiles::writeFile;
+using test_files::writeFile;
 
 // Compiles the fixture lists into dir/db; returns the database folder with a trailing "/".
 inline std::string compileFixture(const fs::path& dir, const std::string& nodelist = kNodelist,
@@ -103,7 +103,7 @@ inline std::string compileFixture(const fs::path& dir, const std::string& nodeli
                                 "1"};
   args.insert(args.end(), extra.begin(), extra.end());
   args.push_back((dir / "NODELIST.001").string());
-  testcompile::compileExpectingSuccess(args);
+  test_compile::compileExpectingSuccess(args);
   return (dir / "db").string() + "/";
 }
 

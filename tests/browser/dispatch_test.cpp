@@ -23,7 +23,7 @@ TEST_P(Dispatch, TextLooksUpOrLists) {
   if (c.found) {
     ASSERT_NE(chosen, nullptr) << '"' << c.text << '"';
     EXPECT_EQ(chosen->address(), *c.found) << '"' << c.text << '"';
-    EXPECT_EQ(controller_->outcome, FDTessary::outcomeChosen);
+    EXPECT_EQ(controller_->outcome, FDTessary::kOutcomeChosen);
   } else {
     EXPECT_EQ(chosen, nullptr);
     EXPECT_TRUE(terminal_->everShowed(c.shows))

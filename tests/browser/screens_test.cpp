@@ -10,7 +10,7 @@ namespace {
 namespace keys = platform::keys;
 using Shot = RecordingTerminal::Shot;
 
-constexpr uint8_t kBar = kColours[FDTessary::barColour];
+constexpr uint8_t kBar = kColours[FDTessary::kBarColour];
 
 // The list line under the bar (1 = first list row), 0 when no row carries the bar.
 int barLine(const Shot& shot) {
@@ -59,7 +59,7 @@ TEST_F(Screens, RightAndLeftMoveBetweenLevelsAndKeepPositions) {
   const int back = find(" Zones ", nets);
   ASSERT_GT(back, nets);
   EXPECT_EQ(barLine(shot(back)), 2);  // on zone 2, where Right left it
-  EXPECT_EQ(controller_->outcome, FDTessary::outcomeAbandoned);
+  EXPECT_EQ(controller_->outcome, FDTessary::kOutcomeAbandoned);
 }
 
 TEST_F(Screens, NodeListFrameColumnsAndLegend) {
@@ -77,15 +77,15 @@ TEST_F(Screens, NodeListFrameColumnsAndLegend) {
   }
   EXPECT_EQ(s.row(3).find("("), std::string::npos);
   EXPECT_EQ(barLine(s), 1);
-  EXPECT_EQ(s.attr(3, 4), kColours[FDTessary::textColour]);  // lines off the bar
+  EXPECT_EQ(s.attr(3, 4), kColours[FDTessary::kTextColour]);  // lines off the bar
 
   EXPECT_EQ(s.row(21).rfind("├──", 0), 0u) << s.row(21);
   EXPECT_NE(s.row(22).find("Enter-Select  Tab-Verbose  Esc-Abort   ← -Nets   → -Points"),
             std::string::npos)
       << s.row(22);
-  EXPECT_EQ(s.attr(11, 22), kColours[FDTessary::keyNameColour]);  // "Enter"
-  EXPECT_EQ(s.attr(16, 22), kColours[FDTessary::textColour]);     // "-Select"
-  EXPECT_EQ(s.attr(50, 22), kColours[FDTessary::keyNameColour]);  // the left arrow
+  EXPECT_EQ(s.attr(11, 22), kColours[FDTessary::kKeyNameColour]);  // "Enter"
+  EXPECT_EQ(s.attr(16, 22), kColours[FDTessary::kTextColour]);     // "-Select"
+  EXPECT_EQ(s.attr(50, 22), kColours[FDTessary::kKeyNameColour]);  // the left arrow
   EXPECT_NE(s.row(23).find("Esc to Exit"), std::string::npos);
 }
 
@@ -152,7 +152,7 @@ TEST_F(Screens, DetailWindowTitleHubAndTechnicalInfo) {
   FDNFind* chosen = controller_->searchFor("2:280/?");
   ASSERT_NE(chosen, nullptr);
   EXPECT_EQ(chosen->address(), (AKA{2, 280, 7, 0}));
-  EXPECT_EQ(controller_->outcome, FDTessary::outcomeChosen);
+  EXPECT_EQ(controller_->outcome, FDTessary::kOutcomeChosen);
 
   const int hubbed = find(" 2:280/5 ");
   ASSERT_GE(hubbed, 0);
@@ -237,7 +237,7 @@ TEST_F(Screens, EmptyResultsShowTheirBoxAndGiveUp) {
   for (const Case& c : cases) {
     keys({keys::kEnter});
     EXPECT_EQ(controller_->searchFor(c.text), nullptr) << c.text;
-    EXPECT_EQ(controller_->outcome, FDTessary::outcomeAbandoned) << c.text;
+    EXPECT_EQ(controller_->outcome, FDTessary::kOutcomeAbandoned) << c.text;
     const int box = find(c.message);
     ASSERT_GE(box, 0) << c.text;
     EXPECT_NE(shot(box).text.find("Press a key"), std::string::npos);
@@ -248,7 +248,7 @@ TEST_F(Screens, NumbersBeyondSixteenBitsFindNothing) {
   // Wrapped or held at the top, these would name listed nodes: 2:40000/1, 2:65535/1.
   for (const char* text : {"2:105536/1", "2:70000/1", "2:99999999999999999999/1"}) {
     EXPECT_EQ(controller_->searchFor(text), nullptr) << text;
-    EXPECT_EQ(controller_->outcome, FDTessary::outcomeAbandoned);
+    EXPECT_EQ(controller_->outcome, FDTessary::kOutcomeAbandoned);
   }
   EXPECT_NE(controller_->searchFor("2:40000/1"), nullptr);
   EXPECT_NE(controller_->searchFor("2:65535/1"), nullptr);

@@ -20,7 +20,7 @@ struct RunResult {
   std::string out, err;
 };
 
-using testfiles::readFile;
+using test_files::readFile;
 
 class CompileTest : public ::testing::Test {
  protected:

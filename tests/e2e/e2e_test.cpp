@@ -43,10 +43,10 @@ constexpr const char* kPhone = "DIAL\n  0  00\n  49-30-  /\nEND\nCOST\n  3  9\n 
 // A FrontDoor user's own FDOPT (NOMOUSE) or TASK must not change what the tests see.
 const std::string kOwnEnvironment = "unset FDOPT TASK; ";
 
-using testfiles::readFile;
-using testfiles::writeFile;
-using testshell::run;
-using testshell::shellQuote;
+using test_files::readFile;
+using test_files::writeFile;
+using test_shell::run;
+using test_shell::shellQuote;
 
 class EndToEnd : public ::testing::Test {
  protected:

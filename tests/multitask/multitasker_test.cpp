@@ -37,11 +37,11 @@ class MultitaskerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::setDos(&fake);
-    activeMultitasker = mtNone;
+    activeMultitasker = kMultitaskerNone;
   }
   void TearDown() override {
     platform::setDos(nullptr);
-    activeMultitasker = mtNone;
+    activeMultitasker = kMultitaskerNone;
   }
   FakeDos fake;
 };
@@ -55,34 +55,34 @@ TEST_F(MultitaskerTest, DetectionTable) {
     MultitaskerKind expected;
   };
   const Case cases[] = {
-      {"plain DOS 5.0", false, 0x00, 5, 0, mtNone},
-      {"DOS 3.20", false, 0x00, 3, 20, mtNone},
-      {"DESQview", true, 0x00, 5, 0, mtDesqView},
-      {"DESQview inside Windows", true, 0x03, 5, 0, mtDesqView},
-      {"DESQview in an OS/2 box", true, 0x00, 20, 30, mtDesqView},
-      {"no enhanced mode (80h)", false, 0x80, 5, 0, mtNone},
-      {"Windows/386 2.x (01h)", false, 0x01, 5, 0, mtNone},
-      {"Windows/386 2.x (FFh)", false, 0xFF, 5, 0, mtNone},
-      {"version 2 reported", false, 0x02, 5, 0, mtNone},
-      {"Windows 3.x", false, 0x03, 5, 0, mtWindows},
-      {"Windows 4", false, 0x04, 7, 0, mtWindows},
-      {"Windows wins over an OS/2 version", false, 0x03, 20, 10, mtWindows},
-      {"OS/2 1.x box", false, 0x00, 10, 0, mtNone},
-      {"OS/2 1.x box, minor 30", false, 0x00, 10, 30, mtNone},
-      {"DOS 19.99", false, 0x00, 19, 99, mtNone},
-      {"OS/2 2.0", false, 0x00, 20, 0, mtOs2v20},
-      {"OS/2 2.0, minor 9", false, 0x00, 20, 9, mtOs2v20},
-      {"OS/2 2.1", false, 0x00, 20, 10, mtOs2v21},
-      {"OS/2 Warp 3", false, 0x00, 20, 30, mtOs2v21},
-      {"OS/2 Warp 4", false, 0x00, 20, 40, mtOs2v21},
-      {"later major", false, 0x00, 30, 0, mtOs2v20},
+      {"plain DOS 5.0", false, 0x00, 5, 0, kMultitaskerNone},
+      {"DOS 3.20", false, 0x00, 3, 20, kMultitaskerNone},
+      {"DESQview", true, 0x00, 5, 0, kMultitaskerDesqView},
+      {"DESQview inside Windows", true, 0x03, 5, 0, kMultitaskerDesqView},
+      {"DESQview in an OS/2 box", true, 0x00, 20, 30, kMultitaskerDesqView},
+      {"no enhanced mode (80h)", false, 0x80, 5, 0, kMultitaskerNone},
+      {"Windows/386 2.x (01h)", false, 0x01, 5, 0, kMultitaskerNone},
+      {"Windows/386 2.x (FFh)", false, 0xFF, 5, 0, kMultitaskerNone},
+      {"version 2 reported", false, 0x02, 5, 0, kMultitaskerNone},
+      {"Windows 3.x", false, 0x03, 5, 0, kMultitaskerWindows},
+      {"Windows 4", false, 0x04, 7, 0, kMultitaskerWindows},
+      {"Windows wins over an OS/2 version", false, 0x03, 20, 10, kMultitaskerWindows},
+      {"OS/2 1.x box", false, 0x00, 10, 0, kMultitaskerNone},
+      {"OS/2 1.x box, minor 30", false, 0x00, 10, 30, kMultitaskerNone},
+      {"DOS 19.99", false, 0x00, 19, 99, kMultitaskerNone},
+      {"OS/2 2.0", false, 0x00, 20, 0, kMultitaskerOs2v20},
+      {"OS/2 2.0, minor 9", false, 0x00, 20, 9, kMultitaskerOs2v20},
+      {"OS/2 2.1", false, 0x00, 20, 10, kMultitaskerOs2v21},
+      {"OS/2 Warp 3", false, 0x00, 20, 30, kMultitaskerOs2v21},
+      {"OS/2 Warp 4", false, 0x00, 20, 40, kMultitaskerOs2v21},
+      {"later major", false, 0x00, 30, 0, kMultitaskerOs2v20},
   };
   for (const Case& c : cases) {
     fake.desqView = c.desqView;
     fake.windowsAl = c.windowsAl;
     fake.dosMajor = c.major;
     fake.dosMinor = c.minor;
-    activeMultitasker = mtNone;
+    activeMultitasker = kMultitaskerNone;
     EXPECT_EQ(detectMultitasker(), c.expected) << c.what;
     EXPECT_EQ(activeMultitasker, c.expected) << c.what;
   }
@@ -102,9 +102,9 @@ TEST_F(MultitaskerTest, DetectorsRunInOrderAndStopAtFirstYes) {
 }
 
 TEST_F(MultitaskerTest, NothingFoundLeavesActiveKindAlone) {
-  activeMultitasker = mtWindows;
-  EXPECT_EQ(detectMultitasker(), mtNone);
-  EXPECT_EQ(activeMultitasker, mtWindows);
+  activeMultitasker = kMultitaskerWindows;
+  EXPECT_EQ(detectMultitasker(), kMultitaskerNone);
+  EXPECT_EQ(activeMultitasker, kMultitaskerWindows);
 }
 
 TEST_F(MultitaskerTest, ReleaseCallsTheActiveKindsRoutine) {
@@ -115,9 +115,12 @@ TEST_F(MultitaskerTest, ReleaseCallsTheActiveKindsRoutine) {
     Calls expected;
   };
   const Case cases[] = {
-      {mtNone, {}},      {mtDesqView, {{0x15, 0x101A}, {0x15, 0x1000}, {0x15, 0x1025}}},
-      {mtWindows, idle}, {mtOs2v20, idle},
-      {mtOs2v21, idle},  {static_cast<MultitaskerKind>(9), {}},
+      {kMultitaskerNone, {}},
+      {kMultitaskerDesqView, {{0x15, 0x101A}, {0x15, 0x1000}, {0x15, 0x1025}}},
+      {kMultitaskerWindows, idle},
+      {kMultitaskerOs2v20, idle},
+      {kMultitaskerOs2v21, idle},
+      {static_cast<MultitaskerKind>(9), {}},
   };
   for (const Case& c : cases) {
     activeMultitasker = c.kind;
@@ -129,15 +132,15 @@ TEST_F(MultitaskerTest, ReleaseCallsTheActiveKindsRoutine) {
 
 TEST_F(MultitaskerTest, HostAnswersAsPlainDos) {
   platform::setDos(nullptr);
-  EXPECT_EQ(detectMultitasker(), mtNone);
+  EXPECT_EQ(detectMultitasker(), kMultitaskerNone);
 }
 
 TEST(MultitaskerNames, TableByKind) {
-  EXPECT_EQ(std::string(multitaskerName(mtNone)), "No MultiTasker");
-  EXPECT_EQ(std::string(multitaskerName(mtDesqView)), "DesqView");
-  EXPECT_EQ(std::string(multitaskerName(mtWindows)), "MicroSoft Windows");
-  EXPECT_EQ(std::string(multitaskerName(mtOs2v20)), "OS/2 2.0");
-  EXPECT_EQ(std::string(multitaskerName(mtOs2v21)), "OS/2 2.1 or above");
+  EXPECT_EQ(std::string(multitaskerName(kMultitaskerNone)), "No MultiTasker");
+  EXPECT_EQ(std::string(multitaskerName(kMultitaskerDesqView)), "DesqView");
+  EXPECT_EQ(std::string(multitaskerName(kMultitaskerWindows)), "MicroSoft Windows");
+  EXPECT_EQ(std::string(multitaskerName(kMultitaskerOs2v20)), "OS/2 2.0");
+  EXPECT_EQ(std::string(multitaskerName(kMultitaskerOs2v21)), "OS/2 2.1 or above");
   EXPECT_EQ(std::string(multitaskerName(static_cast<MultitaskerKind>(7))), "No MultiTasker");
 }
 

@@ -13,7 +13,7 @@
 #include "platform/byte_reader.h"
 #include "platform/byte_writer.h"
 
-namespace testdb {
+namespace test_db {
 
 namespace fs = std::filesystem;
 
@@ -45,12 +45,12 @@ fs::path compile(const fs::path& folder, const std::string& text,
                  const std::vector<std::string>& options) {
   fs::create_directories(folder);
   fs::path list = folder / "NODELIST.123";
-  testfiles::writeFile(list, text);
+  test_files::writeFile(list, text);
   fs::path db = folder / "db";
   std::vector<std::string> args = {"-o", db.string(), "--quiet"};
   args.insert(args.end(), options.begin(), options.end());
   args.push_back(list.string());
-  return testcompile::compileExpectingSuccess(args) ? db : fs::path();
+  return test_compile::compileExpectingSuccess(args) ? db : fs::path();
 }
 
 std::string dosDirectory(const fs::path& folder) { return folder.string() + "/"; }
@@ -98,4 +98,4 @@ uint32_t le32(const std::vector<uint8_t>& b, std::size_t o) { return platform::r
 
 void putLe32(std::vector<uint8_t>& b, std::size_t o, uint32_t v) { platform::writeLe32(b, o, v); }
 
-}  // namespace testdb
+}  // namespace test_db

@@ -7,7 +7,7 @@
 
 #include "nodelist/aka.h"
 
-namespace testdb {
+namespace test_db {
 
 // A fresh, empty folder for this test (removed first if an earlier run left it).
 std::filesystem::path scratchFolder(const std::string& name);
@@ -34,4 +34,4 @@ void setNodeEntryAddress(std::vector<uint8_t>& fdx, long entryOffset, const AKA&
 uint32_t le32(const std::vector<uint8_t>& bytes, std::size_t offset);
 void putLe32(std::vector<uint8_t>& bytes, std::size_t offset, uint32_t value);
 
-}  // namespace testdb
+}  // namespace test_db

@@ -24,16 +24,17 @@ void touch(const fs::path& file) { std::ofstream(file).put('x'); }
 class DatabaseOpen : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = testdb::scratchFolder("open");
-    db = testdb::compile(folder, testdb::listText("world.txt"),
-                         {"--layout", "1", "--country", "49"});
+    folder = test_db::scratchFolder("open");
+    db = test_db::compile(folder, test_db::listText("world.txt"),
+                          {"--layout", "1", "--country", "49"});
     ASSERT_FALSE(db.empty());
     semaphores = folder / "sem";
     fs::create_directories(semaphores);
   }
   std::unique_ptr<FrontDoorNode> openDatabase(uint16_t options = 0, int16_t task = 0) {
-    return std::make_unique<FrontDoorNode>(testdb::dosDirectory(db).c_str(),
-                                           testdb::dosDirectory(semaphores).c_str(), options, task);
+    return std::make_unique<FrontDoorNode>(test_db::dosDirectory(db).c_str(),
+                                           test_db::dosDirectory(semaphores).c_str(), options,
+                                           task);
   }
   std::vector<std::string> busyFiles() const {
     std::vector<std::string> names;
@@ -75,7 +76,7 @@ TEST(DatabasePaths, TooLongPathIsNotCutButUnusable) {
   database.setNodelistPath(longPath.c_str());
   database.setSemaphorePath("");
   EXPECT_EQ(database.open(), 0);
-  EXPECT_EQ(database.getError(), fdnError::nodeIndexOpen);
+  EXPECT_EQ(database.getError(), fdn_error::kNodeIndexOpen);
   EXPECT_TRUE(database.isClosed());
 }
 
@@ -94,14 +95,14 @@ TEST_F(DatabaseOpen, OpensAndReadsTheHeaders) {
   // Without the private lists and FDNODE.FDA held per use, their absence is recorded.
   auto full = openDatabase();
   EXPECT_FALSE(full->isClosed());
-  EXPECT_EQ(full->getError(), fdnError::pointListOpen);
+  EXPECT_EQ(full->getError(), fdn_error::kPointListOpen);
   EXPECT_EQ(full->busyNumber, 1);
 }
 
 TEST_F(DatabaseOpen, OlderLayoutKeepsCountryCodeZero) {
-  fs::path older = testdb::compile(folder / "older", testdb::listText("world.txt"),
-                                   {"--layout", "0", "--country", "49"});
-  FrontDoorNode database(testdb::dosDirectory(older).c_str(), "", kDataPerUse, 0);
+  fs::path older = test_db::compile(folder / "older", test_db::listText("world.txt"),
+                                    {"--layout", "0", "--country", "49"});
+  FrontDoorNode database(test_db::dosDirectory(older).c_str(), "", kDataPerUse, 0);
   ASSERT_FALSE(database.isClosed());
   EXPECT_EQ(database.nldbRevision, 0);
   EXPECT_EQ(database.ownCountryCode(), 0);
@@ -115,17 +116,17 @@ TEST_F(DatabaseOpen, FatalErrorsCloseEverything) {
     long truncateTo;
     uint16_t error;
   } cases[] = {
-      {"NODELIST.FDX", 0, {}, -1, fdnError::nodeIndexOpen},
-      {"USERLIST.FDX", 0, {}, -1, fdnError::userIndexOpen},
-      {"PHONE.FDX", 0, {}, -1, fdnError::phoneIndexOpen},
-      {"NODELIST.123", 0, {}, -1, fdnError::nodelistUnavailable},
-      {"NODELIST.FDX", 12, {0xE6, 0x02, 0, 0}, 0, fdnError::nodeIndexHeader},  // page size 742
-      {"NODELIST.FDX", 260, {3}, 0, fdnError::nodeIndexHeader},                // format byte
-      {"NODELIST.FDX", 0, {}, 200, fdnError::nodeIndexHeader},                 // short header
-      {"NODELIST.FDX", 0, {}, 290, fdnError::nodeIndexHeader},                 // short info block
-      {"USERLIST.FDX", 12, {0x26, 0x04, 0, 0}, 0, fdnError::userIndexHeader},  // 1062
-      {"USERLIST.FDX", 0, {}, 10, fdnError::userIndexHeader},
-      {"PHONE.FDX", 12, {0xA6, 0x03, 0, 0}, 0, fdnError::phoneIndexHeader},  // 934
+      {"NODELIST.FDX", 0, {}, -1, fdn_error::kNodeIndexOpen},
+      {"USERLIST.FDX", 0, {}, -1, fdn_error::kUserIndexOpen},
+      {"PHONE.FDX", 0, {}, -1, fdn_error::kPhoneIndexOpen},
+      {"NODELIST.123", 0, {}, -1, fdn_error::kNodelistUnavailable},
+      {"NODELIST.FDX", 12, {0xE6, 0x02, 0, 0}, 0, fdn_error::kNodeIndexHeader},  // page size 742
+      {"NODELIST.FDX", 260, {3}, 0, fdn_error::kNodeIndexHeader},                // format byte
+      {"NODELIST.FDX", 0, {}, 200, fdn_error::kNodeIndexHeader},                 // short header
+      {"NODELIST.FDX", 0, {}, 290, fdn_error::kNodeIndexHeader},                 // short info block
+      {"USERLIST.FDX", 12, {0x26, 0x04, 0, 0}, 0, fdn_error::kUserIndexHeader},  // 1062
+      {"USERLIST.FDX", 0, {}, 10, fdn_error::kUserIndexHeader},
+      {"PHONE.FDX", 12, {0xA6, 0x03, 0, 0}, 0, fdn_error::kPhoneIndexHeader},  // 934
   };
   for (const Case& c : cases) {
     fs::path copy = folder / "damaged";
@@ -137,12 +138,12 @@ TEST_F(DatabaseOpen, FatalErrorsCloseEverything) {
     } else if (c.truncateTo > 0) {
       fs::resize_file(file, static_cast<uintmax_t>(c.truncateTo));
     } else {
-      auto bytes = testdb::readBytes(file);
+      auto bytes = test_db::readBytes(file);
       std::copy(c.patch.begin(), c.patch.end(), bytes.begin() + static_cast<long>(c.patchOffset));
-      testdb::writeBytes(file, bytes);
+      test_db::writeBytes(file, bytes);
     }
-    FrontDoorNode database(testdb::dosDirectory(copy).c_str(),
-                           testdb::dosDirectory(semaphores).c_str(), 0, 0);
+    FrontDoorNode database(test_db::dosDirectory(copy).c_str(),
+                           test_db::dosDirectory(semaphores).c_str(), 0, 0);
     EXPECT_TRUE(database.isClosed()) << c.file << " " << c.patchOffset << " " << c.truncateTo;
     EXPECT_EQ(database.getError(), c.error)
         << c.file << " " << c.patchOffset << " " << c.truncateTo;
@@ -155,11 +156,11 @@ TEST_F(DatabaseOpen, FatalErrorsCloseEverything) {
 
 TEST_F(DatabaseOpen, MissingNodelistWithTextExtensionIsNotFatal) {
   fs::path textual =
-      testdb::compile(folder / "xyz", testdb::listText("world.txt"), {"--extension", "XYZ"});
+      test_db::compile(folder / "xyz", test_db::listText("world.txt"), {"--extension", "XYZ"});
   fs::remove(textual / "NODELIST.XYZ");
-  FrontDoorNode database(testdb::dosDirectory(textual).c_str(), "", kDataPerUse, 0);
+  FrontDoorNode database(test_db::dosDirectory(textual).c_str(), "", kDataPerUse, 0);
   EXPECT_FALSE(database.isClosed());
-  EXPECT_EQ(database.getError(), fdnError::nodelistMissing);
+  EXPECT_EQ(database.getError(), fdn_error::kNodelistMissing);
   EXPECT_EQ(database.dataFileOnDemand[0], 1);
 }
 
@@ -168,16 +169,16 @@ TEST_F(DatabaseOpen, EmptyRootPagesAreRecordedButNotFatal) {
     const char* file;
     uint32_t pageSize;
     uint16_t error;
-  } cases[] = {{"NODELIST.FDX", 741, fdnError::badNodePage},
-               {"USERLIST.FDX", 1061, fdnError::badUserPage}};
+  } cases[] = {{"NODELIST.FDX", 741, fdn_error::kBadNodePage},
+               {"USERLIST.FDX", 1061, fdn_error::kBadUserPage}};
   for (const Case& c : cases) {
     fs::path copy = folder / "emptyroot";
     fs::remove_all(copy);
     fs::copy(db, copy);
-    auto bytes = testdb::readBytes(copy / c.file);
-    bytes[testdb::le32(bytes, 8) * c.pageSize] = 0;
-    testdb::writeBytes(copy / c.file, bytes);
-    FrontDoorNode database(testdb::dosDirectory(copy).c_str(), "",
+    auto bytes = test_db::readBytes(copy / c.file);
+    bytes[test_db::le32(bytes, 8) * c.pageSize] = 0;
+    test_db::writeBytes(copy / c.file, bytes);
+    FrontDoorNode database(test_db::dosDirectory(copy).c_str(), "",
                            kDataPerUse | FrontDoorNode::perUseNodelist, 0);
     EXPECT_FALSE(database.isClosed()) << c.file;
     EXPECT_EQ(database.getError(), c.error) << c.file;
@@ -224,12 +225,12 @@ TEST_F(DatabaseOpen, BusyFileNamesAndTheirLimits) {
   auto database = openDatabase(kDataPerUse);
   EXPECT_FALSE(database->isClosed());
   EXPECT_EQ(database->busyNumber, -1);
-  EXPECT_EQ(database->getError(), fdnError::busyNamesTaken);
+  EXPECT_EQ(database->getError(), fdn_error::kBusyNamesTaken);
   database.reset();
   EXPECT_EQ(busyFiles().size(), 256u);
 
   // No semaphore folder: no busy file at all.
-  FrontDoorNode noFolder(testdb::dosDirectory(db).c_str(), "", FrontDoorNode::closed, 0);
+  FrontDoorNode noFolder(test_db::dosDirectory(db).c_str(), "", FrontDoorNode::closed, 0);
   noFolder.setSemaphorePath("");
   noFolder.open();
   EXPECT_FALSE(noFolder.isClosed());
@@ -249,36 +250,36 @@ TEST_F(DatabaseOpen, FreezeAndThawFollowTheSemaphores) {
   for (const Case& c : cases) {
     auto database = openDatabase(kDataPerUse, c.task);
     ASSERT_FALSE(database->isClosed());
-    EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::unchanged);
+    EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::kUnchanged);
     touch(semaphores / c.semaphore);
     if (!c.freezes) {
-      EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::unchanged) << c.semaphore;
+      EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::kUnchanged) << c.semaphore;
       fs::remove(semaphores / c.semaphore);
       continue;
     }
-    EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::frozenNow) << c.semaphore;
+    EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::kFrozenNow) << c.semaphore;
     EXPECT_TRUE(database->isClosed());
     EXPECT_EQ(database->nodeIndexFile.isOpen, 0);
     EXPECT_TRUE(busyFiles().empty());
-    EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::stillFrozen);
+    EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::kStillFrozen);
     fs::remove(semaphores / c.semaphore);
-    EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::thawed) << c.semaphore;
+    EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::kThawed) << c.semaphore;
     EXPECT_FALSE(database->isClosed());
     EXPECT_EQ(busyFiles().size(), 1u);
-    EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::unchanged);
+    EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::kUnchanged);
   }
 }
 
 TEST_F(DatabaseOpen, ThawOverBrokenFilesStaysUnusable) {
   auto database = openDatabase(kDataPerUse);
   touch(semaphores / "FDNC.NOW");
-  EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::frozenNow);
+  EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::kFrozenNow);
   fs::rename(db / "NODELIST.FDX", db / "NODELIST.OLD");
   fs::remove(semaphores / "FDNC.NOW");
-  EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::stillUnusable);
+  EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::kStillUnusable);
   EXPECT_TRUE(database->isClosed());
   fs::rename(db / "NODELIST.OLD", db / "NODELIST.FDX");
-  EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::thawed);
+  EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::kThawed);
 }
 
 class SteppedClock : public platform::Clock {
@@ -301,28 +302,28 @@ TEST_F(DatabaseOpen, StaleCursorsAreToldByReopensNotByTheClock) {
   touch(semaphores / "FDNC.NOW");
   database->checkSemaphores();
   fs::remove(semaphores / "FDNC.NOW");
-  ASSERT_EQ(database->checkSemaphores(), FrontDoorNode::thawed);
+  ASSERT_EQ(database->checkSemaphores(), FrontDoorNode::kThawed);
   clock.now -= 3600;
   EXPECT_EQ(database->findNext(cursor), 1);
-  EXPECT_EQ(database->getError(), fdnError::staleCursor);
+  EXPECT_EQ(database->getError(), fdn_error::kStaleCursor);
   EXPECT_EQ(cursor.done, 1) << "a refused step must end the list screens' fill loop";
 
-  FrontDoorNode other(testdb::dosDirectory(db).c_str(), "", kDataPerUse, 0);
+  FrontDoorNode other(test_db::dosDirectory(db).c_str(), "", kDataPerUse, 0);
   FDNFind foreign;
   ASSERT_EQ(other.findNodes(foreign, 2, 280), 0);
   EXPECT_EQ(database->findNext(foreign), 1);
-  EXPECT_EQ(database->getError(), fdnError::staleCursor);
+  EXPECT_EQ(database->getError(), fdn_error::kStaleCursor);
 
   // A database made later in the same storage is another object, though the pointer matches.
   std::optional<FrontDoorNode> slot;
-  slot.emplace(testdb::dosDirectory(db).c_str(), "", kDataPerUse, 0);
+  slot.emplace(test_db::dosDirectory(db).c_str(), "", kDataPerUse, 0);
   FDNFind earlier;
   ASSERT_EQ(slot->findNodes(earlier, 2, 280), 0);
   slot.reset();
-  slot.emplace(testdb::dosDirectory(db).c_str(), "", kDataPerUse, 0);
+  slot.emplace(test_db::dosDirectory(db).c_str(), "", kDataPerUse, 0);
   ASSERT_EQ(earlier.database, &*slot);
   EXPECT_EQ(slot->findNext(earlier), 1);
-  EXPECT_EQ(slot->getError(), fdnError::staleCursor);
+  EXPECT_EQ(slot->getError(), fdn_error::kStaleCursor);
   platform::setClock(nullptr);
 }
 
@@ -334,7 +335,7 @@ TEST_F(DatabaseOpen, ClosedDatabaseRefusesEveryQuery) {
   EXPECT_EQ(cursor.done, 0);
   EXPECT_EQ(cursor.recordRef, 0u);
   EXPECT_EQ(cursor.database, &database);
-  EXPECT_EQ(database.getError(), fdnError::databaseClosed);
+  EXPECT_EQ(database.getError(), fdn_error::kDatabaseClosed);
   using Find = int (*)(FrontDoorNode&, FDNFind&);
   Find finds[] = {
       [](FrontDoorNode& d, FDNFind& c) { return d.findZones(c); },
@@ -349,7 +350,7 @@ TEST_F(DatabaseOpen, ClosedDatabaseRefusesEveryQuery) {
     database.clearError();
     EXPECT_EQ(find(database, c), 1);
     EXPECT_EQ(c.done, 1);
-    EXPECT_EQ(database.getError(), fdnError::databaseClosed);
+    EXPECT_EQ(database.getError(), fdn_error::kDatabaseClosed);
   }
 }
 
@@ -370,7 +371,7 @@ TEST_F(DatabaseOpen, PerUseIndexesAreOpenedOnlyAroundAQuery) {
   // Once the file is gone, a per-use search reports the open failure.
   fs::rename(db / "NODELIST.FDX", db / "NODELIST.OLD");
   EXPECT_EQ(database->findAddress(cursor, AKA{2, 280, 1, 0}), 1);
-  EXPECT_EQ(database->getError(), fdnError::nodeIndexOpen);
+  EXPECT_EQ(database->getError(), fdn_error::kNodeIndexOpen);
 }
 
 }  // namespace

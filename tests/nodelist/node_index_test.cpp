@@ -44,7 +44,8 @@ std::vector<AKA> listAll(FDNFind& cursor, Find find) {
 }
 
 std::unique_ptr<FrontDoorNode> openAt(const fs::path& db, uint16_t options = kIndexesOnly) {
-  auto database = std::make_unique<FrontDoorNode>(testdb::dosDirectory(db).c_str(), "", options, 0);
+  auto database =
+      std::make_unique<FrontDoorNode>(test_db::dosDirectory(db).c_str(), "", options, 0);
   EXPECT_FALSE(database->isClosed()) << database->getError();
   return database;
 }
@@ -82,9 +83,9 @@ TEST(NodeKeys, HexTextOrdersLikeTheNumbers) {
 class WorldListings : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    folder = testdb::scratchFolder("world");
-    db = testdb::compile(folder, testdb::listText("world.txt"),
-                         {"--page-entries", std::to_string(GetParam())});
+    folder = test_db::scratchFolder("world");
+    db = test_db::compile(folder, test_db::listText("world.txt"),
+                          {"--page-entries", std::to_string(GetParam())});
     ASSERT_FALSE(db.empty());
     database = openAt(db);
   }
@@ -140,7 +141,7 @@ TEST_P(WorldListings, EntryFields) {
   for (const Case& c : cases) {
     ASSERT_EQ(database->findAddress(cursor, c.address), 0) << text(c.address);
     EXPECT_EQ(cursor.address(), c.address);
-    EXPECT_EQ(cursor.kind, FDNFind::kindAddress);
+    EXPECT_EQ(cursor.kind, FDNFind::kKindAddress);
     EXPECT_EQ(cursor.entryStatus, c.status) << text(c.address);
     EXPECT_EQ(cursor.hubNet, c.hubNet) << text(c.address);
     EXPECT_EQ(cursor.hubNode, c.hubNode) << text(c.address);
@@ -206,7 +207,7 @@ TEST_P(WorldListings, InternalReferenceFindsTheEntryAgain) {
   EXPECT_EQ(again.recordRef, cursor.recordRef);
   EXPECT_EQ(again.hubNode, 2);
   EXPECT_EQ(again.done, 1);
-  EXPECT_EQ(again.kind, FDNFind::kindAddress);
+  EXPECT_EQ(again.kind, FDNFind::kKindAddress);
 
   // An entry number past the page's count, a page 0 or an unknown tag: not placed.
   for (uint32_t bad : {(reference & 0xFFFFFF00u) | 0xFFu, 0xFF000000u | (reference & 0xFFu),
@@ -219,20 +220,20 @@ INSTANTIATE_TEST_SUITE_P(PageSizes, WorldListings, ::testing::Values(32, 3, 2));
 TEST(NodeListing, PointOfTheNextNetEndsTheListing) {
   // Net 5 loses its host entry (patched into a node of net 4), so net 4 is followed
   // directly by the point 2:5/0.1 and then by node 2:5/3: none of them belong to net 4.
-  fs::path folder = testdb::scratchFolder("orphan");
-  fs::path db = testdb::compile(folder,
-                                "Zone,2,Z,Here,A_B,1-1,9600,\n"
-                                "Host,4,N4,Here,C_D,1-2,9600,\n"
-                                ",1,N41,Here,E_F,1-3,9600,\n"
-                                "Host,5,N5,Here,G_H,1-4,9600,\n"
-                                "Point,1,P,Here,I_J,1-5,9600,\n"
-                                ",3,N53,Here,K_L,1-6,9600,\n");
+  fs::path folder = test_db::scratchFolder("orphan");
+  fs::path db = test_db::compile(folder,
+                                 "Zone,2,Z,Here,A_B,1-1,9600,\n"
+                                 "Host,4,N4,Here,C_D,1-2,9600,\n"
+                                 ",1,N41,Here,E_F,1-3,9600,\n"
+                                 "Host,5,N5,Here,G_H,1-4,9600,\n"
+                                 "Point,1,P,Here,I_J,1-5,9600,\n"
+                                 ",3,N53,Here,K_L,1-6,9600,\n");
   ASSERT_FALSE(db.empty());
-  auto fdx = testdb::readBytes(db / "NODELIST.FDX");
-  long host = testdb::findNodeEntry(fdx, AKA{2, 5, 0, 0});
+  auto fdx = test_db::readBytes(db / "NODELIST.FDX");
+  long host = test_db::findNodeEntry(fdx, AKA{2, 5, 0, 0});
   ASSERT_GE(host, 0);
-  testdb::setNodeEntryAddress(fdx, host, AKA{2, 4, 2, 0});
-  testdb::writeBytes(db / "NODELIST.FDX", fdx);
+  test_db::setNodeEntryAddress(fdx, host, AKA{2, 4, 2, 0});
+  test_db::writeBytes(db / "NODELIST.FDX", fdx);
 
   auto database = openAt(db);
   FDNFind cursor;
@@ -242,20 +243,20 @@ TEST(NodeListing, PointOfTheNextNetEndsTheListing) {
 
 TEST(NodeListing, ExactMatchesWithReferenceZeroOrAllOnesAreStillFound) {
   // The searches tell an exact match by a flag: 0 and 0xFFFFFFFF are references like others.
-  fs::path folder = testdb::scratchFolder("refs");
-  fs::path db = testdb::compile(folder, testdb::listText("world.txt"));
+  fs::path folder = test_db::scratchFolder("refs");
+  fs::path db = test_db::compile(folder, test_db::listText("world.txt"));
   ASSERT_FALSE(db.empty());
-  auto fdx = testdb::readBytes(db / "NODELIST.FDX");
+  auto fdx = test_db::readBytes(db / "NODELIST.FDX");
   const std::pair<AKA, uint32_t> patches[] = {{{2, 280, 1, 0}, 0},
                                               {{2, 280, 0, 0}, 0xFFFFFFFFu},
                                               {{3, 3, 0, 0}, 0},
                                               {{2, 2, 0, 0}, 0xFFFFFFFFu}};
   for (const auto& [address, reference] : patches) {
-    long entry = testdb::findNodeEntry(fdx, address);
+    long entry = test_db::findNodeEntry(fdx, address);
     ASSERT_GE(entry, 0) << text(address);
-    testdb::putLe32(fdx, static_cast<std::size_t>(entry), reference);
+    test_db::putLe32(fdx, static_cast<std::size_t>(entry), reference);
   }
-  testdb::writeBytes(db / "NODELIST.FDX", fdx);
+  test_db::writeBytes(db / "NODELIST.FDX", fdx);
 
   auto database = openAt(db);
   FDNFind cursor;
@@ -273,20 +274,20 @@ TEST(NodeListing, ExactMatchesWithReferenceZeroOrAllOnesAreStillFound) {
 TEST(NodeListing, OutOfOrderEntriesEndTheListingInsteadOfLooping) {
   // 2:280/6.1 patched into 2:280/5.1 sits after node 6: the point sends the listing back
   // to node 6 by a new search, whose next step meets the same point again.
-  fs::path folder = testdb::scratchFolder("order");
+  fs::path folder = test_db::scratchFolder("order");
   std::string list = "Zone,2,Z,Here,A_B,1-1,9600,\nHost,280,H,Here,C_D,1-2,9600,\n";
   for (int node = 1; node <= 6; ++node)
     list += "," + std::to_string(node) + ",N,Here,E_F,1-3,9600,\n";
   list += "Point,1,P,Here,G_H,1-4,9600,\nHost,281,H,Here,I_J,1-5,9600,\n";
   for (int pageEntries : {32, 2}) {
-    fs::path db = testdb::compile(folder / std::to_string(pageEntries), list,
-                                  {"--page-entries", std::to_string(pageEntries)});
+    fs::path db = test_db::compile(folder / std::to_string(pageEntries), list,
+                                   {"--page-entries", std::to_string(pageEntries)});
     ASSERT_FALSE(db.empty());
-    auto fdx = testdb::readBytes(db / "NODELIST.FDX");
-    long point = testdb::findNodeEntry(fdx, AKA{2, 280, 6, 1});
+    auto fdx = test_db::readBytes(db / "NODELIST.FDX");
+    long point = test_db::findNodeEntry(fdx, AKA{2, 280, 6, 1});
     ASSERT_GE(point, 0);
-    testdb::setNodeEntryAddress(fdx, point, AKA{2, 280, 5, 1});
-    testdb::writeBytes(db / "NODELIST.FDX", fdx);
+    test_db::setNodeEntryAddress(fdx, point, AKA{2, 280, 5, 1});
+    test_db::writeBytes(db / "NODELIST.FDX", fdx);
     auto database = openAt(db);
     FDNFind cursor;
     auto nodes = listAll(cursor, [&](FDNFind& c) { return database->findNodes(c, 2, 280); });
@@ -326,9 +327,9 @@ std::string generatedList(std::vector<AKA>& addresses) {
 class DeepTree : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    folder = testdb::scratchFolder("deep");
-    db = testdb::compile(folder, generatedList(addresses),
-                         {"--page-entries", std::to_string(GetParam())});
+    folder = test_db::scratchFolder("deep");
+    db = test_db::compile(folder, generatedList(addresses),
+                          {"--page-entries", std::to_string(GetParam())});
     ASSERT_FALSE(db.empty());
   }
   // Zones, then their nets, nodes and points, as the screens go down the levels.
@@ -409,33 +410,33 @@ const Damage kDamages[] = {
     {"leaves point back to the root",
      [](std::vector<uint8_t>& fdx, uint32_t root) {
        forEachPage(fdx, [&](std::size_t, std::size_t at) {
-         if (testdb::le32(fdx, at + 1) == 0) testdb::putLe32(fdx, at + 1, root);
+         if (test_db::le32(fdx, at + 1) == 0) test_db::putLe32(fdx, at + 1, root);
        });
      }},
     {"leaves point to further leaves (level 6)",
      [](std::vector<uint8_t>& fdx, uint32_t) {
        std::vector<std::size_t> leaves;
        forEachPage(fdx, [&](std::size_t page, std::size_t at) {
-         if (testdb::le32(fdx, at + 1) == 0) leaves.push_back(page);
+         if (test_db::le32(fdx, at + 1) == 0) leaves.push_back(page);
        });
        for (std::size_t i = 0; i < leaves.size(); ++i)
-         testdb::putLe32(fdx, leaves[i] * kPage + 1,
-                         static_cast<uint32_t>(leaves[(i + 1) % leaves.size()]));
+         test_db::putLe32(fdx, leaves[i] * kPage + 1,
+                          static_cast<uint32_t>(leaves[(i + 1) % leaves.size()]));
      }},
     {"internal page without children",
      [](std::vector<uint8_t>& fdx, uint32_t root) {
        std::size_t at = root * kPage;
-       for (std::size_t i = 0; i < fdx[at]; ++i) testdb::putLe32(fdx, at + 5 + i * 23 + 4, 0);
+       for (std::size_t i = 0; i < fdx[at]; ++i) test_db::putLe32(fdx, at + 5 + i * 23 + 4, 0);
      }},
 };
 
 TEST_P(DeepTree, DamagedPagesAreBadPagesNeverLoops) {
-  const auto original = testdb::readBytes(db / "NODELIST.FDX");
-  const uint32_t root = testdb::le32(original, 8);
+  const auto original = test_db::readBytes(db / "NODELIST.FDX");
+  const uint32_t root = test_db::le32(original, 8);
   for (const Damage& damage : kDamages) {
     auto fdx = original;
     damage.apply(fdx, root);
-    testdb::writeBytes(db / "NODELIST.FDX", fdx);
+    test_db::writeBytes(db / "NODELIST.FDX", fdx);
     auto database = openAt(db);
     int failures = 0;
     FDNFind cursor;
@@ -445,7 +446,7 @@ TEST_P(DeepTree, DamagedPagesAreBadPagesNeverLoops) {
         EXPECT_EQ(cursor.address(), a) << damage.name;
       } else {
         ++failures;
-        EXPECT_EQ(database->getError(), fdnError::badNodePage) << damage.name << " " << text(a);
+        EXPECT_EQ(database->getError(), fdn_error::kBadNodePage) << damage.name << " " << text(a);
       }
     }
     // The walk ends (the listing helpers carry no guard of their own), short of the end.
@@ -454,7 +455,7 @@ TEST_P(DeepTree, DamagedPagesAreBadPagesNeverLoops) {
     EXPECT_LE(walked, addresses.size()) << damage.name;
     if (walked < addresses.size()) {
       ++failures;
-      EXPECT_EQ(database->getError(), fdnError::badNodePage) << damage.name;
+      EXPECT_EQ(database->getError(), fdn_error::kBadNodePage) << damage.name;
     }
     EXPECT_GT(failures, 0) << damage.name;
   }

@@ -82,23 +82,23 @@ struct StorageCase {
 TEST(NodeRecord, EveryStorageGivesTheSameFields) {
   const StorageCase cases[] = {
       {{2, 280, 100, 0},
-       FrontDoorNode::storageNodelist,
+       FrontDoorNode::kStorageNodelist,
        {"Fido Node", "Some City", "John Doe", "1-555-0100", "CM,XA", 9600},
        9600},
       {{2, 281, 1, 0},
-       FrontDoorNode::storageNetList,
+       FrontDoorNode::kStorageNetList,
        {"Private Node", "Hidden City", "Private Sysop", "49-40-555", "XA,V32B", 14400},
        14400},
       {{2, 280, 100, 1},
-       FrontDoorNode::storagePointList,
+       FrontDoorNode::kStoragePointList,
        {"Point One", "Some City", "Point Sysop", "1-555-0101", "MO", 2400},
        2400},
       {{2, 280, 200, 0},
-       FrontDoorNode::storageNodeData,
+       FrontDoorNode::kStorageNodeData,
        {"Held System", "Record Town", "Rec Sysop", "49-30-555-200", "CM,XA", 4800},
        14400},
       {{2, 280, 201, 0},
-       FrontDoorNode::storageNodeData,
+       FrontDoorNode::kStorageNodeData,
        {"Slow System", "Record Town", "Slow Sysop", "49-30-555-201", "", 0},
        2400},
   };
@@ -169,7 +169,7 @@ TEST(NodeRecord, UnservableReferencesGiveEmptyRecords) {
   std::filesystem::remove(o.files->path("db/FDNET.PVT"));
   FrontDoorNode database(o.folder.c_str(), "", 0);
   ASSERT_FALSE(database.isClosed());
-  EXPECT_EQ(database.getError(), fdnError::netListOpen);
+  EXPECT_EQ(database.getError(), fdn_error::kNetListOpen);
 
   FDNFind fido, hidden;
   ASSERT_EQ(database.findAddress(fido, {2, 280, 100, 0}), 0);
@@ -178,7 +178,7 @@ TEST(NodeRecord, UnservableReferencesGiveEmptyRecords) {
 
   database.clearError();
   Details d = readAll(hidden);
-  EXPECT_EQ(database.getError(), fdnError::netListUnavailable);
+  EXPECT_EQ(database.getError(), fdn_error::kNetListUnavailable);
   EXPECT_EQ(d.systemName, "");
   EXPECT_EQ(d.phone, "");
   EXPECT_EQ(d.flags, "");
@@ -189,22 +189,22 @@ TEST(NodeRecord, UnservableReferencesGiveEmptyRecords) {
   bad.recordRef = 0x02000010;
   database.clearError();
   EXPECT_STREQ(bad.systemName(), "");
-  EXPECT_EQ(database.getError(), fdnError::badRecordRef);
+  EXPECT_EQ(database.getError(), fdn_error::kBadRecordRef);
   for (uint32_t none : {0u, 0xFFFFFFFFu}) {
     bad.recordRef = none;
     database.clearError();
     EXPECT_STREQ(bad.sysopName(), "");
     EXPECT_EQ(bad.baudRate(), 0u);
-    EXPECT_EQ(database.getError(), fdnError::none);
+    EXPECT_EQ(database.getError(), fdn_error::kNone);
   }
 
   database.close();
   database.clearError();
   EXPECT_STREQ(fido.systemName(), "");
-  EXPECT_EQ(database.getError(), fdnError::databaseClosed);
+  EXPECT_EQ(database.getError(), fdn_error::kDatabaseClosed);
   database.clearError();
   EXPECT_STREQ(fido.phone(), "");
-  EXPECT_EQ(database.getError(), fdnError::none);
+  EXPECT_EQ(database.getError(), fdn_error::kNone);
 }
 
 TEST(NodeRecord, PerUseFilesAreOpenedOnlyAroundTheRead) {
@@ -257,7 +257,7 @@ TEST(NodeRecord, TruncatedRecordIsEmptyAndHasNoCostOfItsOwn) {
   EXPECT_STREQ(held.systemName(), "");
   EXPECT_EQ(held.baudRate(), 0u);
   EXPECT_EQ(static_cast<int16_t>(platform::readLe16(*database.nodeRecord, 17)),
-            FrontDoorNode::noRecordCost);
+            FrontDoorNode::kNoRecordCost);
 }
 
 TEST(RecordText, LineFields) {

@@ -147,19 +147,19 @@ TEST(PhoneCost, NodeCostsAndTheirRefusals) {
   database.close();
   DialString dial = garbage();
   EXPECT_EQ(cursor.cost(&dial), -1);
-  EXPECT_EQ(database.getError(), fdnError::databaseClosed);
+  EXPECT_EQ(database.getError(), fdn_error::kDatabaseClosed);
   EXPECT_STREQ(dial.data(), "");
 
   ASSERT_NE(database.open(), 0);
   dial = garbage();
   EXPECT_EQ(cursor.cost(&dial), -1);
-  EXPECT_EQ(database.getError(), fdnError::staleCursor);
+  EXPECT_EQ(database.getError(), fdn_error::kStaleCursor);
   EXPECT_STREQ(dial.data(), "");
 
   FrontDoorNode other(d.folder.c_str(), "", 0);
   ASSERT_EQ(database.findAddress(cursor, {2, 280, 100, 0}), 0);
   EXPECT_EQ(other.getCost(cursor, &dial), -1);
-  EXPECT_EQ(other.getError(), fdnError::staleCursor);
+  EXPECT_EQ(other.getError(), fdn_error::kStaleCursor);
 }
 
 TEST(PhoneCost, WithoutOwnCountryThereIsNoDialString) {
@@ -173,7 +173,7 @@ TEST(PhoneCost, WithoutOwnCountryThereIsNoDialString) {
   DialString dial = garbage();
   // The record's own cost counts only in the newer layout.
   EXPECT_EQ(cursor.cost(&dial), 5);
-  EXPECT_EQ(database.getError(), fdnError::noCountryCode);
+  EXPECT_EQ(database.getError(), fdn_error::kNoCountryCode);
   EXPECT_STREQ(dial.data(), "");
 }
 
@@ -204,7 +204,7 @@ TEST(PhoneCost, PerUseTableFilesAreClosedAgain) {
   std::filesystem::remove(d.files->path("db/PHONE.FDA"));
   dial = garbage();
   EXPECT_EQ(database.lookupPhone("1-212-555-123", &dial, database.phoneRootPageNumber()), -1);
-  EXPECT_EQ(database.getError(), fdnError::phoneDataOpen);
+  EXPECT_EQ(database.getError(), fdn_error::kPhoneDataOpen);
   EXPECT_STREQ(dial.data(), "");
   EXPECT_EQ(database.phoneIndexFile.isOpen, 0);
 }
@@ -261,7 +261,7 @@ TEST(PhoneCost, DamagedPagesFailTheLookupWithoutOldText) {
 
     DialString dial = garbage();
     EXPECT_EQ(database.lookupPhone("1-212-555-123", &dial, database.phoneRootPageNumber()), -1);
-    EXPECT_EQ(database.getError(), fdnError::phonePageRead);
+    EXPECT_EQ(database.getError(), fdn_error::kPhonePageRead);
     EXPECT_STREQ(dial.data(), "");
   }
 }
@@ -271,7 +271,7 @@ class PageSet {
  public:
   void add(uint32_t number, uint32_t leftmost,
            std::vector<std::tuple<std::string, uint32_t, uint32_t>> entries) {
-    std::array<uint8_t, nodelist::phonePageSize> page{};
+    std::array<uint8_t, nodelist::kPhonePageSize> page{};
     page[0] = static_cast<uint8_t>(entries.size());
     platform::writeLe32(page, 1, leftmost);
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -285,7 +285,7 @@ class PageSet {
     pages_[number] = page;
   }
   nodelist::PhonePageSource source() const {
-    return [this](uint32_t number, std::span<uint8_t, nodelist::phonePageSize> out) {
+    return [this](uint32_t number, std::span<uint8_t, nodelist::kPhonePageSize> out) {
       auto found = pages_.find(number);
       if (found == pages_.end()) return false;
       std::memcpy(out.data(), found->second.data(), out.size());
@@ -294,7 +294,7 @@ class PageSet {
   }
 
  private:
-  std::map<uint32_t, std::array<uint8_t, nodelist::phonePageSize>> pages_;
+  std::map<uint32_t, std::array<uint8_t, nodelist::kPhonePageSize>> pages_;
 };
 
 std::vector<uint32_t> recordsOf(const nodelist::PhoneSearch& search) {
@@ -384,7 +384,7 @@ TEST(PhonePrefixSearch, ComparisonAndDialStrings) {
   EXPECT_EQ(std::string(dial.data()), std::string(40, 'T') + std::string(40, 'P'));
 
   // A damaged length byte reads no further than the translation field.
-  std::array<uint8_t, nodelist::phoneRecordSize> record{};
+  std::array<uint8_t, nodelist::kPhoneRecordSize> record{};
   record[4] = 200;
   std::memset(record.data() + 5, 'T', 40);
   record[45] = 0x00;

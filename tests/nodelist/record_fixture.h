@@ -34,7 +34,7 @@ class CompiledDatabase {
   // Writes an input text beside the database and returns its path.
   std::string input(const std::string& fileName, const std::string& text) {
     std::filesystem::path path = root_ / fileName;
-    testfiles::writeFile(path, text);
+    test_files::writeFile(path, text);
     return path.string();
   }
 
@@ -42,7 +42,7 @@ class CompiledDatabase {
   std::string compile(const std::string& folder, std::vector<std::string> arguments) {
     std::string out = (root_ / folder).string();
     arguments.insert(arguments.begin(), {"--quiet", "-o", out});
-    testcompile::compileExpectingSuccess(arguments);
+    test_compile::compileExpectingSuccess(arguments);
     return out + "/";
   }
 
@@ -53,5 +53,5 @@ class CompiledDatabase {
 };
 
 // Reads or patches a file of a compiled database.
-using testfiles::readFile;
-using testfiles::writeFile;
+using test_files::readFile;
+using test_files::writeFile;

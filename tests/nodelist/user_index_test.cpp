@@ -74,12 +74,12 @@ TEST(UserKeys, CountryTableOnlyFromDos330On) {
 class UserListing : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    folder = testdb::scratchFolder("users");
-    db = testdb::compile(folder, testdb::listText("users.txt"),
-                         {"--page-entries", std::to_string(GetParam())});
+    folder = test_db::scratchFolder("users");
+    db = test_db::compile(folder, test_db::listText("users.txt"),
+                          {"--page-entries", std::to_string(GetParam())});
     ASSERT_FALSE(db.empty());
     database =
-        std::make_unique<FrontDoorNode>(testdb::dosDirectory(db).c_str(), "", kIndexesOnly, 0);
+        std::make_unique<FrontDoorNode>(test_db::dosDirectory(db).c_str(), "", kIndexesOnly, 0);
     ASSERT_FALSE(database->isClosed());
   }
   // The nodes (of net 2:280) of every entry the listing gives, in order.
@@ -91,7 +91,7 @@ class UserListing : public ::testing::TestWithParam<int> {
       return "";
     }
     for (int guard = 0; guard < 100 && !cursor.done; ++guard) {
-      EXPECT_EQ(cursor.kind, FDNFind::kindUser);
+      EXPECT_EQ(cursor.kind, FDNFind::kKindUser);
       out << (out.tellp() ? " " : "") << cursor.node;
       cursor.next();
     }
@@ -156,7 +156,7 @@ TEST_P(UserListing, InternalReferenceOfAUserEntry) {
   ASSERT_EQ(again.seekInternal(reference), 1);
   EXPECT_EQ(again.address(), cursor.address());
   EXPECT_EQ(again.recordRef, cursor.recordRef);
-  EXPECT_EQ(again.kind, FDNFind::kindUser);
+  EXPECT_EQ(again.kind, FDNFind::kKindUser);
 }
 
 INSTANTIATE_TEST_SUITE_P(PageSizes, UserListing, ::testing::Values(32, 2));
@@ -181,23 +181,23 @@ std::pair<std::vector<uint16_t>, uint16_t> listNodes(FrontDoorNode& database, co
 }
 
 TEST(UserIndex, ExactMatchWithReferenceZeroIsStillFound) {
-  fs::path folder = testdb::scratchFolder("uref");
-  fs::path db = testdb::compile(folder, testdb::listText("users.txt"));
+  fs::path folder = test_db::scratchFolder("uref");
+  fs::path db = test_db::compile(folder, test_db::listText("users.txt"));
   ASSERT_FALSE(db.empty());
-  auto fdx = testdb::readBytes(db / "USERLIST.FDX");
+  auto fdx = test_db::readBytes(db / "USERLIST.FDX");
   int patched = 0;
   forEachUserPage(fdx, [&](std::size_t, std::size_t at) {
     for (std::size_t i = 0; i < fdx[at] && i < 32; ++i) {
       std::size_t entry = at + 5 + i * kUserEntry;
       if (fdx[entry + 28] == 0 && fdx[entry + 29] == 7) {  // JONES CARL, node 7
-        testdb::putLe32(fdx, entry, 0);
+        test_db::putLe32(fdx, entry, 0);
         ++patched;
       }
     }
   });
   ASSERT_EQ(patched, 1);
-  testdb::writeBytes(db / "USERLIST.FDX", fdx);
-  FrontDoorNode database(testdb::dosDirectory(db).c_str(), "", kIndexesOnly, 0);
+  test_db::writeBytes(db / "USERLIST.FDX", fdx);
+  FrontDoorNode database(test_db::dosDirectory(db).c_str(), "", kIndexesOnly, 0);
   ASSERT_FALSE(database.isClosed());
   EXPECT_EQ(listNodes(database, "JONES_").first, std::vector<uint16_t>{7});
 }
@@ -223,43 +223,43 @@ TEST(UserIndex, DamagedPagesEndTheListingWithABadPage) {
       {"leaves point back to the root",
        [](std::vector<uint8_t>& fdx, uint32_t root) {
          forEachUserPage(fdx, [&](std::size_t, std::size_t at) {
-           if (testdb::le32(fdx, at + 1) == 0) testdb::putLe32(fdx, at + 1, root);
+           if (test_db::le32(fdx, at + 1) == 0) test_db::putLe32(fdx, at + 1, root);
          });
        }},
       {"leaves point to further leaves (level 6)",
        [](std::vector<uint8_t>& fdx, uint32_t) {
          std::vector<std::size_t> leaves;
          forEachUserPage(fdx, [&](std::size_t page, std::size_t at) {
-           if (testdb::le32(fdx, at + 1) == 0) leaves.push_back(page);
+           if (test_db::le32(fdx, at + 1) == 0) leaves.push_back(page);
          });
          for (std::size_t i = 0; i < leaves.size(); ++i)
-           testdb::putLe32(fdx, leaves[i] * kUserPage + 1,
-                           static_cast<uint32_t>(leaves[(i + 1) % leaves.size()]));
+           test_db::putLe32(fdx, leaves[i] * kUserPage + 1,
+                            static_cast<uint32_t>(leaves[(i + 1) % leaves.size()]));
        }},
       {"internal page without children",
        [](std::vector<uint8_t>& fdx, uint32_t root) {
          std::size_t at = root * kUserPage;
          for (std::size_t i = 0; i < fdx[at]; ++i)
-           testdb::putLe32(fdx, at + 5 + i * kUserEntry + 4, 0);
+           test_db::putLe32(fdx, at + 5 + i * kUserEntry + 4, 0);
        }},
   };
   const char* patterns[] = {"_", "SMI_", "JONES_", "ZONE_", "KEEPER_"};
   for (int pageEntries : {2, 3}) {
-    fs::path folder = testdb::scratchFolder("udamage");
-    fs::path db = testdb::compile(folder, testdb::listText("users.txt"),
-                                  {"--page-entries", std::to_string(pageEntries)});
+    fs::path folder = test_db::scratchFolder("udamage");
+    fs::path db = test_db::compile(folder, test_db::listText("users.txt"),
+                                   {"--page-entries", std::to_string(pageEntries)});
     ASSERT_FALSE(db.empty());
-    const auto original = testdb::readBytes(db / "USERLIST.FDX");
+    const auto original = test_db::readBytes(db / "USERLIST.FDX");
     std::vector<std::vector<uint16_t>> intact;
     {
-      FrontDoorNode database(testdb::dosDirectory(db).c_str(), "", kIndexesOnly, 0);
+      FrontDoorNode database(test_db::dosDirectory(db).c_str(), "", kIndexesOnly, 0);
       for (const char* pattern : patterns) intact.push_back(listNodes(database, pattern).first);
     }
     for (const auto& [name, damage] : damages) {
       auto fdx = original;
-      damage(fdx, testdb::le32(original, 8));
-      testdb::writeBytes(db / "USERLIST.FDX", fdx);
-      FrontDoorNode database(testdb::dosDirectory(db).c_str(), "", kIndexesOnly, 0);
+      damage(fdx, test_db::le32(original, 8));
+      test_db::writeBytes(db / "USERLIST.FDX", fdx);
+      FrontDoorNode database(test_db::dosDirectory(db).c_str(), "", kIndexesOnly, 0);
       ASSERT_FALSE(database.isClosed()) << name;
       int shortened = 0;
       for (std::size_t i = 0; i < std::size(patterns); ++i) {
@@ -269,7 +269,7 @@ TEST(UserIndex, DamagedPagesEndTheListingWithABadPage) {
             << name << " " << patterns[i];
         if (nodes.size() < intact[i].size()) {
           ++shortened;
-          EXPECT_EQ(error, fdnError::badUserPage) << name << " " << patterns[i];
+          EXPECT_EQ(error, fdn_error::kBadUserPage) << name << " " << patterns[i];
         }
       }
       EXPECT_GT(shortened, 0) << name << " with " << pageEntries << " entries a page";

@@ -18,7 +18,7 @@ namespace {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = testfiles::freshTestFolder("tessary-files");
+    root = test_files::freshTestFolder("tessary-files");
     fs::create_directories(root / "Fd" / "NodeList");
     touch(root / "Fd" / "NodeList" / "NODELIST.fdx");
     touch(root / "Fd" / "setup.fd");

@@ -99,7 +99,7 @@ TEST_F(DropFile, NoCostIsWrittenUnsigned) {
 // A file system whose drop file fails at the step asked for.
 class FailingFiles : public platform::FileSystem {
  public:
-  enum class Step { create, write, close };
+  enum class Step { kCreate, kWrite, kClose };
   explicit FailingFiles(Step step) : step_(step) {}
 
   class Handle : public platform::FileHandle {
@@ -107,7 +107,7 @@ class FailingFiles : public platform::FileSystem {
     explicit Handle(Step step) : step_(step) {}
     long read(void*, std::size_t) override { return -1; }
     bool write(const void*, std::size_t) override {
-      if (step_ != Step::write) return true;
+      if (step_ != Step::kWrite) return true;
       error_ = ENOSPC;
       return false;
     }
@@ -115,7 +115,7 @@ class FailingFiles : public platform::FileSystem {
     int64_t size() override { return 0; }
     int error() const override { return error_; }
     bool close() override {
-      if (step_ != Step::close) return true;
+      if (step_ != Step::kClose) return true;
       error_ = EIO;
       return false;
     }
@@ -130,7 +130,7 @@ class FailingFiles : public platform::FileSystem {
     return nullptr;
   }
   std::unique_ptr<platform::FileHandle> createTruncate(std::string_view) override {
-    if (step_ == Step::create) {
+    if (step_ == Step::kCreate) {
       failure_ = {EACCES, "/x/OUT.TXT", {}};
       return nullptr;
     }
@@ -150,9 +150,9 @@ TEST(DropFileFailure, EveryFailureIsReportedWithNameAndReason) {
     FailingFiles::Step step;
     int error;
   };
-  const Case cases[] = {{FailingFiles::Step::create, EACCES},
-                        {FailingFiles::Step::write, ENOSPC},
-                        {FailingFiles::Step::close, EIO}};
+  const Case cases[] = {{FailingFiles::Step::kCreate, EACCES},
+                        {FailingFiles::Step::kWrite, ENOSPC},
+                        {FailingFiles::Step::kClose, EIO}};
   for (const Case& c : cases) {
     FailingFiles files(c.step);
     platform::setFileSystem(&files);

@@ -88,7 +88,7 @@ TEST_F(OptionsTest, RefusedCommandLines) {
   };
   for (const Case& c : cases) {
     const Parsed p = parse(c.args);
-    EXPECT_EQ(p.code, exitUsage) << c.args[0];
+    EXPECT_EQ(p.code, kExitUsage) << c.args[0];
     ASSERT_NE(p.out.find("\nCommand line parameters\n\n"), std::string::npos) << c.args[0];
     const std::string tail =
         "\nPlease consult documentation for more detail\n" + std::string(c.message);
@@ -139,7 +139,7 @@ TEST_F(OptionsTest, FdOptSetsNoMouseAndOverlongIsRefused) {
   EXPECT_EQ(parse({}).code, 0);
   ::setenv("FDOPT", std::string(512, 'x').c_str(), 1);
   const Parsed p = parse({"/DROP:x"});
-  EXPECT_EQ(p.code, exitUsage);
+  EXPECT_EQ(p.code, kExitUsage);
   EXPECT_NE(p.out.find("\nThe FDOPT environment variable is longer than 511 characters\n"),
             std::string::npos);
 }

@@ -24,12 +24,12 @@ struct Outcome {
   std::string out, err;
 };
 
-using testshell::shellQuote;
+using test_shell::shellQuote;
 
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = testfiles::freshTestFolder("tessary-program");
+    dir = test_files::freshTestFolder("tessary-program");
     fs::create_directories(dir / "fd");
     fs::create_directories(dir / "cwd");
   }
@@ -46,7 +46,7 @@ class ProgramTest : public ::testing::Test {
                shellQuote((dir / "err").string());
     const int status = std::system(command.c_str());
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return {code, testfiles::readFile(dir / "out"), testfiles::readFile(dir / "err")};
+    return {code, test_files::readFile(dir / "out"), test_files::readFile(dir / "err")};
   }
 
   void writeSetup(const setup_image::Values& values = {}, const char* name = "SETUP.FD") {

@@ -77,7 +77,7 @@ TEST_F(MacroTest, Expansion) {
   };
   for (const Case& c : cases) {
     setOrUnset("TASK", c.task);
-    const std::string got = expandMacros(c.text, setupTextSize);
+    const std::string got = expandMacros(c.text, kSetupTextSize);
     if (c.expected == nullptr) {
       const char* path = std::getenv("PATH");
       EXPECT_EQ(got, (std::string(path != nullptr ? path : "") + "x").substr(0, 71)) << c.text;
@@ -103,11 +103,11 @@ TEST(SetupImage, VersionGate) {
   const Case cases[] = {
       {0x94053100, 0},
       {0x94053101, 0},
-      {0x940530FF, exitSetupTooOld},
-      {0x9404FFFF, exitSetupTooOld},
+      {0x940530FF, kExitSetupTooOld},
+      {0x9404FFFF, kExitSetupTooOld},
       {0x94060000, 0},
       {0xFFFFFFFF, 0},
-      {0x00000000, exitSetupTooOld},
+      {0x00000000, kExitSetupTooOld},
   };
   for (const Case& c : cases) {
     setup_image::Values values;
@@ -138,7 +138,7 @@ TEST(SetupImage, ValuesAndPaths) {
   EXPECT_EQ(homeNode, 65535);
   EXPECT_EQ(homePoint, 7);
   EXPECT_EQ(freezeCheckInterval, 200);
-  for (int i = 0; i < colourTableSize; ++i) EXPECT_EQ(colourTable[i], 0x10 + i);
+  for (int i = 0; i < kColourTableSize; ++i) EXPECT_EQ(colourTable[i], 0x10 + i);
   // $[SYSPATH] in the system path inserts the text as read; in the others the expanded one.
   const std::string expandedSystem = "C:\\FD\\C:\\FD\\$[SYSPATH]";
   EXPECT_EQ(std::string(systemPath), expandedSystem);
@@ -154,13 +154,13 @@ TEST(SetupImage, ValuesAndPaths) {
   EXPECT_EQ(std::string(nodelistPath), "C:\\FD\\NODELIST\\");
 
   own.size = 14698;
-  EXPECT_EQ(applySetupImage(setup_image::make(own)), exitSetupNotLoaded);
+  EXPECT_EQ(applySetupImage(setup_image::make(own)), kExitSetupNotLoaded);
 }
 
 class ReadSetupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = testfiles::freshTestFolder("tessary-setup");
+    dir = test_files::freshTestFolder("tessary-setup");
     ::setenv("FD", dir.c_str(), 1);
   }
   void TearDown() override {
@@ -212,7 +212,7 @@ TEST_F(ReadSetupTest, LinuxDirectoryAndLowerCaseName) {
 
 TEST_F(ReadSetupTest, Failures) {
   Result r = read();
-  EXPECT_EQ(r.code, exitSetupNotLoaded);
+  EXPECT_EQ(r.code, kExitSetupNotLoaded);
   EXPECT_EQ(r.err, "Unable to open SETUP.FD: No such file or directory\n");
   EXPECT_EQ(r.out,
             "\nEnsure you have defined your FD environment variable or that your SETUP.FD\n"
@@ -222,7 +222,7 @@ TEST_F(ReadSetupTest, Failures) {
   values.size = 14698;
   setup_image::write(dir / "SETUP.FD", values);
   r = read();
-  EXPECT_EQ(r.code, exitSetupNotLoaded);
+  EXPECT_EQ(r.code, kExitSetupNotLoaded);
   EXPECT_EQ(r.out,
             "\nUnable to load SETUP.FD\nThe file has 14698 bytes; FrontDoor's SETUP.FD has at "
             "least 14699\n");
@@ -231,13 +231,13 @@ TEST_F(ReadSetupTest, Failures) {
   values.stamp = 0x94053100 - 1;
   setup_image::write(dir / "SETUP.FD", values);
   r = read();
-  EXPECT_EQ(r.code, exitSetupTooOld);
+  EXPECT_EQ(r.code, kExitSetupTooOld);
   EXPECT_EQ(r.out, "\nThis version only runs on FrontDoor 2.30 or equivalent or above\n");
 
   fs::remove(dir / "SETUP.FD");
   fs::create_directory(dir / "SETUP.FD");
   r = read();
-  EXPECT_EQ(r.code, exitSetupNotLoaded);
+  EXPECT_EQ(r.code, kExitSetupNotLoaded);
   EXPECT_EQ(r.err, "Unable to open SETUP.FD: Is a directory\n");
 }
 
@@ -245,7 +245,7 @@ TEST_F(ReadSetupTest, UnmappedDriveAndOverlongFd) {
   ::unsetenv("TESSARY_DRIVE_Q");
   ::setenv("FD", "Q:\\FD", 1);
   Result r = read();
-  EXPECT_EQ(r.code, exitSetupNotLoaded);
+  EXPECT_EQ(r.code, kExitSetupNotLoaded);
   EXPECT_NE(r.err.find("TESSARY_DRIVE_Q"), std::string::npos) << r.err;
 
   // 62 characters still leave room for "\SETUP.FD"; the extra slashes name the same folder.
@@ -258,7 +258,7 @@ TEST_F(ReadSetupTest, UnmappedDriveAndOverlongFd) {
 
   ::setenv("FD", (longest + "/").c_str(), 1);
   r = read();
-  EXPECT_EQ(r.code, exitSetupNotLoaded);
+  EXPECT_EQ(r.code, kExitSetupNotLoaded);
   EXPECT_EQ(
       r.out,
       "\nUnable to load SETUP.FD\nThe FD environment variable is longer than 62 characters\n");

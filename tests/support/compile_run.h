@@ -9,7 +9,7 @@
 
 #include "compiler.h"
 
-namespace testcompile {
+namespace test_compile {
 
 // arguments leave out the program name; true when the compiler exits 0.
 inline bool compileExpectingSuccess(std::vector<std::string> arguments) {
@@ -20,4 +20,4 @@ inline bool compileExpectingSuccess(std::vector<std::string> arguments) {
   return code == 0;
 }
 
-}  // namespace testcompile
+}  // namespace test_compile

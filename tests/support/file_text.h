@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-namespace testfiles {
+namespace test_files {
 
 inline std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -18,4 +18,4 @@ inline void writeFile(const std::filesystem::path& path, const std::string& text
   std::ofstream(path, std::ios::binary) << text;
 }
 
-}  // namespace testfiles
+}  // namespace test_files

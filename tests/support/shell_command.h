@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace testshell {
+namespace test_shell {
 
 // One word for sh, whatever it holds.
 inline std::string shellQuote(const std::string& s) {
@@ -27,4 +27,4 @@ inline std::string run(const std::string& command, int* code = nullptr) {
   return out;
 }
 
-}  // namespace testshell
+}  // namespace test_shell

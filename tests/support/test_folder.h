@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-namespace testfiles {
+namespace test_files {
 
 // temp/<stem>-<test name>-<pid>, emptied first when an earlier run left it.
 inline std::filesystem::path freshTestFolder(const std::string& stem) {
@@ -20,4 +20,4 @@ inline std::filesystem::path freshTestFolder(const std::string& stem) {
   return dir;
 }
 
-}  // namespace testfiles
+}  // namespace test_files

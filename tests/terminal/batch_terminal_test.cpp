@@ -21,7 +21,7 @@ int batchChild(int sig) {
   kill(getpid(), sig);  // the default action would end the child right here
   if (!terminal->quitSignalled()) return 12;
   if (!terminal->waitInput(0)) return 13;
-  if (terminal->readInput().kind != platform::InputEvent::Kind::Quit) return 14;
+  if (terminal->readInput().kind != platform::InputEvent::Kind::kQuit) return 14;
   return 0;
 }
 

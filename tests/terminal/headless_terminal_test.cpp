@@ -20,7 +20,7 @@ TEST(HeadlessTerminal, ProgramModeAnswersEveryWaitWithEsc) {
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(t.waitInput(-1));
     InputEvent e = t.readInput();
-    EXPECT_EQ(e.kind, Kind::Key);
+    EXPECT_EQ(e.kind, Kind::kKey);
     EXPECT_EQ(e.key, keys::kEsc);
   }
 }
@@ -32,30 +32,30 @@ TEST(HeadlessTerminal, ScriptPlaysInOrderThenFallsBack) {
   t.pushTimeout();
   t.pushResize(100, 30);
   t.pushQuit();
-  t.setWhenEmpty(HeadlessTerminal::WhenEmpty::Nothing);
+  t.setWhenEmpty(HeadlessTerminal::WhenEmpty::kNothing);
 
   ASSERT_TRUE(t.waitInput(-1));
   EXPECT_EQ(t.readInput().key, keys::kUp);
   InputEvent m = t.readInput();
-  EXPECT_EQ(m.kind, Kind::MousePress);
+  EXPECT_EQ(m.kind, Kind::kMousePress);
   EXPECT_EQ(m.button, 1);
   EXPECT_EQ(m.col, 5);
   EXPECT_EQ(m.row, 7);
   // The timeout step is for a wait; a read before it sees nothing and leaves it there.
-  EXPECT_EQ(t.readInput().kind, Kind::None);
+  EXPECT_EQ(t.readInput().kind, Kind::kNone);
   EXPECT_FALSE(t.waitInput(1000));
   EXPECT_EQ(t.lastWaitTimeout(), 1000);
   ASSERT_TRUE(t.waitInput(1000));
-  EXPECT_EQ(t.readInput().kind, Kind::Resize);
+  EXPECT_EQ(t.readInput().kind, Kind::kResize);
   EXPECT_EQ(t.columns(), 100);
   EXPECT_EQ(t.rows(), 30);
-  EXPECT_EQ(t.readInput().kind, Kind::Quit);
+  EXPECT_EQ(t.readInput().kind, Kind::kQuit);
   EXPECT_FALSE(t.waitInput(0));
-  EXPECT_EQ(t.readInput().kind, Kind::None);
+  EXPECT_EQ(t.readInput().kind, Kind::kNone);
 
-  t.setWhenEmpty(HeadlessTerminal::WhenEmpty::Quit);
+  t.setWhenEmpty(HeadlessTerminal::WhenEmpty::kQuit);
   EXPECT_TRUE(t.waitInput(0));
-  EXPECT_EQ(t.readInput().kind, Kind::Quit);
+  EXPECT_EQ(t.readInput().kind, Kind::kQuit);
 }
 
 TEST(HeadlessTerminal, PushTextGivesKeyboardKeyWords) {
@@ -73,15 +73,15 @@ TEST(HeadlessTerminal, PresentShowsCellsAndCursorAndCountsChanges) {
   cells[0] = Cell{'H', 0x1E};
   cells[1] = Cell{'i', 0x1E};
   cells[2] = Cell{0xC4, 0x01};  // box line: UTF-8 only when read back as text
-  t.setCursor(4, 2, CursorShape::Block);
-  EXPECT_EQ(t.cursor().shape, CursorShape::Hidden);  // applied at the next present
+  t.setCursor(4, 2, CursorShape::kBlock);
+  EXPECT_EQ(t.cursor().shape, CursorShape::kHidden);  // applied at the next present
   t.present(cells, 10, 3);
   EXPECT_EQ(t.changedCellsAtLastPresent(), 3);
   EXPECT_EQ(t.rowText(0), "Hi\xC4       ");
   EXPECT_EQ(t.rowUtf8(0), "Hi\u2500       ");
   EXPECT_EQ(t.attr(1, 0), 0x1E);
   EXPECT_EQ(t.rowAttrs(0)[2], 0x01);
-  EXPECT_EQ(t.cursor(), (HeadlessTerminal::CursorState{4, 2, CursorShape::Block}));
+  EXPECT_EQ(t.cursor(), (HeadlessTerminal::CursorState{4, 2, CursorShape::kBlock}));
   t.present(cells, 10, 3);
   EXPECT_EQ(t.changedCellsAtLastPresent(), 0);
   EXPECT_EQ(t.presentCount(), 2);

@@ -16,9 +16,9 @@ struct Expect {
   int button = 0, col = 0, row = 0;
 };
 
-Expect key(uint16_t k) { return {Kind::Key, k}; }
-Expect press(int button, int col, int row) { return {Kind::MousePress, 0, button, col, row}; }
-Expect quit() { return {Kind::Quit}; }
+Expect key(uint16_t k) { return {Kind::kKey, k}; }
+Expect press(int button, int col, int row) { return {Kind::kMousePress, 0, button, col, row}; }
+Expect quit() { return {Kind::kQuit}; }
 
 struct Case {
   const char* what;
@@ -132,10 +132,10 @@ void expectEvents(const std::vector<InputEvent>& got, const Case& c, const char*
   for (size_t i = 0; i < got.size(); ++i) {
     const Expect& e = c.events[i];
     EXPECT_EQ(got[i].kind, e.kind) << c.what << " #" << i << " (" << how << ")";
-    if (e.kind == Kind::Key) {
+    if (e.kind == Kind::kKey) {
       EXPECT_EQ(got[i].key, e.key) << c.what << " #" << i << " (" << how << ")";
     }
-    if (e.kind == Kind::MousePress) {
+    if (e.kind == Kind::kMousePress) {
       EXPECT_EQ(got[i].button, e.button) << c.what << " (" << how << ")";
       EXPECT_EQ(got[i].col, e.col) << c.what << " (" << how << ")";
       EXPECT_EQ(got[i].row, e.row) << c.what << " (" << how << ")";

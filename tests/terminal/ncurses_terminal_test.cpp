@@ -151,7 +151,7 @@ TEST_F(NcursesOnPty, TypedBytesBecomeEventsAndALoneEscWaitsBriefly) {
   pty_.type("\x1b");
   EXPECT_EQ(next(*t).key, 0x011B);
   pty_.type("\x03");
-  EXPECT_EQ(next(*t).kind, InputEvent::Kind::Quit);
+  EXPECT_EQ(next(*t).kind, InputEvent::Kind::kQuit);
 
   // Mouse reports count only while reporting is on.
   pty_.type("\x1b[<0;3;4M");
@@ -161,7 +161,7 @@ TEST_F(NcursesOnPty, TypedBytesBecomeEventsAndALoneEscWaitsBriefly) {
   EXPECT_EQ(pty_.drain(), "\x1b[?1000h\x1b[?1006h");
   pty_.type("\x1b[<0;3;4M");
   const InputEvent press = next(*t);
-  EXPECT_EQ(press.kind, InputEvent::Kind::MousePress);
+  EXPECT_EQ(press.kind, InputEvent::Kind::kMousePress);
   EXPECT_EQ(press.col, 2);
   EXPECT_EQ(press.row, 3);
 }
@@ -182,10 +182,10 @@ TEST_F(NcursesOnPty, RestoreGivesTheTtyBackOnceAndEndsInput) {
   auto t = open("xterm-256color");
   ASSERT_TRUE(t);
   t->setMouseReporting(true);
-  t->setCursor(3, 3, CursorShape::Block);
+  t->setCursor(3, 3, CursorShape::kBlock);
   t->present(blank(), 80, 25);
   EXPECT_NE(pty_.drain().find("\x1b[1 q"), std::string::npos);  // blinking block
-  t->setCursor(3, 3, CursorShape::Hidden);
+  t->setCursor(3, 3, CursorShape::kHidden);
   t->present(blank(), 80, 25);
   EXPECT_NE(pty_.drain().find("\x1b[?25l"), std::string::npos);
   struct termios during {};
@@ -206,16 +206,16 @@ TEST_F(NcursesOnPty, RestoreGivesTheTtyBackOnceAndEndsInput) {
   t->restore();
   t->present(blank(), 80, 25);
   EXPECT_EQ(pty_.drain(), "");
-  EXPECT_EQ(next(*t).kind, InputEvent::Kind::Quit);
+  EXPECT_EQ(next(*t).kind, InputEvent::Kind::kQuit);
 }
 
 TEST_F(NcursesOnPty, TheTerminalGoingAwayIsQuit) {
   auto t = open("xterm-256color");
   ASSERT_TRUE(t);
   pty_.closeMaster();
-  EXPECT_EQ(next(*t).kind, InputEvent::Kind::Quit);
+  EXPECT_EQ(next(*t).kind, InputEvent::Kind::kQuit);
   // And it stays that way instead of waiting on a dead input.
-  EXPECT_EQ(next(*t).kind, InputEvent::Kind::Quit);
+  EXPECT_EQ(next(*t).kind, InputEvent::Kind::kQuit);
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-using testfiles::readFile;
-using testshell::run;
-using testshell::shellQuote;
+using test_files::readFile;
+using test_shell::run;
+using test_shell::shellQuote;
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;

@@ -77,7 +77,7 @@ TEST_F(DesktopStyleTest, RestoresTheScreenOnce) {
   EXPECT_EQ(term->rowText(5), std::string(80, ' '));
   EXPECT_EQ(term->cursor().col, 0);
   EXPECT_EQ(term->cursor().row, 0);
-  EXPECT_EQ(term->cursor().shape, platform::CursorShape::Underline);
+  EXPECT_EQ(term->cursor().shape, platform::CursorShape::kUnderline);
 }
 
 // Says on the error output when the terminal is given back, so a death test can see the

@@ -222,7 +222,7 @@ TEST_F(KeyWaitTest, ResizeRedrawsAndSmallTerminalsShowWhatFits) {
 namespace {
 
 TEST_F(KeyWaitTest, ReadKeyBufferPeeksAndTakesWithoutWaiting) {
-  term->setWhenEmpty(platform::HeadlessTerminal::WhenEmpty::Nothing);
+  term->setWhenEmpty(platform::HeadlessTerminal::WhenEmpty::kNothing);
   EXPECT_EQ(desk->readKeyBuffer(1), 0);
   term->pushKeys({keys::kUp, 0x1E61, 0x0082});
   EXPECT_EQ(desk->readKeyBuffer(0), 0x4800);

@@ -161,15 +161,15 @@ TEST_F(TextOutputTest, CursorShapeAndPositionFollowTheActiveWindow) {
   desk->setCursorShape(id, 0);
   desk->moveCursor(id, 4, 2);
   desk->flush();
-  EXPECT_EQ(term->cursor().shape, platform::CursorShape::Block);
+  EXPECT_EQ(term->cursor().shape, platform::CursorShape::kBlock);
   EXPECT_EQ(term->cursor().col, 13);
   EXPECT_EQ(term->cursor().row, 6);
   desk->setCursorShape(id, 1);
   desk->flush();
-  EXPECT_EQ(term->cursor().shape, platform::CursorShape::Underline);
+  EXPECT_EQ(term->cursor().shape, platform::CursorShape::kUnderline);
   desk->setCursorShape(id, 2);
   desk->flush();
-  EXPECT_EQ(term->cursor().shape, platform::CursorShape::Hidden);
+  EXPECT_EQ(term->cursor().shape, platform::CursorShape::kHidden);
 }
 
 }  // namespace

@@ -8,37 +8,49 @@ namespace {
 // The record reader reads 254 bytes and keeps 253 of them.
 constexpr std::size_t kRecordLineLimit = 253;
 
-enum class Keyword { Plain, Zone, Region, Host, Hub, Pvt, Hold, Down, Point, Boss, Unknown };
+enum class Keyword {
+  kPlain,
+  kZone,
+  kRegion,
+  kHost,
+  kHub,
+  kPvt,
+  kHold,
+  kDown,
+  kPoint,
+  kBoss,
+  kUnknown
+};
 
 using platform::equalNoCase;
 
 Keyword keywordOf(std::string_view word) {
-  static constexpr std::pair<std::string_view, Keyword> table[] = {
-      {"", Keyword::Plain},    {"Zone", Keyword::Zone}, {"Region", Keyword::Region},
-      {"Host", Keyword::Host}, {"Hub", Keyword::Hub},   {"Pvt", Keyword::Pvt},
-      {"Hold", Keyword::Hold}, {"Down", Keyword::Down}, {"Point", Keyword::Point},
-      {"Boss", Keyword::Boss}};
-  for (const auto& [name, kw] : table) {
+  static constexpr std::pair<std::string_view, Keyword> kKeywords[] = {
+      {"", Keyword::kPlain},    {"Zone", Keyword::kZone}, {"Region", Keyword::kRegion},
+      {"Host", Keyword::kHost}, {"Hub", Keyword::kHub},   {"Pvt", Keyword::kPvt},
+      {"Hold", Keyword::kHold}, {"Down", Keyword::kDown}, {"Point", Keyword::kPoint},
+      {"Boss", Keyword::kBoss}};
+  for (const auto& [name, kw] : kKeywords) {
     if (equalNoCase(word, name)) return kw;
   }
-  return Keyword::Unknown;
+  return Keyword::kUnknown;
 }
 
 int8_t statusOf(Keyword kw) {
   switch (kw) {
-    case Keyword::Zone:
+    case Keyword::kZone:
       return kStatusZone;
-    case Keyword::Region:
+    case Keyword::kRegion:
       return kStatusRegion;
-    case Keyword::Host:
+    case Keyword::kHost:
       return kStatusHost;
-    case Keyword::Hub:
+    case Keyword::kHub:
       return kStatusHub;
-    case Keyword::Pvt:
+    case Keyword::kPvt:
       return kStatusPvt;
-    case Keyword::Hold:
+    case Keyword::kHold:
       return kStatusHold;
-    case Keyword::Down:
+    case Keyword::kDown:
       return kStatusDown;
     default:
       return kStatusNode;
@@ -61,13 +73,13 @@ class Parser {
     std::size_t comma1 = text.find(',');
     std::string_view word = text.substr(0, comma1);
     Keyword kw = keywordOf(word);
-    if (kw == Keyword::Unknown) return warn("unknown keyword " + quoted(word));
+    if (kw == Keyword::kUnknown) return warn("unknown keyword " + quoted(word));
     if (comma1 == std::string_view::npos) return warn("missing fields");
     std::size_t comma2 = text.find(',', comma1 + 1);
     std::string_view numberText =
         text.substr(comma1 + 1, comma2 == std::string_view::npos ? std::string_view::npos
                                                                  : comma2 - comma1 - 1);
-    if (kw == Keyword::Boss) return boss(numberText);
+    if (kw == Keyword::kBoss) return boss(numberText);
     auto num = parseNumber16(numberText);
     if (!num) {
       return warn(numberText.find_first_not_of("0123456789") == std::string_view::npos &&
@@ -83,10 +95,10 @@ class Parser {
     std::size_t nameAt = comma2 + 1;
     uint64_t offset = uint64_t{source_.base} + start + nameAt;
     std::string_view fromName = text.substr(nameAt);
-    bool nodeLevel =
-        kw == Keyword::Zone || kw == Keyword::Region || kw == Keyword::Host || kw == Keyword::Hub;
+    bool nodeLevel = kw == Keyword::kZone || kw == Keyword::kRegion || kw == Keyword::kHost ||
+                     kw == Keyword::kHub;
     if (source_.pointList && nodeLevel) return warn("a point list holds Boss and point lines only");
-    bool pointLine = kw == Keyword::Point || ((inBoss_ || source_.pointList) && !nodeLevel);
+    bool pointLine = kw == Keyword::kPoint || ((inBoss_ || source_.pointList) && !nodeLevel);
     if (pointLine) {
       if (!haveNode_) return warn("point line without a node or Boss line before it");
       if (*num == 0) return warn("point number 0");
@@ -94,13 +106,13 @@ class Parser {
       e.address.point = *num;
       e.hubNet = hubNet_;
       e.hubNode = hubNode_;
-      if (kw == Keyword::Point || kw == Keyword::Plain) e.status = kStatusNode;
+      if (kw == Keyword::kPoint || kw == Keyword::kPlain) e.status = kStatusNode;
       return add(std::move(e), offset, fromName);
     }
 
     inBoss_ = false;
     switch (kw) {
-      case Keyword::Zone:
+      case Keyword::kZone:
         zone_ = *num;
         haveZone_ = true;
         net_ = *num;
@@ -108,8 +120,8 @@ class Parser {
         hubNet_ = hubNode_ = 0;
         e.address = {zone_, net_, 0, 0};
         break;
-      case Keyword::Region:
-      case Keyword::Host:
+      case Keyword::kRegion:
+      case Keyword::kHost:
         if (!haveZone_) return warn("no Zone line before this line");
         net_ = *num;
         haveNet_ = true;
@@ -118,7 +130,7 @@ class Parser {
         break;
       default:
         if (!haveZone_ || !haveNet_) return warn("no Zone, Region or Host line before this line");
-        if (kw == Keyword::Hub) {
+        if (kw == Keyword::kHub) {
           hubNet_ = net_;
           hubNode_ = *num;
         }

@@ -69,8 +69,8 @@ std::vector<PhoneEntry> defaultPhoneTable() { return {{"INTL", "", 0, 0}, {"DOM"
 
 std::vector<PhoneEntry> parsePhoneTable(std::string_view text, const std::string& name,
                                         uint16_t ownCountry, Diagnostics& diagnostics) {
-  enum class Section { None, Dial, Cost };
-  Section section = Section::None;
+  enum class Section { kNone, kDial, kCost };
+  Section section = Section::kNone;
   bool defaultsSeen = false;
   std::string domTranslation, intlTranslation;
   int16_t domCost = 0, intlCost = 0;
@@ -88,14 +88,14 @@ std::vector<PhoneEntry> parsePhoneTable(std::string_view text, const std::string
     auto warn = [&](const std::string& m) { diagnostics.lineWarning(name, number, m); };
     auto t = tokens(line);
     if (t.empty()) continue;
-    if (section == Section::None) {
-      if (equalNoCase(t[0], "DIAL")) section = Section::Dial;
-      if (equalNoCase(t[0], "COST")) section = Section::Cost;
+    if (section == Section::kNone) {
+      if (equalNoCase(t[0], "DIAL")) section = Section::kDial;
+      if (equalNoCase(t[0], "COST")) section = Section::kCost;
       defaultsSeen = false;
       continue;
     }
     if (equalNoCase(t[0], "END")) {
-      section = Section::None;
+      section = Section::kNone;
       continue;
     }
     if (!defaultsSeen) {
@@ -104,7 +104,7 @@ std::vector<PhoneEntry> parsePhoneTable(std::string_view text, const std::string
         warn("the first line of a section gives two defaults: domestic and international");
         continue;
       }
-      if (section == Section::Dial) {
+      if (section == Section::kDial) {
         if (t[0].size() > kTranslationWidth || t[1].size() > kTranslationWidth) {
           warn("translation longer than 40 characters");
           continue;
@@ -122,9 +122,9 @@ std::vector<PhoneEntry> parsePhoneTable(std::string_view text, const std::string
       }
       continue;
     }
-    if (t.size() > 2 || (section == Section::Cost && t.size() != 2)) {
-      warn(section == Section::Dial ? "expected a prefix and a translation"
-                                    : "expected a prefix and a cost");
+    if (t.size() > 2 || (section == Section::kCost && t.size() != 2)) {
+      warn(section == Section::kDial ? "expected a prefix and a translation"
+                                     : "expected a prefix and a cost");
       continue;
     }
     std::string key(t[0]);
@@ -149,7 +149,7 @@ std::vector<PhoneEntry> parsePhoneTable(std::string_view text, const std::string
       order.push_back(key);
       it->second.line = number;
     }
-    if (section == Section::Dial) {
+    if (section == Section::kDial) {
       std::string translation = t.size() == 2 ? std::string(t[1]) : std::string();
       if (translation.size() > kTranslationWidth) {
         warn("translation longer than 40 characters");

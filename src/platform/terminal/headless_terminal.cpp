@@ -54,7 +54,7 @@ bool HeadlessTerminal::waitInput(int timeoutMs) {
     }
     return true;
   }
-  return whenEmpty_ != WhenEmpty::Nothing;
+  return whenEmpty_ != WhenEmpty::kNothing;
 }
 
 InputEvent HeadlessTerminal::readInput() {
@@ -62,19 +62,19 @@ InputEvent HeadlessTerminal::readInput() {
     if (script_.front().timeout) return InputEvent{};  // only a wait consumes a timeout
     InputEvent e = script_.front().event;
     script_.pop_front();
-    if (e.kind == InputEvent::Kind::Resize) setSize(e.col, e.row);
+    if (e.kind == InputEvent::Kind::kResize) setSize(e.col, e.row);
     return e;
   }
   InputEvent e;
   switch (whenEmpty_) {
-    case WhenEmpty::Escape:
-      e.kind = InputEvent::Kind::Key;
+    case WhenEmpty::kEscape:
+      e.kind = InputEvent::Kind::kKey;
       e.key = kEscKey;
       break;
-    case WhenEmpty::Quit:
-      e.kind = InputEvent::Kind::Quit;
+    case WhenEmpty::kQuit:
+      e.kind = InputEvent::Kind::kQuit;
       break;
-    case WhenEmpty::Nothing:
+    case WhenEmpty::kNothing:
       break;
   }
   return e;
@@ -82,7 +82,7 @@ InputEvent HeadlessTerminal::readInput() {
 
 void HeadlessTerminal::pushKey(uint16_t key) {
   Step s;
-  s.event.kind = InputEvent::Kind::Key;
+  s.event.kind = InputEvent::Kind::kKey;
   s.event.key = key;
   script_.push_back(s);
 }
@@ -100,7 +100,7 @@ void HeadlessTerminal::pushText(const std::string& cp437Text) {
 
 void HeadlessTerminal::pushMousePress(int col, int row, int button) {
   Step s;
-  s.event.kind = InputEvent::Kind::MousePress;
+  s.event.kind = InputEvent::Kind::kMousePress;
   s.event.button = button;
   s.event.col = col;
   s.event.row = row;
@@ -109,7 +109,7 @@ void HeadlessTerminal::pushMousePress(int col, int row, int button) {
 
 void HeadlessTerminal::pushResize(int columns, int rows) {
   Step s;
-  s.event.kind = InputEvent::Kind::Resize;
+  s.event.kind = InputEvent::Kind::kResize;
   // The new size rides in col/row until the event is read.
   s.event.col = columns;
   s.event.row = rows;
@@ -118,7 +118,7 @@ void HeadlessTerminal::pushResize(int columns, int rows) {
 
 void HeadlessTerminal::pushQuit() {
   Step s;
-  s.event.kind = InputEvent::Kind::Quit;
+  s.event.kind = InputEvent::Kind::kQuit;
   script_.push_back(s);
 }
 

@@ -17,15 +17,15 @@ class HeadlessTerminal : public Terminal {
 
   // What a wait gets once the script has run out.
   enum class WhenEmpty {
-    Escape,   // an Esc key (program mode, and the default for tests too)
-    Quit,     // a Quit event, as when the input goes away
-    Nothing,  // waits time out and readInput gives Kind::None
+    kEscape,   // an Esc key (program mode, and the default for tests too)
+    kQuit,     // a kQuit event, as when the input goes away
+    kNothing,  // waits time out and readInput gives Kind::kNone
   };
 
   struct CursorState {
     int col = 0;
     int row = 0;
-    CursorShape shape = CursorShape::Hidden;
+    CursorShape shape = CursorShape::kHidden;
     bool operator==(const CursorState&) const = default;
   };
 
@@ -42,7 +42,7 @@ class HeadlessTerminal : public Terminal {
   bool hasMouse() const override { return hasMouse_; }
   void restore() override { ++restoreCount_; }
   // With the script used up, only Esc will ever come again.
-  bool unattended() const override { return script_.empty() && whenEmpty_ == WhenEmpty::Escape; }
+  bool unattended() const override { return script_.empty() && whenEmpty_ == WhenEmpty::kEscape; }
 
   // --- script ---
   void pushKey(uint16_t key);
@@ -96,7 +96,7 @@ class HeadlessTerminal : public Terminal {
   CursorState pending_;
   CursorState shown_;
   std::deque<Step> script_;
-  WhenEmpty whenEmpty_ = WhenEmpty::Escape;
+  WhenEmpty whenEmpty_ = WhenEmpty::kEscape;
   bool mouseReporting_ = false;
   bool hasMouse_ = true;
   int restoreCount_ = 0;

@@ -51,14 +51,14 @@ uint16_t withModifier(const KeyForms& k, int modifier) {
 
 InputEvent keyEvent(uint16_t key) {
   InputEvent e;
-  e.kind = Kind::Key;
+  e.kind = Kind::kKey;
   e.key = key;
   return e;
 }
 
 InputEvent quitEvent() {
   InputEvent e;
-  e.kind = Kind::Quit;
+  e.kind = Kind::kQuit;
   return e;
 }
 
@@ -135,7 +135,7 @@ void emitMouse(std::vector<InputEvent>& out, int code, int x, int y, bool releas
   if (button != 0 && button != 2) return;
   if (x < 1 || y < 1) return;
   InputEvent e;
-  e.kind = Kind::MousePress;
+  e.kind = Kind::kMousePress;
   e.button = button == 0 ? 0 : 1;
   e.col = x - 1;
   e.row = y - 1;
@@ -330,7 +330,7 @@ void InputParser::flush(std::vector<InputEvent>& out) { run(true, out); }
 void InputParser::run(bool final, std::vector<InputEvent>& out) {
   size_t pos = 0;
   while (pos < buffer_.size()) {
-    if (parseOne(pos, final, out) == Result::NeedMore) break;
+    if (parseOne(pos, final, out) == Result::kNeedMore) break;
   }
   buffer_.erase(0, pos);
 }
@@ -342,7 +342,7 @@ InputParser::Result InputParser::parseOne(size_t& pos, bool final,
   if (b >= 0x80) return parseUtf8(pos, final, out);
   emitByte(out, b);
   ++pos;
-  return Result::Done;
+  return Result::kDone;
 }
 
 InputParser::Result InputParser::parseUtf8(size_t& pos, bool final,
@@ -369,7 +369,7 @@ InputParser::Result InputParser::parseUtf8(size_t& pos, bool final,
   bool valid = length != 0;
   for (size_t i = 1; valid && i < length; ++i) {
     if (pos + i >= buffer_.size()) {
-      if (!final) return Result::NeedMore;
+      if (!final) return Result::kNeedMore;
       valid = false;
       break;
     }
@@ -386,11 +386,11 @@ InputParser::Result InputParser::parseUtf8(size_t& pos, bool final,
     // Not UTF-8: a Latin-1 terminal's byte, which is its own code point.
     emitCodePoint(out, lead);
     ++pos;
-    return Result::Done;
+    return Result::kDone;
   }
   emitCodePoint(out, cp);
   pos += length;
-  return Result::Done;
+  return Result::kDone;
 }
 
 InputParser::Result InputParser::parseEscape(size_t& pos, bool final,
@@ -415,27 +415,27 @@ InputParser::Result InputParser::parseEscape(size_t& pos, bool final,
   if (best > 0) {
     emitKey(out, bestKey);
     pos += best;
-    return Result::Done;
+    return Result::kDone;
   }
-  if (prefixOfOne && !final) return Result::NeedMore;
+  if (prefixOfOne && !final) return Result::kNeedMore;
 
   auto loneEsc = [&]() {
     emitKey(out, keys::kEsc);
     ++pos;
-    return Result::Done;
+    return Result::kDone;
   };
-  if (avail < 2) return final ? loneEsc() : Result::NeedMore;
+  if (avail < 2) return final ? loneEsc() : Result::kNeedMore;
   const char intro = rest[1];
 
   if (intro == 'O') {
     // SS3, optionally with an old-style modifier digit: ESC O 5 A.
     size_t i = 2;
     while (i < avail && i < kMaxSequence && rest[i] >= '0' && rest[i] <= '9') ++i;
-    if (i >= avail) return final ? loneEsc() : Result::NeedMore;
+    if (i >= avail) return final ? loneEsc() : Result::kNeedMore;
     const int modifier = i > 2 ? splitParams(rest.substr(2, i - 2)).back() : 1;
     const char f = rest[i];
     pos += i + 1;
-    if (emitCursorFinal(out, f, modifier)) return Result::Done;
+    if (emitCursorFinal(out, f, modifier)) return Result::kDone;
     switch (f) {
       case 'M':
         emitKey(out, withModifier(kKeypadEnterForms, modifier));
@@ -454,35 +454,35 @@ InputParser::Result InputParser::parseEscape(size_t& pos, bool final,
         }
         break;
     }
-    return Result::Done;
+    return Result::kDone;
   }
 
   if (intro != '[') return loneEsc();  // Esc followed by an ordinary key
 
-  if (avail < 3) return final ? loneEsc() : Result::NeedMore;
+  if (avail < 3) return final ? loneEsc() : Result::kNeedMore;
 
   // Linux console F1-F5: ESC [ [ A..E.
   if (rest[2] == '[') {
-    if (avail < 4) return final ? loneEsc() : Result::NeedMore;
+    if (avail < 4) return final ? loneEsc() : Result::kNeedMore;
     const char f = rest[3];
     pos += 4;
     if (f >= 'A' && f <= 'E') emitKey(out, functionForms(f - 'A' + 1).plain);
-    return Result::Done;
+    return Result::kDone;
   }
 
   // X10 mouse: ESC [ M and three raw bytes.
   if (rest[2] == 'M') {
     if (avail < 6) {
-      if (!final) return Result::NeedMore;
+      if (!final) return Result::kNeedMore;
       pos += avail;  // a cut-off report is noise
-      return Result::Done;
+      return Result::kDone;
     }
     const int code = static_cast<uint8_t>(rest[3]) - 32;
     const int x = static_cast<uint8_t>(rest[4]) - 32;
     const int y = static_cast<uint8_t>(rest[5]) - 32;
     emitMouse(out, code, x, y, (code & 3) == 3);
     pos += 6;
-    return Result::Done;
+    return Result::kDone;
   }
 
   // General CSI: [prefix] params [intermediates] final.
@@ -499,17 +499,17 @@ InputParser::Result InputParser::parseEscape(size_t& pos, bool final,
   }
   if (i >= kMaxSequence) {
     pos += i;  // runaway sequence: drop it
-    return Result::Done;
+    return Result::kDone;
   }
-  if (i >= avail) return final ? loneEsc() : Result::NeedMore;
+  if (i >= avail) return final ? loneEsc() : Result::kNeedMore;
   const char f = rest[i];
   if (static_cast<uint8_t>(f) < 0x40 && f != '$') {
     // Not a sequence after all (a control byte inside): drop what came so far.
     pos += i;
-    return Result::Done;
+    return Result::kDone;
   }
   pos += i + 1;
-  if (static_cast<uint8_t>(f) > 0x7E) return Result::Done;
+  if (static_cast<uint8_t>(f) > 0x7E) return Result::kDone;
 
   const std::vector<int> p = splitParams(rest.substr(paramStart, paramEnd - paramStart));
   const bool intermediates = i > paramEnd && f != '$';
@@ -517,12 +517,12 @@ InputParser::Result InputParser::parseEscape(size_t& pos, bool final,
     if ((f == 'M' || f == 'm') && p.size() >= 3) {
       emitMouse(out, param(p, 0, -1), param(p, 1, 0), param(p, 2, 0), f == 'm');
     }
-    return Result::Done;
+    return Result::kDone;
   }
-  if (prefix != 0 || intermediates) return Result::Done;  // replies and modes: not keys
+  if (prefix != 0 || intermediates) return Result::kDone;  // replies and modes: not keys
 
   const int modifier = param(p, 1, 1);
-  if (emitCursorFinal(out, f, modifier)) return Result::Done;
+  if (emitCursorFinal(out, f, modifier)) return Result::kDone;
   switch (f) {
     case 'Z':
       emitKey(out, keys::kShiftTab);
@@ -555,7 +555,7 @@ InputParser::Result InputParser::parseEscape(size_t& pos, bool final,
     default:
       break;  // focus reports and the like
   }
-  return Result::Done;
+  return Result::kDone;
 }
 
 }  // namespace platform

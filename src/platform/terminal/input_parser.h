@@ -34,7 +34,7 @@ class InputParser {
   static std::vector<InputEvent> parseAll(std::string_view bytes);
 
  private:
-  enum class Result { Done, NeedMore };
+  enum class Result { kDone, kNeedMore };
   Result parseOne(size_t& pos, bool final, std::vector<InputEvent>& out) const;
   Result parseEscape(size_t& pos, bool final, std::vector<InputEvent>& out) const;
   Result parseUtf8(size_t& pos, bool final, std::vector<InputEvent>& out) const;

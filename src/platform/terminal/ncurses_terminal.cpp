@@ -220,11 +220,11 @@ void NcursesTerminal::present(const std::vector<Cell>& cells, int columns, int r
       mvwadd_wch(stdscr, r, c, &cc);  // ERR at the bottom-right cell is harmless
     }
   }
-  const bool visible = cursorShape_ != CursorShape::Hidden;
+  const bool visible = cursorShape_ != CursorShape::kHidden;
   leaveok(stdscr, visible ? FALSE : TRUE);
   if (visible) {
     wmove(stdscr, std::clamp(cursorRow_, 0, rows_ - 1), std::clamp(cursorCol_, 0, columns_ - 1));
-    curs_set(!decscusr_ && cursorShape_ == CursorShape::Block ? 2 : 1);
+    curs_set(!decscusr_ && cursorShape_ == CursorShape::kBlock ? 2 : 1);
   } else {
     curs_set(0);
   }
@@ -234,9 +234,9 @@ void NcursesTerminal::present(const std::vector<Cell>& cells, int columns, int r
 }
 
 void NcursesTerminal::applyCursorShape(CursorShape shape) {
-  if (!decscusr_ || shape == CursorShape::Hidden || shape == shownShape_) return;
+  if (!decscusr_ || shape == CursorShape::kHidden || shape == shownShape_) return;
   // Blinking, as the PC's hardware cursor did.
-  writeRaw(shape == CursorShape::Block ? "\x1b[1 q" : "\x1b[3 q");
+  writeRaw(shape == CursorShape::kBlock ? "\x1b[1 q" : "\x1b[3 q");
   shownShape_ = shape;
   shapeSent_ = true;
 }
@@ -261,14 +261,14 @@ void NcursesTerminal::setMouseReporting(bool on) {
 void NcursesTerminal::dieInput() {
   inputDead_ = true;
   InputEvent e;
-  e.kind = InputEvent::Kind::Quit;
+  e.kind = InputEvent::Kind::kQuit;
   events_.push_back(e);
 }
 
 void NcursesTerminal::takeParsed(std::vector<InputEvent>& parsed) {
   for (const InputEvent& e : parsed) {
-    if (e.kind == InputEvent::Kind::MousePress && !mouseOn_) continue;
-    if (e.kind == InputEvent::Kind::Key && e.key == kCtrlZ) {
+    if (e.kind == InputEvent::Kind::kMousePress && !mouseOn_) continue;
+    if (e.kind == InputEvent::Kind::kKey && e.key == kCtrlZ) {
       suspend(true);  // raw mode delivers ^Z as a byte; stop the job as the shell would
       continue;
     }
@@ -293,7 +293,7 @@ void NcursesTerminal::suspend(bool wholeGroup) {
   const bool mouse = mouseOn_;
   applyMouse(false);
   if (shapeSent_) writeRaw(shapeReset_);
-  shownShape_ = CursorShape::Hidden;
+  shownShape_ = CursorShape::kHidden;
   endwin();
   signals_->stopProcess(wholeGroup);
   // Continued: the SIGCONT (and any resize while stopped) is answered by this resume.
@@ -310,7 +310,7 @@ void NcursesTerminal::resume() {
   doupdate();
   if (mouseWanted_ && !mouseOn_) applyMouse(true);
   InputEvent e;
-  e.kind = InputEvent::Kind::Resize;
+  e.kind = InputEvent::Kind::kResize;
   events_.push_back(e);
 }
 
@@ -320,7 +320,7 @@ void NcursesTerminal::handleSignals() {
   if (flags == 0) return;
   if ((flags & SignalWatch::kQuit) != 0) {
     InputEvent e;
-    e.kind = InputEvent::Kind::Quit;
+    e.kind = InputEvent::Kind::kQuit;
     events_.push_back(e);
   }
   if ((flags & SignalWatch::kSuspend) != 0) {
@@ -337,7 +337,7 @@ void NcursesTerminal::handleSignals() {
   if ((flags & SignalWatch::kResize) != 0) {
     updateSize();
     InputEvent e;
-    e.kind = InputEvent::Kind::Resize;
+    e.kind = InputEvent::Kind::kResize;
     events_.push_back(e);
   }
 }

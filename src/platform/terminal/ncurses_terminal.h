@@ -79,8 +79,8 @@ class NcursesTerminal final : public Terminal {
 
   int cursorCol_ = 0;
   int cursorRow_ = 0;
-  CursorShape cursorShape_ = CursorShape::Hidden;
-  CursorShape shownShape_ = CursorShape::Hidden;
+  CursorShape cursorShape_ = CursorShape::kHidden;
+  CursorShape shownShape_ = CursorShape::kHidden;
   bool shapeSent_ = false;  // a DECSCUSR went out and needs undoing
   bool decscusr_ = false;
   std::string shapeReset_;

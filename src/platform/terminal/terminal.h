@@ -14,17 +14,17 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
-enum class CursorShape { Hidden, Underline, Block };
+enum class CursorShape { kHidden, kUnderline, kBlock };
 
 struct InputEvent {
   enum class Kind {
-    None,
-    Key,         // key: BIOS key word, scan code << 8 | character (Up 0x4800, Enter 0x1C0D)
-    MousePress,  // button 0 left, 1 right; col, row 0-based cells
-    Resize,      // the terminal changed size: redraw
-    Quit,        // SIGINT/SIGTERM/SIGHUP/SIGQUIT, Ctrl+C, or the input went away
+    kNone,
+    kKey,         // key: BIOS key word, scan code << 8 | character (Up 0x4800, Enter 0x1C0D)
+    kMousePress,  // button 0 left, 1 right; col, row 0-based cells
+    kResize,      // the terminal changed size: redraw
+    kQuit,        // SIGINT/SIGTERM/SIGHUP/SIGQUIT, Ctrl+C, or the input went away
   };
-  Kind kind = Kind::None;
+  Kind kind = Kind::kNone;
   uint16_t key = 0;
   int button = 0;
   int col = 0;
@@ -43,7 +43,7 @@ class Terminal {
   virtual void setCursor(int col, int row, CursorShape shape) = 0;
   // Blocks up to timeoutMs (-1: no limit) for an event; true when one is ready.
   virtual bool waitInput(int timeoutMs) = 0;
-  // The next event; Kind::None when nothing is ready.
+  // The next event; Kind::kNone when nothing is ready.
   virtual InputEvent readInput() = 0;
   // Turns mouse press reporting on or off.
   virtual void setMouseReporting(bool on) = 0;

@@ -56,17 +56,17 @@ char hex(unsigned v) { return "0123456789ABCDEF"[v & 15]; }
 std::string describe(const platform::InputEvent& e) {
   using Kind = platform::InputEvent::Kind;
   switch (e.kind) {
-    case Kind::Key:
+    case Kind::kKey:
       return std::string("key ") + hex(e.key >> 12) + hex(e.key >> 8) + hex(e.key >> 4) +
              hex(e.key);
-    case Kind::MousePress:
+    case Kind::kMousePress:
       return "mouse " + std::to_string(e.button) + " " + std::to_string(e.col) + " " +
              std::to_string(e.row);
-    case Kind::Resize:
+    case Kind::kResize:
       return "resize";
-    case Kind::Quit:
+    case Kind::kQuit:
       return "quit";
-    case Kind::None:
+    case Kind::kNone:
       break;
   }
   return "none";
@@ -94,20 +94,20 @@ int main(int argc, char** argv) {
           " mouse=" + std::to_string(terminal->hasMouse() ? 1 : 0));
   std::string last = "nothing";
   for (;;) {
-    terminal->setCursor(2, 3, platform::CursorShape::Underline);
+    terminal->setCursor(2, 3, platform::CursorShape::kUnderline);
     terminal->present(screen(terminal->columns(), terminal->rows(), last), terminal->columns(),
                       terminal->rows());
     if (!terminal->waitInput(-1)) continue;
     const platform::InputEvent e = terminal->readInput();
     std::string line = describe(e);
-    if (e.kind == platform::InputEvent::Kind::Resize) {
+    if (e.kind == platform::InputEvent::Kind::kResize) {
       line += " " + std::to_string(terminal->columns()) + " " + std::to_string(terminal->rows());
     }
     logLine(line);
     last = line;
-    if (e.kind == platform::InputEvent::Kind::Quit) break;
-    if (e.kind == platform::InputEvent::Kind::Key && (e.key & 0xFF) == 'q') break;
-    if (e.kind == platform::InputEvent::Kind::Key && (e.key & 0xFF) == 'o') {
+    if (e.kind == platform::InputEvent::Kind::kQuit) break;
+    if (e.kind == platform::InputEvent::Kind::kKey && (e.key & 0xFF) == 'q') break;
+    if (e.kind == platform::InputEvent::Kind::kKey && (e.key & 0xFF) == 'o') {
       return overflowStack(0);
     }
     if (++events == maxEvents) break;
