@@ -57,7 +57,7 @@ std::string phoneTable(const std::string& nodelist, std::size_t& prefixes) {
   std::sort(busiest.rbegin(), busiest.rend());
   busiest.resize(std::min<std::size_t>(busiest.size(), 300));
 
-  std::string dial = "DIAL\n  1-  011\n", cost = "COST\n  10  60\n";
+  std::string dial = "DIAL  1-  011\n", cost = "COST  10  60\n";
   int n = 0;
   for (const auto& [count, area] : busiest) {
     if (area.rfind("1-", 0) == 0 && n % 3 == 0) dial += "  " + area + "  /\n";

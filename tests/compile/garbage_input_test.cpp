@@ -95,7 +95,7 @@ TEST(GarbageInput, EchoedInputIsCutAndHasNoControlBytes) {
          parseNodeDataFile(junk + "|a|b|c|d|9600||\n", "n", 1, d, r);
        }},
       {"phone cost",
-       [&](Diagnostics& d) { parsePhoneTable("COST\n1 2\n49- " + junk + "\nEND\n", "p", 49, d); }},
+       [&](Diagnostics& d) { parsePhoneTable("COST 1 2\n49- " + junk + "\nEND\n", "p", 49, d); }},
   };
   for (const Case& c : cases) {
     std::ostringstream err;

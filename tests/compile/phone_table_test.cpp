@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "compile_fixture.h"
+#include "diagnostics.h"
+#include "phone_table.h"
 #include "index_walk.h"
 
 namespace compile_test {
@@ -52,23 +54,23 @@ TEST_F(CompileTest, PhoneTableBecomesPrefixEntriesInByteOrder) {
   std::string table =
       "; mailer control file\r\n"
       "NODELIST C:\\NL\r\n"
-      "DIAL\r\n"
-      "  0   00            ; domestic, international\r\n"
+      "Dial  0   00        ; domestic, international\r\n"
       "  49-30-  /\r\n"
       "  49-     0\r\n"
       "  1-      001-\r\n"
       "  000-    Internet\r\n"
       "  44-     00-44-/#99\r\n"
-      "  33-\r\n"
+      "  33-               ; a prefix alone: removed\r\n"
       "  1-212-  001-212-  extra\r\n"
-      "END\r\n"
-      "COST\r\n"
-      "  3 9\r\n"
+      "end\r\n"
+      "Zone 2\r\n"
+      "COST\t3\t9\r\n"
       "  49-30-  5\r\n"
       "  1-212   7\r\n"
       "  86-756- 6\r\n"
       "  44-     banana\r\n"
-      "END\r\n";
+      "END\r\n"
+      "NODELIST D:\\X\r\n";
   const std::vector<Phone> want{
       {"000-", "Internet", -1},  {"1-", "001-", -1},   {"1-212", "=", 7},  {"33-", "", -1},
       {"44-", "00-44-/#99", -1}, {"49-", "0", -32768}, {"49-30-", "/", 5}, {"86-756-", "=", 6},
@@ -84,11 +86,65 @@ TEST_F(CompileTest, PhoneTableBecomesPrefixEntriesInByteOrder) {
       EXPECT_EQ(got[i].translation, want[i].translation) << want[i].key;
       EXPECT_EQ(got[i].cost, want[i].cost) << want[i].key;
     }
-    EXPECT_NE(last_.err.find("FDNODE.CTL:11: expected a prefix and a translation"),
+    EXPECT_NE(last_.err.find("FDNODE.CTL:10: expected a prefix and a translation"),
               std::string::npos)
         << last_.err;
-    EXPECT_NE(last_.err.find("FDNODE.CTL:18: bad cost \"banana\""), std::string::npos);
+    EXPECT_NE(last_.err.find("FDNODE.CTL:17: bad cost \"banana\""), std::string::npos);
+    // The rest of the control file is named once, in a note that is no warning.
+    EXPECT_NE(last_.err.find("note: FDNODE.CTL: only DIAL and COST are read; skipped the other"
+                             " statements: NODELIST, ZONE\n"),
+              std::string::npos)
+        << last_.err;
+    EXPECT_EQ(last_.err.find(":2: "), std::string::npos) << last_.err;
   }
+}
+
+TEST_F(CompileTest, PhoneTableDefaultsThatAreMissingAreWarnedAbout) {
+  struct Case {
+    const char* table;
+    const char* dom;
+    const char* intl;
+    int domCost, intlCost;
+    const char* message;  // empty: no warning
+  };
+  const Case cases[] = {
+      {"DIAL / 00/\nEND\nCOST 35 350\nEND\n", "/", "00/", 35, 350, ""},
+      {"DIAL\nEND\nCOST 1 2\nEND\n", "", "", 1, 2, "t:1: DIAL gives no defaults"},
+      {"DIAL 0 00\nEND\nCOST 4\nEND\n", "0", "00", 4, 0,
+       "t:3: COST gives no international default: cost 0"},
+      {"DIAL 0 00\nEND\ncost\nEND\n", "0", "00", 0, 0, "t:3: COST gives no defaults"},
+      {"DIAL 0 00 000\nEND\n", "0", "00", 0, 0, "t:1: DIAL takes two defaults; the rest ignored"},
+      {"DIAL 0 00\n49- 1\n", "0", "00", 0, 0, "t:1: DIAL section has no END\n"},
+      {"DIAL 0 00\nCOST 1 2\nEND\n", "0", "00", 1, 2,
+       "t:1: DIAL section has no END before line 2"},
+      {"COST x 2\nEND\n", "", "", 0, 2, "t:1: bad cost \"x\"; 0 taken"},
+      {"DIAL 1 2\nEND\nDIAL 3 4\nEND\n", "1", "2", 0, 0, "t:3: DIAL given twice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    std::ostringstream err;
+    compile::Diagnostics d(err);
+    auto got = compile::parsePhoneTable(c.table, "t", 49, d);
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[0].key, "INTL");
+    EXPECT_EQ(got[0].translation, c.intl);
+    EXPECT_EQ(got[0].cost, c.intlCost);
+    EXPECT_EQ(got[1].key, "DOM");
+    EXPECT_EQ(got[1].translation, c.dom);
+    EXPECT_EQ(got[1].cost, c.domCost);
+    if (*c.message == '\0') {
+      EXPECT_EQ(err.str(), "");
+    } else {
+      EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+  }
+}
+
+TEST_F(CompileTest, PhoneTableWithoutCountryWarnsThatNothingIsDomestic) {
+  compile(kNodelist, {"--phone", write("FDNODE.CTL", "DIAL 0 00\nEND\n")});
+  EXPECT_NE(last_.err.find("--phone without --country"), std::string::npos) << last_.err;
+  compile(kNodelist, {"--phone", write("FDNODE.CTL", "DIAL 0 00\nEND\n"), "--country", "49"});
+  EXPECT_EQ(last_.err, "");
 }
 
 // The key a lookup stops on: the first key met on the way down that the number begins
@@ -118,15 +174,15 @@ std::string landsOn(const std::string& fdx, const std::string& phone) {
 
 TEST_F(CompileTest, KeysThatTheIntlOrDomSearchWouldFindAreRefused) {
   std::string table =
-      "DIAL\n0 00\nD 1\nIN 2\nDOMESTIC 3\nINTL 4\nintl 5\nIT 6\nEND\n"
-      "COST\n1 2\nINTL-9 7\nEND\n";
+      "DIAL 0 00\nD 1\nIN 2\nDOMESTIC 3\nINTL 4\nintl 5\nIT 6\nEND\n"
+      "COST 1 2\nINTL-9 7\nEND\n";
   auto got = phones(compile(kNodelist, {"--phone", write("FDNODE.CTL", table)}));
   std::vector<std::string> keys;
   for (const Phone& p : got) keys.push_back(p.key);
   EXPECT_EQ(keys, (std::vector<std::string>{"DOM", "INTL", "IT", "intl"}));
-  for (const char* m : {"FDNODE.CTL:3: prefix D would be taken", "FDNODE.CTL:4: prefix IN ",
-                        "FDNODE.CTL:5: prefix DOMESTIC ", "FDNODE.CTL:6: INTL and DOM are set",
-                        "FDNODE.CTL:12: prefix INTL-9 "}) {
+  for (const char* m : {"FDNODE.CTL:2: prefix D would be taken", "FDNODE.CTL:3: prefix IN ",
+                        "FDNODE.CTL:4: prefix DOMESTIC ", "FDNODE.CTL:5: INTL and DOM are set",
+                        "FDNODE.CTL:10: prefix INTL-9 "}) {
     EXPECT_NE(last_.err.find(m), std::string::npos) << m << "\n" << last_.err;
   }
 }
@@ -140,7 +196,7 @@ TEST_F(CompileTest, APrefixSharesItsLeafWithTheLongerPrefixesItBegins) {
   }
   std::sort(keys.begin(), keys.end());
   for (std::size_t first : {0u, 7u, 19u}) {
-    std::string table = "DIAL\n0 00\n";
+    std::string table = "DIAL 0 00\n";
     for (std::size_t i = first; i < keys.size(); ++i) table += keys[i] + " 9/\n";
     table += "END\n";
     for (int pageEntries : {8, 16, 32}) {
@@ -161,7 +217,7 @@ TEST_F(CompileTest, APrefixSharesItsLeafWithTheLongerPrefixesItBegins) {
     }
   }
   // Three related prefixes cannot always share a leaf of three entries: said, not hidden.
-  std::string tight = "DIAL\n0 00\n";
+  std::string tight = "DIAL 0 00\n";
   for (const auto& k : keys) tight += k + " 9/\n";
   compile(kNodelist, {"--phone", write("FDNODE.CTL", tight + "END\n"), "--page-entries", "3"});
   EXPECT_NE(last_.err.find("- cannot share a leaf page"), std::string::npos) << last_.err;

@@ -13,7 +13,10 @@ TEST_F(CompileTest, SampleCompilesWithoutWarningsAndHasWhatTheDemoShows) {
            "--points", s + "points.lst", "--nodes", s + "nodes.txt", "--phone", s + "phone.ctl",
            "--country", "49", "--setup", "--home", "2:2410/100"});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  // The sample control file keeps one statement of the mailer's own, to show the note.
+  EXPECT_EQ(r.err,
+            "note: phone.ctl: only DIAL and COST are read; skipped the other statements: "
+            "ADDRESS\n");
   EXPECT_NE(r.out.find("zones 4,"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("stored in FDNODE.FDA 5, FDNET.PVT 7, FDPOINT.PVT 9"), std::string::npos)
       << r.out;

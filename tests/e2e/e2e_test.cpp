@@ -38,7 +38,7 @@ constexpr const char* kNodelist =
 constexpr const char* kPoints =
     "Boss,2:280/100\r\n,7,Point_Seven,Berlin,Petra_Point,-Unpublished-,9600,\r\n";
 
-constexpr const char* kPhone = "DIAL\n  0  00\n  49-30-  /\nEND\nCOST\n  3  9\n  49-30-  1\nEND\n";
+constexpr const char* kPhone = "DIAL  0  00\n  49-30-\nEND\nCOST  3  9\n  49-30-  1\nEND\n";
 
 // A FrontDoor user's own FDOPT (NOMOUSE) or TASK must not change what the tests see.
 const std::string kOwnEnvironment = "unset FDOPT TASK; ";

@@ -28,8 +28,7 @@ const char* nodesText =
 
 // Own country 49: domestic calls dial 0, international ones 00.
 const char* phoneText =
-    "DIAL\n"
-    "  0  00\n"
+    "DIAL  0  00\n"
     "  49-30  0/\n"
     "  1-  001-\n"
     "  86-  0\n"
@@ -37,8 +36,7 @@ const char* phoneText =
     "  000-  Internet\n"
     "  7-  810-7-\n"
     "END\n"
-    "COST\n"
-    "  3  9\n"
+    "COST  3  9\n"
     "  49-30  5\n"
     "  1-  8\n"
     "  1-1  4\n"

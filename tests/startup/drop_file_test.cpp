@@ -23,8 +23,8 @@ const char* pointText =
     ",1,Point_One,Some_City,Point_Sysop,49-30-555-101,2400,MO\r\n";
 const char* nodesText = "2:280/200|Held System|Record Town|Rec Sysop|49-89-555-200|9600|CM,XA|12\n";
 const char* phoneText =
-    "DIAL\n  0  00\n  49-30  0/\n  1-  001-\nEND\n"
-    "COST\n  3  9\n  49-30  5\n  1-  8\nEND\n";
+    "DIAL  0  00\n  49-30  0/\n  1-  001-\nEND\n"
+    "COST  3  9\n  49-30  5\n  1-  8\nEND\n";
 
 class DropFile : public testing::Test {
  protected:

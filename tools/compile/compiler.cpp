@@ -320,6 +320,11 @@ class Compiler {
       return false;
     }
     phoneSource_ = std::filesystem::path(o_.phoneFile).filename().string();
+    if (o_.country == 0) {
+      diagnostics_.warning(
+          "--phone without --country: no number counts as domestic, and the browser makes no"
+          " dial strings");
+    }
     phones_ = parsePhoneTable(text, phoneSource_, o_.country, diagnostics_);
     return true;
   }

@@ -33,6 +33,8 @@ class Diagnostics {
     err_ << "warning: " << message << '\n';
     ++warnings_;
   }
+  // Worth knowing, nothing wrong: not counted as a warning.
+  void note(std::string_view message) { err_ << "note: " << message << '\n'; }
   void error(std::string_view message) { err_ << "error: " << message << '\n'; }
   int warnings() const { return warnings_; }
 

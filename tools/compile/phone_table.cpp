@@ -71,14 +71,18 @@ std::vector<PhoneEntry> parsePhoneTable(std::string_view text, const std::string
                                         uint16_t ownCountry, Diagnostics& diagnostics) {
   enum class Section { kNone, kDial, kCost };
   Section section = Section::kNone;
-  bool defaultsSeen = false;
+  int sectionLine = 0;
+  bool dialSeen = false, costSeen = false;
   std::string domTranslation, intlTranslation;
   int16_t domCost = 0, intlCost = 0;
   std::map<std::string, Prefix> prefixes;
   std::vector<std::string> order;
+  // The rest of a control file is the mailer's business; named once, not line by line.
+  std::vector<std::string> otherStatements;
 
   int number = 0;
   std::size_t at = 0;
+  auto sectionName = [&] { return section == Section::kDial ? "DIAL" : "COST"; };
   while (at < text.size()) {
     auto lf = text.find('\n', at);
     std::string_view line =
@@ -88,43 +92,71 @@ std::vector<PhoneEntry> parsePhoneTable(std::string_view text, const std::string
     auto warn = [&](const std::string& m) { diagnostics.lineWarning(name, number, m); };
     auto t = tokens(line);
     if (t.empty()) continue;
+    bool isDial = equalNoCase(t[0], "DIAL"), isCost = equalNoCase(t[0], "COST");
+    if (section != Section::kNone && (isDial || isCost)) {
+      diagnostics.lineWarning(name, sectionLine,
+                              std::string(sectionName()) + " section has no END before line " +
+                                  std::to_string(number));
+      section = Section::kNone;
+    }
     if (section == Section::kNone) {
-      if (equalNoCase(t[0], "DIAL")) section = Section::kDial;
-      if (equalNoCase(t[0], "COST")) section = Section::kCost;
-      defaultsSeen = false;
+      if (isDial || isCost) {
+        section = isDial ? Section::kDial : Section::kCost;
+        sectionLine = number;
+        bool& seen = isDial ? dialSeen : costSeen;
+        if (seen) {
+          warn(std::string(sectionName()) + " given twice; the first line's defaults are kept");
+          continue;
+        }
+        seen = true;
+        if (t.size() > 3) warn(std::string(sectionName()) + " takes two defaults; the rest ignored");
+        if (t.size() < 3) {
+          warn(t.size() == 1 ? std::string(sectionName()) +
+                                   " gives no defaults: domestic and international " +
+                                   (isDial ? "translations are empty" : "cost 0")
+                             : std::string(sectionName()) + " gives no international default: " +
+                                   (isDial ? "empty translation" : "cost 0"));
+        }
+        if (isDial) {
+          std::string* into[] = {&domTranslation, &intlTranslation};
+          for (std::size_t i = 1; i < t.size() && i < 3; ++i) {
+            if (t[i].size() > kTranslationWidth) {
+              warn("translation longer than 40 characters; left empty");
+              continue;
+            }
+            *into[i - 1] = std::string(t[i]);
+          }
+        } else {
+          int16_t* into[] = {&domCost, &intlCost};
+          for (std::size_t i = 1; i < t.size() && i < 3; ++i) {
+            auto c = parseCost(t[i]);
+            if (!c) {
+              warn("bad cost " + quoted(t[i]) + "; 0 taken");
+              continue;
+            }
+            *into[i - 1] = *c;
+          }
+        }
+        continue;
+      }
+      if (equalNoCase(t[0], "END")) {
+        warn("END without DIAL or COST");
+        continue;
+      }
+      std::string word = platform::asciiUpperCased(t[0]);
+      if (std::find(otherStatements.begin(), otherStatements.end(), word) ==
+          otherStatements.end()) {
+        otherStatements.push_back(word);
+      }
       continue;
     }
     if (equalNoCase(t[0], "END")) {
       section = Section::kNone;
       continue;
     }
-    if (!defaultsSeen) {
-      defaultsSeen = true;
-      if (t.size() != 2) {
-        warn("the first line of a section gives two defaults: domestic and international");
-        continue;
-      }
-      if (section == Section::kDial) {
-        if (t[0].size() > kTranslationWidth || t[1].size() > kTranslationWidth) {
-          warn("translation longer than 40 characters");
-          continue;
-        }
-        domTranslation = std::string(t[0]);
-        intlTranslation = std::string(t[1]);
-      } else {
-        auto d = parseCost(t[0]), i = parseCost(t[1]);
-        if (!d || !i) {
-          warn("bad cost");
-          continue;
-        }
-        domCost = *d;
-        intlCost = *i;
-      }
-      continue;
-    }
     if (t.size() > 2 || (section == Section::kCost && t.size() != 2)) {
       warn(section == Section::kDial ? "expected a prefix and a translation"
-                                     : "expected a prefix and a cost");
+                                    : "expected a prefix and a cost");
       continue;
     }
     std::string key(t[0]);
@@ -140,7 +172,7 @@ std::vector<PhoneEntry> parsePhoneTable(std::string_view text, const std::string
     };
     if (clashes("INTL") || clashes("DOM")) {
       warn(key == "INTL" || key == "DOM"
-               ? "INTL and DOM are set by the defaults lines"
+               ? "INTL and DOM are set on the DIAL and COST lines"
                : "prefix " + key + " would be taken for INTL or DOM; skipped");
       continue;
     }
@@ -150,6 +182,7 @@ std::vector<PhoneEntry> parsePhoneTable(std::string_view text, const std::string
       it->second.line = number;
     }
     if (section == Section::kDial) {
+      // A prefix alone is removed: the rest of the number is dialled as it stands.
       std::string translation = t.size() == 2 ? std::string(t[1]) : std::string();
       if (translation.size() > kTranslationWidth) {
         warn("translation longer than 40 characters");
@@ -172,6 +205,24 @@ std::vector<PhoneEntry> parsePhoneTable(std::string_view text, const std::string
       }
       it->second.cost = *c;
     }
+  }
+  if (section != Section::kNone) {
+    diagnostics.lineWarning(name, sectionLine,
+                            std::string(sectionName()) + " section has no END");
+  }
+  if (!otherStatements.empty()) {
+    std::string names;
+    for (const std::string& w : otherStatements) {
+      if (!names.empty()) names += ", ";
+      std::string shown = quoted(w);
+      names += shown.substr(1, shown.rfind('"') - 1);
+      if (names.size() > 200) {
+        names += ", ...";
+        break;
+      }
+    }
+    diagnostics.note(name + ": only DIAL and COST are read; skipped the other statements: " +
+                     names);
   }
 
   std::vector<PhoneEntry> out{{"INTL", intlTranslation, intlCost, 0},

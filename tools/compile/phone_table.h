@@ -1,22 +1,23 @@
 #pragma once
-// The phone table: the DIAL and COST sections of a mailer control file.
+// The phone table: the DIAL and COST sections of the mailer's control file.
 //
-//   DIAL                 ; a section runs to its END line
-//     0  00              ; first line: domestic and international translation (DOM, INTL)
-//     49-30-  /          ; prefix and translation: "/" strips the prefix, "0/" puts 0 in
-//     1-800-  Internet   ; its place, "Internet" dials the rest with dots, "x/y" adds y
-//     44-  00-44-/#      ;
+//   DIAL  /  00/          ; domestic, then international translation (DOM, INTL)
+//      49-30-             ; a prefix alone: removed, the rest is dialled as it stands
+//      49-    0           ; the prefix replaced by 0
+//      1-800- 00-1-800-/# ; replacement and suffix: prefix/suffix, either may be empty
+//      000-   Internet    ; the rest dialled with dots
 //   END
-//   COST
-//     3  9               ; first line: domestic and international cost
-//     49-30-  5          ; prefix and cost (-32768 to 32767)
+//   COST  35  350         ; domestic, then international cost
+//      49-30-  0          ; prefix and cost (-32768 to 32767)
+//      49-89-  8          ; only in COST: cost only ("=")
 //   END
 //
-// ";" starts a comment; other lines and sections are ignored. A prefix with a translation
-// gets it; one with only a cost gets "=" (cost only). A prefix without a cost gets -32768
-// (the domestic cost) when it lies in the own country, else -1 (the international cost).
-// Keys that begin INTL or DOM, or that either word begins, are refused: the browser's search
-// for those words would find them.
+// Keywords and END in any case; ";" starts a comment; blanks and tabs separate. The other
+// statements of a control file are skipped, named once in a note. A keyword line without
+// its two defaults gets empty translations and cost 0, with a warning. A prefix without a
+// cost gets -32768 (the domestic cost) when it lies in the own country, else -1 (the
+// international cost). Keys that begin INTL or DOM, or that either word begins, are
+// refused: the browser's search for those words would find them.
 #include <cstdint>
 #include <string>
 #include <string_view>
