@@ -66,8 +66,7 @@ inline constexpr const char* kPoints =
 inline constexpr const char* kNodes =
     "2:280/7|Seven Internal|Berlin|Sven Seven|49-30-7777|9600|CM|3\n";
 
-inline constexpr const char* kPhone =
-    "DIAL  0  00\n  49-30-\nEND\nCOST  3  9\n  49-30-  1\nEND\n";
+inline constexpr const char* kPhone = "DIAL  0  00\n  49-30-\nEND\nCOST  3  9\n  49-30-  1\nEND\n";
 
 inline fs::path uniqueDirectory(const std::string& stem) {
   static std::atomic<int> counter{0};

@@ -170,7 +170,7 @@ TEST_F(CompileTest, LinesBeyondFiveLevelsAreReportedAndSkipped) {
 
 TEST_F(CompileTest, LinesThatCannotBeIndexedAreReportedWithTheirLineAndSkipped) {
   struct Case {
-    const char* line;
+    std::string line;
     const char* message;
   };
   const std::vector<Case> cases{
@@ -181,13 +181,20 @@ TEST_F(CompileTest, LinesThatCannotBeIndexedAreReportedWithTheirLineAndSkipped) 
       {"Hub", "missing fields"},
       {"Boss2,7,Sys,City,Sys_Op,1-1,9600,", "unknown keyword"},
       {",1,Again,City,Sys_Op,1-1,9600,", "address 2:280/1 listed twice (first at NODELIST.123:3)"},
+      {",3,Short,City,Sys_Op,1-1", "6 fields; a nodelist line has at least 7"},
+      {",3,Short", "3 fields; a nodelist line has at least 7"},
+      {std::string(",3,Nul\0Name,City,Sys_Op,1-1,9600,", 32), "the line holds a NUL byte; skipped"},
+      {",3,Long_Phone,City,Sys_Op," + std::string(41, '5') + ",9600,",
+       "phone number of 41 characters, more than the 40 a node record holds; skipped"},
+      {",3,S,P," + std::string(250, 'x') + ",1-1,9600,",
+       "the fields up to the baud rate run past the 253 characters the browser reads"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     std::string text =
         "Zone,2,Z,P,Zed_Zone,1,9600,\nHost,280,N,P,Hal_Host,1,9600,\n"
         ",1,S,P,Sy_Sop,1,9600,\n" +
-        std::string(c.line) + "\n,2,S2,P,Sy_Two,1,9600,\n";
+        c.line + "\n,2,S2,P,Sy_Two,1,9600,\n";
     compile(text);
     EXPECT_NE(last_.err.find("NODELIST.123:4: " + std::string(c.message)), std::string::npos)
         << last_.err;
@@ -195,6 +202,20 @@ TEST_F(CompileTest, LinesThatCannotBeIndexedAreReportedWithTheirLineAndSkipped) 
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[3].node, 2);
   }
+  // A skipped Host line still starts its net, or the nodes below it would land in the last.
+  compile(
+      "Zone,2,Z,P,Zed_Zone,1,9600,\nHost,281,N,P\n,5,S,P,Sy_Sop,1,9600,\n"
+      ",6," +
+      std::string(47, 'n') + ",P," + std::string(37, 's') + ",1,9600,\n");
+  EXPECT_NE(last_.err.find("NODELIST.123:2: 4 fields;"), std::string::npos) << last_.err;
+  EXPECT_NE(last_.err.find("NODELIST.123:4: system name of 47 characters is shown as its first 30;"
+                           " sysop name of 37 characters is shown as its first 36\n"),
+            std::string::npos)
+      << last_.err;
+  auto netEntries = nodeEntries(read(path("db") / "NODELIST.FDX"));
+  ASSERT_EQ(netEntries.size(), 3u);
+  EXPECT_EQ(netEntries[1].net, 281);
+  EXPECT_EQ(netEntries[2].node, 6);
   // Before any Zone line there is no address to give.
   compile(",1,S,P,Sy_Sop,1,9600,\nZone,2,Z,P,Zed_Zone,1,9600,\n");
   EXPECT_NE(last_.err.find("NODELIST.123:1: no Zone"), std::string::npos) << last_.err;

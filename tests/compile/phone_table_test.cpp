@@ -1,10 +1,11 @@
+#include "phone_table.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "compile_fixture.h"
 #include "diagnostics.h"
-#include "phone_table.h"
 #include "index_walk.h"
 
 namespace compile_test {
@@ -115,8 +116,7 @@ TEST_F(CompileTest, PhoneTableDefaultsThatAreMissingAreWarnedAbout) {
       {"DIAL 0 00\nEND\ncost\nEND\n", "0", "00", 0, 0, "t:3: COST gives no defaults"},
       {"DIAL 0 00 000\nEND\n", "0", "00", 0, 0, "t:1: DIAL takes two defaults; the rest ignored"},
       {"DIAL 0 00\n49- 1\n", "0", "00", 0, 0, "t:1: DIAL section has no END\n"},
-      {"DIAL 0 00\nCOST 1 2\nEND\n", "0", "00", 1, 2,
-       "t:1: DIAL section has no END before line 2"},
+      {"DIAL 0 00\nCOST 1 2\nEND\n", "0", "00", 1, 2, "t:1: DIAL section has no END before line 2"},
       {"COST x 2\nEND\n", "", "", 0, 2, "t:1: bad cost \"x\"; 0 taken"},
       {"DIAL 1 2\nEND\nDIAL 3 4\nEND\n", "1", "2", 0, 0, "t:3: DIAL given twice"},
   };

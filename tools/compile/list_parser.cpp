@@ -8,6 +8,17 @@ namespace {
 // The record reader reads 254 bytes and keeps 253 of them.
 constexpr std::size_t kRecordLineLimit = 253;
 
+// Keyword, number, system name, location, sysop, phone, baud: flags may follow.
+constexpr std::size_t kNodelistFields = 7;
+
+struct TextField {
+  const char* what;
+  std::size_t width;  // as the node record holds it
+};
+constexpr TextField kTextFields[] = {
+    {"system name", 30}, {"location", 40}, {"sysop name", 36}, {"phone number", 40}};
+constexpr std::size_t kPhoneField = 3;
+
 enum class Keyword {
   kPlain,
   kZone,
@@ -70,6 +81,11 @@ class Parser {
   void line(std::string_view text, std::size_t start, int number) {
     line_ = number;
     if (text.empty() || text[0] == ';') return;
+    skip_.clear();
+    cutNote_.clear();
+    // The browser stops reading a line at a NUL byte, so the fields after it would be
+    // indexed but never shown.
+    if (text.find('\0') != std::string_view::npos) skip_ = "the line holds a NUL byte";
     std::size_t comma1 = text.find(',');
     std::string_view word = text.substr(0, comma1);
     Keyword kw = keywordOf(word);
@@ -79,7 +95,10 @@ class Parser {
     std::string_view numberText =
         text.substr(comma1 + 1, comma2 == std::string_view::npos ? std::string_view::npos
                                                                  : comma2 - comma1 - 1);
-    if (kw == Keyword::kBoss) return boss(numberText);
+    if (kw == Keyword::kBoss) {
+      if (!skip_.empty()) return warn(skip_ + "; skipped");
+      return boss(numberText);
+    }
     auto num = parseNumber16(numberText);
     if (!num) {
       return warn(numberText.find_first_not_of("0123456789") == std::string_view::npos &&
@@ -95,6 +114,7 @@ class Parser {
     std::size_t nameAt = comma2 + 1;
     uint64_t offset = uint64_t{source_.base} + start + nameAt;
     std::string_view fromName = text.substr(nameAt);
+    if (skip_.empty()) checkFields(fromName);
     bool nodeLevel = kw == Keyword::kZone || kw == Keyword::kRegion || kw == Keyword::kHost ||
                      kw == Keyword::kHub;
     if (source_.pointList && nodeLevel) return warn("a point list holds Boss and point lines only");
@@ -158,7 +178,44 @@ class Parser {
     hubNet_ = hubNode_ = 0;
   }
 
+  // Sets skip_ for a line the record reader cannot serve; warns about texts that it shows
+  // cut but right.
+  void checkFields(std::string_view fromName) {
+    constexpr std::size_t kFromName = kNodelistFields - 2;  // name to baud rate
+    std::size_t fieldStart = 0;
+    std::string& cut = cutNote_;
+    for (std::size_t field = 0; field < kFromName; ++field) {
+      auto comma = fromName.find(',', fieldStart);
+      if (comma == std::string_view::npos && field + 1 < kFromName) {
+        skip_ = std::to_string(field + 3) + " fields; a nodelist line has at least " +
+                std::to_string(kNodelistFields);
+        return;
+      }
+      std::size_t end = comma == std::string_view::npos ? fromName.size() : comma;
+      if (end > kRecordLineLimit) {
+        skip_ = "the fields up to the baud rate run past the " + std::to_string(kRecordLineLimit) +
+                " characters the browser reads of a line";
+        return;
+      }
+      std::size_t length = end - fieldStart;
+      if (field < std::size(kTextFields) && length > kTextFields[field].width) {
+        // A cut number would dial someone else.
+        if (field == kPhoneField) {
+          skip_ = "phone number of " + std::to_string(length) + " characters, more than the " +
+                  std::to_string(kTextFields[field].width) + " a node record holds";
+          return;
+        }
+        if (!cut.empty()) cut += "; ";
+        cut += std::string(kTextFields[field].what) + " of " + std::to_string(length) +
+               " characters is shown as its first " + std::to_string(kTextFields[field].width);
+      }
+      fieldStart = end + 1;
+    }
+  }
+
   void add(ListEntry e, uint64_t offset, std::string_view fromName) {
+    if (!skip_.empty()) return warn(skip_ + "; skipped");
+    if (!cutNote_.empty()) warn(cutNote_);
     if (offset > kMaxRecordOffset) return warn("record offset beyond 24 bits");
     e.offset = static_cast<uint32_t>(offset);
     e.sysop = recordField(fromName, 2);
@@ -174,6 +231,8 @@ class Parser {
   Address node_;
   bool haveNode_ = false;
   bool inBoss_ = false;
+  std::string cutNote_;  // texts the browser shows cut
+  std::string skip_;     // why this line is not indexed, once its address is taken
   uint16_t hubNet_ = 0, hubNode_ = 0;
 };
 

@@ -94,9 +94,9 @@ std::vector<PhoneEntry> parsePhoneTable(std::string_view text, const std::string
     if (t.empty()) continue;
     bool isDial = equalNoCase(t[0], "DIAL"), isCost = equalNoCase(t[0], "COST");
     if (section != Section::kNone && (isDial || isCost)) {
-      diagnostics.lineWarning(name, sectionLine,
-                              std::string(sectionName()) + " section has no END before line " +
-                                  std::to_string(number));
+      diagnostics.lineWarning(
+          name, sectionLine,
+          std::string(sectionName()) + " section has no END before line " + std::to_string(number));
       section = Section::kNone;
     }
     if (section == Section::kNone) {
@@ -109,7 +109,8 @@ std::vector<PhoneEntry> parsePhoneTable(std::string_view text, const std::string
           continue;
         }
         seen = true;
-        if (t.size() > 3) warn(std::string(sectionName()) + " takes two defaults; the rest ignored");
+        if (t.size() > 3)
+          warn(std::string(sectionName()) + " takes two defaults; the rest ignored");
         if (t.size() < 3) {
           warn(t.size() == 1 ? std::string(sectionName()) +
                                    " gives no defaults: domestic and international " +
@@ -156,7 +157,7 @@ std::vector<PhoneEntry> parsePhoneTable(std::string_view text, const std::string
     }
     if (t.size() > 2 || (section == Section::kCost && t.size() != 2)) {
       warn(section == Section::kDial ? "expected a prefix and a translation"
-                                    : "expected a prefix and a cost");
+                                     : "expected a prefix and a cost");
       continue;
     }
     std::string key(t[0]);
@@ -207,8 +208,7 @@ std::vector<PhoneEntry> parsePhoneTable(std::string_view text, const std::string
     }
   }
   if (section != Section::kNone) {
-    diagnostics.lineWarning(name, sectionLine,
-                            std::string(sectionName()) + " section has no END");
+    diagnostics.lineWarning(name, sectionLine, std::string(sectionName()) + " section has no END");
   }
   if (!otherStatements.empty()) {
     std::string names;
@@ -221,8 +221,8 @@ std::vector<PhoneEntry> parsePhoneTable(std::string_view text, const std::string
         break;
       }
     }
-    diagnostics.note(name + ": only DIAL and COST are read; skipped the other statements: " +
-                     names);
+    diagnostics.note(name +
+                     ": only DIAL and COST are read; skipped the other statements: " + names);
   }
 
   std::vector<PhoneEntry> out{{"INTL", intlTranslation, intlCost, 0},
