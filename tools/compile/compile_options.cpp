@@ -17,15 +17,18 @@ std::optional<long> parseInt(const std::string& s) {
 std::string usageText() {
   return "Usage: tessary-compile [options] NODELIST\n"
          "Builds a nodelist database (NODELIST.FDX, USERLIST.FDX, PHONE.FDX, PHONE.FDA and\n"
-         "the node records) from a FidoNet nodelist.\n"
+         "the node records) from a FidoNet nodelist. NODELIST may be a ZIP archive of one, or a\n"
+         "folder: the newest list in it is taken.\n"
          "\n"
          "  -o DIR               output folder (required); written beside it, then renamed\n"
+         "  --diff FILE          NODEDIFF to apply to NODELIST first (may repeat, in order)\n"
          "  --private FILE       private nodelist, stored as FDNET.PVT (may repeat)\n"
          "  --points FILE        Boss-format point list, stored as FDPOINT.PVT (may repeat)\n"
          "  --nodes FILE         nodes kept as FDNODE.FDA records, one a line:\n"
          "                       address|system|location|sysop|phone|baud|flags|cost\n"
-         "  --phone FILE         DIAL and COST sections of a control file -> PHONE.FDX/.FDA\n"
-         "  --extension EXT      extension of the stored NODELIST.<EXT> (default: the input's)\n"
+         "  --phone FILE         the mailer's control file: DIAL and COST -> PHONE.FDX/.FDA\n"
+         "  --extension EXT      extension of the stored NODELIST.<EXT> (default: the list's;\n"
+         "                       after --diff, the new day number)\n"
          "  --setup              also write DIR/SETUP.FD pointing at DIR (needs --home)\n"
          "  --home Z:N/F         the system's own address for SETUP.FD\n"
          "  --country N          own country code (default 0: no dial strings)\n"
@@ -76,6 +79,9 @@ bool parseOptions(const std::vector<std::string>& args, CompileOptions& o, std::
         error = "-o needs a folder";
         return false;
       }
+    } else if (arg == "--diff") {
+      if (!value(v)) return false;
+      o.diffs.push_back(v);
     } else if (arg == "--private") {
       if (!value(v)) return false;
       o.privateLists.push_back(v);

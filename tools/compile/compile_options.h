@@ -10,6 +10,7 @@ namespace compile {
 
 struct CompileOptions {
   std::string nodelist;
+  std::vector<std::string> diffs;  // applied in this order
   std::string outputDir;
   std::vector<std::string> privateLists;
   std::vector<std::string> pointLists;

@@ -13,8 +13,10 @@
 #include "compile_options.h"
 #include "diagnostics.h"
 #include "index_file.h"
+#include "input_file.h"
 #include "list_parser.h"
 #include "node_data_file.h"
+#include "nodediff.h"
 #include "output_folder.h"
 #include "phone_table.h"
 #include "setup_file.h"
@@ -36,33 +38,6 @@ constexpr uint32_t kStoragePointList = 32;
 constexpr std::size_t kProgressThreshold = 1 << 20;
 
 uint32_t recordRef(uint32_t storage, uint32_t offset) { return (storage << 24) | offset; }
-
-bool readWholeFile(const std::string& path, std::string& bytes, std::string& error) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    error = "cannot read " + path + ": it is a folder";
-    return false;
-  }
-  // A device or pipe may never end (/dev/zero); lists are files.
-  auto status = std::filesystem::status(path, ec);
-  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    error = "cannot read " + path + ": not a regular file";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + path;
-    return false;
-  }
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) {
-    error = "cannot read " + path;
-    return false;
-  }
-  bytes = std::move(s).str();
-  return true;
-}
 
 class Progress {
  public:
@@ -115,7 +90,9 @@ class Compiler {
       : o_(options), out_(out), diagnostics_(err) {}
 
   int run() {
-    if (!checkExtension() || !checkSetupPath()) return kExitOptions;
+    if ((!o_.extension.empty() && !checkExtension()) || !checkSetupPath()) return kExitOptions;
+    if (!readNodelist()) return kExitInput;
+    if (o_.extension.empty() && !checkExtension()) return kExitOptions;
     if (!readLists() || !readNodeData() || !readPhoneTable()) return kExitInput;
     if (nodes_.empty()) {
       diagnostics_.error("no entry of " + o_.nodelist + " could be indexed");
@@ -137,7 +114,7 @@ class Compiler {
     std::string ext = o_.extension;
     bool fromInput = ext.empty();
     if (fromInput) {
-      ext = std::filesystem::path(o_.nodelist).extension().string();
+      ext = std::filesystem::path(nodelistName_).extension().string();
       if (!ext.empty()) ext.erase(0, 1);
       if (ext.empty()) ext = "000";
     }
@@ -148,7 +125,7 @@ class Compiler {
     }
     if (ok && (ext == "FDX")) ok = false;
     if (!ok) {
-      diagnostics_.error(fromInput ? "the extension of " + o_.nodelist +
+      diagnostics_.error(fromInput ? "the extension of " + nodelistName_ +
                                          " cannot name NODELIST.<ext> (1 to 3 letters or digits,"
                                          " not FDX); give one with --extension"
                                    : "--extension needs 1 to 3 letters or digits, not FDX");
@@ -233,13 +210,55 @@ class Compiler {
     if (!t.empty() && t.back() != '\n') stored += "\r\n";
   }
 
-  bool readLists() {
+  // The nodelist, with every difference file applied to it, as it will be stored.
+  bool readNodelist() {
     std::string error;
-    if (!readWholeFile(o_.nodelist, nodelistText_, error)) {
+    InputText list;
+    if (!readInput(o_.nodelist, InputKind::Nodelist, list, diagnostics_, error)) {
       diagnostics_.error(error);
       return false;
     }
-    parseInto(o_.nodelist, nodelistText_, 0, kStorageNodelist, true);
+    if (looksLikeNodediff(list.bytes)) {
+      diagnostics_.error(list.path +
+                         (list.fromArchive ? " (" + compile::quoted(list.name) + ")" : "") +
+                         " is a difference file (NODEDIFF), not a nodelist: give it with --diff,"
+                         " beside the list it updates");
+      return false;
+    }
+    if (list.path != o_.nodelist && !o_.quiet) {
+      out_ << "Newest list in " << o_.nodelist << ": " << list.path << "\n";
+    }
+    nodelistName_ = list.name;
+    nodelistText_ = std::move(list.bytes);
+    for (const std::string& file : o_.diffs) {
+      InputText diff;
+      if (!readInput(file, InputKind::Nodediff, diff, diagnostics_, error)) {
+        diagnostics_.error(error);
+        return false;
+      }
+      std::string updated;
+      if (!applyNodediff(nodelistText_, diff.bytes, updated, error)) {
+        diagnostics_.error(file +
+                           (diff.fromArchive ? " (" + compile::quoted(diff.name) + ")" : "") +
+                           ": " + error);
+        return false;
+      }
+      nodelistText_ = std::move(updated);
+      auto day = dayNumberOf(firstLine(nodelistText_));
+      if (!day && o_.extension.empty()) {
+        diagnostics_.error(file +
+                           ": the updated list's first line names no day number; give"
+                           " the extension with --extension");
+        return false;
+      }
+      nodelistName_ = "NODELIST." + day.value_or(o_.extension);
+    }
+    return true;
+  }
+
+  bool readLists() {
+    std::string error;
+    parseInto(nodelistName_, nodelistText_, 0, kStorageNodelist, true);
 
     struct Kind {
       const std::vector<std::string>& files;
@@ -250,16 +269,18 @@ class Compiler {
                     {o_.pointLists, pointListText_, kStoragePointList}};
     for (Kind& k : kinds) {
       for (const std::string& file : k.files) {
-        std::string text;
-        if (!readWholeFile(file, text, error)) {
+        InputText input;
+        if (!readInput(file, InputKind::List, input, diagnostics_, error)) {
           diagnostics_.error(error);
           return false;
         }
+        const std::string& text = input.bytes;
         std::size_t base = k.stored.size();
         appendList(k.stored, text);
         // Past 24 bits every line of this list is refused by the parser anyway.
         auto base32 = static_cast<uint32_t>(std::min<std::size_t>(base, kMaxRecordOffset + 1));
-        parseInto(file, k.stored.substr(base), base32, k.storage, false);
+        parseInto(input.fromArchive ? input.name : file, k.stored.substr(base), base32, k.storage,
+                  false);
       }
     }
     return true;
@@ -268,7 +289,7 @@ class Compiler {
   bool readNodeData() {
     if (o_.nodesFile.empty()) return true;
     std::string text, error;
-    if (!readWholeFile(o_.nodesFile, text, error)) {
+    if (!readPlainFile(o_.nodesFile, text, error)) {
       diagnostics_.error(error);
       return false;
     }
@@ -315,7 +336,7 @@ class Compiler {
       return true;
     }
     std::string text, error;
-    if (!readWholeFile(o_.phoneFile, text, error)) {
+    if (!readPlainFile(o_.phoneFile, text, error)) {
       diagnostics_.error(error);
       return false;
     }
@@ -580,6 +601,7 @@ class Compiler {
   std::filesystem::path target_;
   std::string setupPath_;
   std::vector<std::string> sources_;
+  std::string nodelistName_;  // as messages name it; its extension is the stored one's
   std::string nodelistText_, netListText_, pointListText_;
   std::vector<IndexedNode> nodes_;
   std::unordered_map<uint64_t, std::size_t> byAddress_;

@@ -9,15 +9,14 @@ namespace compile {
 
 // Input text echoed in a message: quoted, cut to a screenful and with control bytes shown
 // as "?", so a binary or runaway line cannot flood or drive the terminal.
-inline std::string quoted(std::string_view text) {
-  constexpr std::size_t kShown = 40;
+inline std::string quoted(std::string_view text, std::size_t shown = 40) {
   std::string out = "\"";
-  for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
+  for (std::size_t i = 0; i < text.size() && i < shown; ++i) {
     auto c = static_cast<unsigned char>(text[i]);
     out += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
   }
   out += '"';
-  if (text.size() > kShown) out += "...";
+  if (text.size() > shown) out += "...";
   return out;
 }
 

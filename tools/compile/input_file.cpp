@@ -1,0 +1,315 @@
+#include "input_file.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "nodediff.h"
+#include "platform/ascii_case.h"
+
+namespace compile {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Enough for any list's first line.
+constexpr std::size_t kStartBytes = 4096;
+constexpr std::size_t kChunk = 1 << 16;
+
+struct ArchiveFree {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+using ArchivePtr = std::unique_ptr<archive, ArchiveFree>;
+
+bool startsWith(std::string_view bytes, std::string_view magic, std::size_t at = 0) {
+  return bytes.size() >= at + magic.size() && bytes.substr(at, magic.size()) == magic;
+}
+
+std::string libraryError(archive* a) {
+  const char* text = archive_error_string(a);
+  constexpr std::size_t kShown = 160;
+  return text ? compile::quoted(text, kShown) : "no reason given";
+}
+
+std::string baseName(std::string_view stored) {
+  auto slash = stored.find_last_of("/\\");
+  return std::string(slash == std::string_view::npos ? stored : stored.substr(slash + 1));
+}
+
+// NODELIST.nnn or NODEDIFF.nnn in any case.
+bool namedLike(std::string_view name, std::string_view stem) {
+  if (name.size() != stem.size() + 4 || !platform::equalNoCase(name.substr(0, stem.size()), stem) ||
+      name[stem.size()] != '.') {
+    return false;
+  }
+  return std::all_of(name.end() - 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+ArchivePtr openZip(std::string_view bytes, std::string& error) {
+  ArchivePtr a(archive_read_new());
+  if (!a) {
+    error = "no memory to read it";
+    return nullptr;
+  }
+  archive_read_support_format_zip(a.get());
+  if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
+    error = "damaged ZIP archive: " + libraryError(a.get());
+    return nullptr;
+  }
+  return a;
+}
+
+}  // namespace
+
+bool readPlainFile(const std::string& path, std::string& bytes, std::string& error,
+                   std::size_t limit) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    error = "cannot read " + path + ": it is a folder";
+    return false;
+  }
+  // A device or pipe may never end (/dev/zero); lists are files.
+  auto status = fs::status(path, ec);
+  if (!ec && fs::exists(status) && !fs::is_regular_file(status)) {
+    error = "cannot read " + path + ": not a regular file";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open " + path;
+    return false;
+  }
+  if (limit != std::string::npos) {
+    bytes.resize(limit);
+    in.read(bytes.data(), static_cast<std::streamsize>(limit));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+  } else {
+    std::ostringstream s;
+    s << in.rdbuf();
+    bytes = std::move(s).str();
+  }
+  if (in.bad()) {
+    error = "cannot read " + path;
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+const char* wanted(InputKind kind) {
+  switch (kind) {
+    case InputKind::Nodelist:
+      return "NODELIST";
+    case InputKind::Nodediff:
+      return "NODEDIFF";
+    default:
+      return nullptr;
+  }
+}
+
+// The text of a file or of the archive it is; name is the member's for an archive.
+bool readContent(const std::string& path, InputKind kind, bool startOnly, InputText& input,
+                 std::string& error) {
+  std::string bytes;
+  if (!readPlainFile(path, bytes, error, startOnly ? kStartBytes : std::string::npos)) {
+    return false;
+  }
+  input.path = path;
+  input.name = fs::path(path).filename().string();
+  input.fromArchive = false;
+  auto format = archiveFormatOf(bytes);
+  if (!format) {
+    input.bytes = std::move(bytes);
+    return true;
+  }
+  if (*format != "ZIP") {
+    error = path + ": " + std::string(*format) +
+            " archives are not read, only ZIP: unpack it, or pack the list as ZIP";
+    return false;
+  }
+  // The central directory is at the end: a start-only read needs the whole archive.
+  if (startOnly && !readPlainFile(path, bytes, error)) return false;
+  std::string member, memberName, why;
+  if (!readArchiveMember(bytes, kind, member, memberName, why, startOnly)) {
+    error = path + ": " + why;
+    return false;
+  }
+  input.bytes = std::move(member);
+  input.name = memberName;
+  input.fromArchive = true;
+  return true;
+}
+
+struct Candidate {
+  std::string path;
+  uint32_t date = 0;
+  std::string day;
+  bool archive = false;
+};
+
+bool newestInFolder(const std::string& folder, InputText& input, Diagnostics& diagnostics,
+                    std::string& error) {
+  std::vector<Candidate> candidates;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec), end;
+  if (ec) {
+    error = "cannot read the folder " + folder + ": " + ec.message();
+    return false;
+  }
+  for (; it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.size() <= 9 || !platform::equalNoCase(name.substr(0, 9), "NODELIST.") ||
+        platform::equalNoCase(name.substr(9), "FDX") || !it->is_regular_file(ec)) {
+      continue;
+    }
+    InputText start;
+    std::string why;
+    if (!readContent(it->path().string(), InputKind::Nodelist, true, start, why)) {
+      diagnostics.warning(why + "; left out of the choice of the newest list");
+      continue;
+    }
+    std::string_view first = firstLine(start.bytes);
+    auto date = dateOf(first);
+    if (!date) continue;
+    candidates.push_back(
+        {it->path().string(), *date, dayNumberOf(first).value_or(""), start.fromArchive});
+  }
+  if (ec) {
+    error = "cannot read the folder " + folder + ": " + ec.message();
+    return false;
+  }
+  if (candidates.empty()) {
+    error = folder + " holds no NODELIST.* whose first line names a date";
+    return false;
+  }
+  // Latest date; of the same list, the plain file needs no inflating.
+  auto best = std::min_element(candidates.begin(), candidates.end(),
+                               [](const Candidate& a, const Candidate& b) {
+                                 if (a.date != b.date) return a.date > b.date;
+                                 if (a.archive != b.archive) return !a.archive;
+                                 return a.path < b.path;
+                               });
+  return readContent(best->path, InputKind::Nodelist, false, input, error);
+}
+
+}  // namespace
+
+std::optional<std::string_view> archiveFormatOf(std::string_view b) {
+  if (startsWith(b, "PK\x03\x04") || startsWith(b, "PK\x05\x06") || startsWith(b, "PK\x07\x08")) {
+    return "ZIP";
+  }
+  if (startsWith(b, "\x60\xEA")) return "ARJ";
+  if (b.size() >= 7 && b[2] == '-' && b[3] == 'l' && (b[4] == 'h' || b[4] == 'z') && b[6] == '-') {
+    return "LHA";
+  }
+  if (startsWith(b, "Rar!\x1A\x07")) return "RAR";
+  if (startsWith(b, "7z\xBC\xAF\x27\x1C")) return "7-Zip";
+  if (startsWith(b, "\x1F\x8B")) return "gzip";
+  // ARC: a 0x1A mark, a method byte and a 13-byte name; a list never starts with 0x1A.
+  if (b.size() >= 29 && b[0] == '\x1A' && b[1] >= 1 && b[1] <= 20) return "ARC";
+  return std::nullopt;
+}
+
+bool readArchiveMember(std::string_view bytes, InputKind kind, std::string& member,
+                       std::string& memberName, std::string& error, bool startOnly,
+                       std::size_t limit) {
+  // First the names, then the one member: the archive is in memory, so two passes are cheap.
+  ArchivePtr a = openZip(bytes, error);
+  if (!a) return false;
+  std::vector<std::string> files, fitting;
+  std::size_t fitIndex = 0, onlyIndex = 0, index = 0;
+  archive_entry* entry = nullptr;
+  int r;
+  for (; (r = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK; ++index) {
+    if (archive_entry_filetype(entry) != AE_IFREG) continue;
+    const char* stored = archive_entry_pathname(entry);
+    std::string name = baseName(stored ? stored : "");
+    files.push_back(name);
+    onlyIndex = index;
+    const char* stem = wanted(kind);
+    if (stem && namedLike(name, stem)) {
+      fitting.push_back(name);
+      fitIndex = index;
+    }
+  }
+  if (r != ARCHIVE_EOF) {
+    error = "damaged ZIP archive: " + libraryError(a.get());
+    return false;
+  }
+  std::size_t target;
+  if (fitting.size() == 1) {
+    target = fitIndex;
+  } else if (fitting.size() > 1) {
+    error = "holds " + std::to_string(fitting.size()) + " files named " + wanted(kind) + ".nnn (" +
+            compile::quoted(fitting[0]) + ", " + compile::quoted(fitting[1]) +
+            "...); unpack the one you mean";
+    return false;
+  } else if (files.size() == 1) {
+    target = onlyIndex;
+  } else {
+    error = files.empty()
+                ? std::string("holds no file")
+                : "holds " + std::to_string(files.size()) + " files and " +
+                      (wanted(kind) ? std::string("none is named ") + wanted(kind) + ".nnn"
+                                    : std::string("the list is not the only one")) +
+                      "; unpack the one you mean";
+    return false;
+  }
+
+  a = openZip(bytes, error);
+  if (!a) return false;
+  for (index = 0; index <= target; ++index) {
+    if (archive_read_next_header(a.get(), &entry) != ARCHIVE_OK) {
+      error = "damaged ZIP archive: " + libraryError(a.get());
+      return false;
+    }
+  }
+  const char* stored = archive_entry_pathname(entry);
+  memberName = baseName(stored ? stored : "");
+  if (!startOnly && archive_entry_size_is_set(entry) &&
+      static_cast<uint64_t>(archive_entry_size(entry)) > limit) {
+    error = compile::quoted(memberName) + " inflates beyond " + std::to_string(limit >> 20) + " MB";
+    return false;
+  }
+  std::string out;
+  if (!startOnly && archive_entry_size_is_set(entry)) {
+    out.reserve(static_cast<std::size_t>(archive_entry_size(entry)));
+  }
+  std::size_t want = startOnly ? kStartBytes : limit;
+  while (out.size() < want || !startOnly) {
+    std::size_t have = out.size();
+    out.resize(have + kChunk);
+    la_ssize_t n = archive_read_data(a.get(), out.data() + have, kChunk);
+    if (n < 0) {
+      error = "damaged ZIP archive: " + compile::quoted(memberName) + ": " + libraryError(a.get());
+      return false;
+    }
+    out.resize(have + static_cast<std::size_t>(n));
+    if (n == 0) break;
+    if (!startOnly && out.size() > limit) {
+      error =
+          compile::quoted(memberName) + " inflates beyond " + std::to_string(limit >> 20) + " MB";
+      return false;
+    }
+  }
+  member = std::move(out);
+  return true;
+}
+
+bool readInput(const std::string& path, InputKind kind, InputText& input, Diagnostics& diagnostics,
+               std::string& error) {
+  std::error_code ec;
+  if (kind == InputKind::Nodelist && fs::is_directory(path, ec)) {
+    return newestInFolder(path, input, diagnostics, error);
+  }
+  return readContent(path, kind, false, input, error);
+}
+
+}  // namespace compile

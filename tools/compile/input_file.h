@@ -1,0 +1,50 @@
+#pragma once
+// Reads an input of the compiler into memory: a plain file, a ZIP archive (recognised by
+// its content, whatever its name: NODELIST.Z03, NODEDIFF.A10), or for the nodelist a
+// folder, which means the newest list in it. Archive members are only ever read into
+// memory, never written out under the names they carry.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "diagnostics.h"
+
+namespace compile {
+
+enum class InputKind {
+  Nodelist,  // a member named NODELIST.nnn, or the only one
+  Nodediff,  // a member named NODEDIFF.nnn, or the only one
+  List,      // a private or point list: the only member
+};
+
+// A member that inflates beyond this is refused: no list comes near it.
+constexpr std::size_t kMaxMemberSize = std::size_t{64} << 20;
+
+struct InputText {
+  std::string bytes;
+  std::string name;  // of the file, or of the archive member, for messages and NODELIST.<ext>
+  std::string path;  // the file read, which for a folder is the list chosen in it
+  bool fromArchive = false;
+};
+
+// "ZIP" for an archive that is read; the name of an archive format that is not (ARC, ARJ,
+// LHA, ...); nullopt for anything else.
+std::optional<std::string_view> archiveFormatOf(std::string_view bytes);
+
+// The member of a ZIP archive held in memory that fits kind; with startOnly, at most its
+// first few kilobytes. False with error set (without the archive's name) when the archive
+// is damaged, no member or several fit, or the member inflates beyond limit.
+bool readArchiveMember(std::string_view archive, InputKind kind, std::string& member,
+                       std::string& memberName, std::string& error, bool startOnly = false,
+                       std::size_t limit = kMaxMemberSize);
+
+// A file as it is, or at most its first limit bytes. Folders, devices and pipes are refused.
+bool readPlainFile(const std::string& path, std::string& bytes, std::string& error,
+                   std::size_t limit = std::string::npos);
+
+// False with error set (naming the input) when it cannot be read or used.
+bool readInput(const std::string& path, InputKind kind, InputText& input, Diagnostics& diagnostics,
+               std::string& error);
+
+}  // namespace compile

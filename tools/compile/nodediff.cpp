@@ -1,0 +1,250 @@
+#include "nodediff.h"
+
+#include <array>
+#include <vector>
+
+#include "diagnostics.h"
+#include "platform/ascii_case.h"
+
+namespace compile {
+namespace {
+
+constexpr char kEndOfFile = '\x1A';
+constexpr uint16_t kCrcPolynomial = 0x1021;
+constexpr std::size_t kCountDigits = 9;
+
+constexpr std::array<uint16_t, 256> crcTable() {
+  std::array<uint16_t, 256> table{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    auto crc = static_cast<uint16_t>(byte << 8);
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ kCrcPolynomial : crc << 1);
+    }
+    table[byte] = crc;
+  }
+  return table;
+}
+constexpr std::array<uint16_t, 256> kCrcTable = crcTable();
+
+std::string_view beforeEndOfFile(std::string_view text) {
+  auto eof = text.find(kEndOfFile);
+  return eof == std::string_view::npos ? text : text.substr(0, eof);
+}
+
+// Lines without their ends, one after the other.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : text_(beforeEndOfFile(text)) {}
+  bool next(std::string_view& line) {
+    if (at_ >= text_.size()) return false;
+    auto lf = text_.find('\n', at_);
+    std::size_t end = lf == std::string_view::npos ? text_.size() : lf;
+    line = text_.substr(at_, end - at_);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    at_ = lf == std::string_view::npos ? text_.size() : lf + 1;
+    ++number_;
+    return true;
+  }
+  int number() const { return number_; }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+  int number_ = 0;
+};
+
+struct Command {
+  char op = 0;
+  uint32_t count = 0;
+};
+
+std::optional<Command> commandOf(std::string_view line) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  if (line.empty()) return std::nullopt;
+  Command c;
+  c.op = platform::asciiUpper(line[0]);
+  if (c.op != 'A' && c.op != 'C' && c.op != 'D') return std::nullopt;
+  line.remove_prefix(1);
+  while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+  if (line.empty() || line.size() > kCountDigits) return std::nullopt;
+  for (char ch : line) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    c.count = c.count * 10 + static_cast<uint32_t>(ch - '0');
+  }
+  return c;
+}
+
+std::string dayOrText(std::string_view line) {
+  auto day = dayNumberOf(line);
+  return day ? "day " + *day : quoted(line);
+}
+
+// The number after the last ":" of a first line.
+std::optional<uint32_t> namedCrc(std::string_view line) {
+  auto colon = line.rfind(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::string_view digits = line.substr(colon + 1);
+  while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+  while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t'))
+    digits.remove_suffix(1);
+  if (digits.empty() || digits.size() > 5) return std::nullopt;
+  uint32_t v = 0;
+  for (char ch : digits) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    v = v * 10 + static_cast<uint32_t>(ch - '0');
+  }
+  return v;
+}
+
+}  // namespace
+
+uint16_t nodelistCrc(std::string_view bytes) {
+  uint16_t crc = 0;
+  for (char ch : bytes) {
+    crc = static_cast<uint16_t>((crc << 8) ^ kCrcTable[((crc >> 8) ^ static_cast<uint8_t>(ch))]);
+  }
+  return crc;
+}
+
+std::string_view firstLine(std::string_view text) {
+  LineReader reader(text);
+  std::string_view line;
+  return reader.next(line) ? line : std::string_view{};
+}
+
+std::optional<std::string> dayNumberOf(std::string_view line) {
+  constexpr std::string_view kDay = "day number";
+  for (std::size_t at = 0; at + kDay.size() <= line.size(); ++at) {
+    if (!platform::equalNoCase(line.substr(at, kDay.size()), kDay)) continue;
+    std::size_t d = at + kDay.size();
+    while (d < line.size() && line[d] == ' ') ++d;
+    std::size_t end = d;
+    while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+    if (end - d == 0 || end - d > 3) return std::nullopt;
+    std::string day(line.substr(d, end - d));
+    return std::string(3 - day.size(), '0') + day;
+  }
+  return std::nullopt;
+}
+
+std::optional<uint32_t> dateOf(std::string_view line) {
+  static constexpr std::string_view kMonths[] = {"January",   "February", "March",    "April",
+                                                 "May",       "June",     "July",     "August",
+                                                 "September", "October",  "November", "December"};
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    for (uint32_t m = 0; m < 12; ++m) {
+      std::string_view name = kMonths[m];
+      if (line.size() - at < name.size() ||
+          !platform::equalNoCase(line.substr(at, name.size()), name)) {
+        continue;
+      }
+      // "December 27, 1996"
+      std::size_t p = at + name.size();
+      auto number = [&](std::size_t maxDigits, uint32_t& v) {
+        std::size_t start = p;
+        v = 0;
+        while (p < line.size() && p - start < maxDigits && line[p] >= '0' && line[p] <= '9') {
+          v = v * 10 + static_cast<uint32_t>(line[p++] - '0');
+        }
+        return p > start;
+      };
+      uint32_t day = 0, year = 0;
+      if (p >= line.size() || line[p] != ' ') continue;
+      ++p;
+      if (!number(2, day) || day < 1 || day > 31) continue;
+      if (p < line.size() && line[p] == ',') ++p;
+      while (p < line.size() && line[p] == ' ') ++p;
+      if (!number(4, year) || year < 1980) continue;
+      return year * 10000 + (m + 1) * 100 + day;
+    }
+  }
+  return std::nullopt;
+}
+
+bool looksLikeNodediff(std::string_view text) {
+  LineReader reader(text);
+  std::string_view line;
+  if (!reader.next(line) || line.empty() || line[0] != ';') return false;
+  return reader.next(line) && commandOf(line).has_value();
+}
+
+bool applyNodediff(std::string_view list, std::string_view diff, std::string& updated,
+                   std::string& error) {
+  std::vector<std::string_view> old;
+  {
+    LineReader reader(list);
+    std::string_view line;
+    while (reader.next(line)) old.push_back(line);
+  }
+  LineReader reader(diff);
+  std::string_view line;
+  if (!reader.next(line)) {
+    error = "it is empty";
+    return false;
+  }
+  std::string_view listFirst = old.empty() ? std::string_view{} : old[0];
+  if (line != listFirst) {
+    error = "it updates the list of " + dayOrText(line) + ", not this one of " +
+            dayOrText(listFirst) + " (the first lines differ)";
+    return false;
+  }
+  std::string out;
+  out.reserve(list.size() + diff.size());
+  std::size_t used = 0;  // old lines copied or deleted so far
+  while (reader.next(line)) {
+    int at = reader.number();
+    auto command = commandOf(line);
+    if (!command) {
+      error = "line " + std::to_string(at) + ": " + quoted(line) +
+              " is not a command (A, C or D and a count)";
+      return false;
+    }
+    if (command->op == 'A') {
+      for (uint32_t i = 0; i < command->count; ++i) {
+        if (!reader.next(line)) {
+          error = "line " + std::to_string(at) + ": A" + std::to_string(command->count) +
+                  " adds more lines than follow it (the file ends after " + std::to_string(i) + ")";
+          return false;
+        }
+        out.append(line);
+        out.append("\r\n");
+      }
+      continue;
+    }
+    if (command->count > old.size() - used) {
+      error = "line " + std::to_string(at) + ": " + command->op + std::to_string(command->count) +
+              " runs past the end of the old list (" + std::to_string(old.size() - used) +
+              " of its " + std::to_string(old.size()) + " lines are left)";
+      return false;
+    }
+    if (command->op == 'C') {
+      for (std::size_t i = used; i < used + command->count; ++i) {
+        out.append(old[i]);
+        out.append("\r\n");
+      }
+    }
+    used += command->count;
+  }
+  auto firstEnd = out.find("\r\n");
+  if (firstEnd == std::string::npos) {
+    error = "the updated list is empty";
+    return false;
+  }
+  std::string_view newFirst = std::string_view(out).substr(0, firstEnd);
+  auto named = namedCrc(newFirst);
+  if (!named) {
+    error = "the updated list's first line names no CRC: " + quoted(newFirst);
+    return false;
+  }
+  uint16_t crc = nodelistCrc(std::string_view(out).substr(firstEnd + 2));
+  if (crc != *named) {
+    error = "the updated list's CRC is " + std::to_string(crc) + ", but its first line names " +
+            std::to_string(*named) + ": the difference file is damaged or incomplete";
+    return false;
+  }
+  out += kEndOfFile;
+  updated = std::move(out);
+  return true;
+}
+
+}  // namespace compile

@@ -1,0 +1,44 @@
+#pragma once
+// A weekly nodelist arrives as last week's list and a difference file (NODEDIFF.nnn):
+//
+//   ;A FidoNet Nodelist for Friday, December 20, 1996 -- Day number 355 : 41433
+//   D1                    the first line is the first line of the list it applies to;
+//   A1                    then commands: An adds the n lines that follow, Cn copies n
+//   ;A FidoNet Nodelist for Friday, December 27, 1996 -- Day number 362 : 21696
+//   C40                   lines of the old list, Dn deletes n; the old list is read
+//   D2                    from its first line on
+//   A1
+//   ,12,New_System,Town,Sy_Op,1-555-0112,9600,CM
+//
+// The updated list's first line ends in ": <crc>", the CRC-16 (polynomial 0x1021, start 0)
+// of every byte after that line, with CRLF line ends and without the end-of-file mark.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace compile {
+
+uint16_t nodelistCrc(std::string_view bytes);
+
+// The first line of a list or difference file, without its line end; the text stops at
+// an end-of-file mark.
+std::string_view firstLine(std::string_view text);
+
+// The three digits after "Day number" in a first line.
+std::optional<std::string> dayNumberOf(std::string_view firstLine);
+
+// The date a first line names ("December 27, 1996") as yyyymmdd.
+std::optional<uint32_t> dateOf(std::string_view firstLine);
+
+// A difference file: a first line like a list's, then an A, C or D command.
+bool looksLikeNodediff(std::string_view text);
+
+// Applies diff to list. The result has CRLF line ends and a final 0x1A. False with error
+// set (what is wrong, with the difference file's line number where there is one) when the
+// diff belongs to another list, a command is bad or runs past either file, or the result's
+// CRC is not the one its first line names.
+bool applyNodediff(std::string_view list, std::string_view diff, std::string& updated,
+                   std::string& error);
+
+}  // namespace compile
