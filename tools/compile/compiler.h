@@ -1,14 +1,17 @@
 #pragma once
 // tessary-compile: builds a nodelist database from a FidoNet nodelist.
 //
-//   tessary-compile [options] NODELIST
+//   tessary-compile [options] NODELIST     (a list, a ZIP archive of one, or a folder: its
+//                                           newest list)
 //     -o DIR                 output folder (created; written to a new folder beside it and
 //                            renamed into place when complete)
+//     --diff FILE            NODEDIFF applied to NODELIST first (may repeat; nodediff.h)
 //     --private FILE         private nodelist -> FDNET.PVT (may repeat)
 //     --points FILE          Boss-format point list -> FDPOINT.PVT (may repeat)
 //     --nodes FILE           nodes kept as FDNODE.FDA records (format in node_data_file.h)
-//     --phone FILE           DIAL/COST sections of a control file -> PHONE.FDX/PHONE.FDA
+//     --phone FILE           the mailer's control file: DIAL/COST -> PHONE.FDX/PHONE.FDA
 //                            (format in phone_table.h)
+// The formats are described with examples in README.md beside this file.
 //     --extension EXT        extension of the copied NODELIST.<EXT> (default: the input's)
 //     --setup --home Z:N/F   also write DIR/SETUP.FD pointing at DIR
 //     --country N  --layout 0|1  --page-entries N (1..32)  --quiet  --help
