@@ -1,26 +1,111 @@
 // Compiling the 1996 world nodelist (about 33,700 entries) from the text to the finished
-// database folder, files written and renamed into place.
+// database folder, files written and renamed into place: from the plain list, from a ZIP of
+// it, and with a difference file applied to it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <vector>
 
+#include "../tests/support/zip_writer.h"
 #include "compiler.h"
+#include "nodediff.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
 const char* const kWorldNodelist = "/work/shared/data/nodelist-1996-362.txt";
 
-void compileWorldNodelist(benchmark::State& state, std::vector<std::string> extra) {
-  namespace fs = std::filesystem;
-  if (!fs::exists(kWorldNodelist)) {
-    state.SkipWithError("the 1996 nodelist is not here");
+// The inputs made from the world list once, in a folder of their own.
+struct Inputs {
+  fs::path folder;
+  std::string zip, diffList, diff;
+  std::string error;
+
+  Inputs() {
+    std::ifstream in(kWorldNodelist, std::ios::binary);
+    if (!in) {
+      error = "the 1996 nodelist is not here";
+      return;
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    const std::string list = s.str();
+    folder = fs::temp_directory_path() / "tessary-compile-bench-inputs";
+    fs::create_directories(folder);
+    zip = (folder / "NODELIST.Z62").string();
+    std::ofstream(zip, std::ios::binary) << testzip::zipOf({{"NODELIST.362", list}});
+    diffList = (folder / "NODELIST.355").string();
+    diff = (folder / "NODEDIFF.362").string();
+    makeDiff(list);
+  }
+  ~Inputs() {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+
+  // Last week's list is this week's with a handful of lines changed back and one taken
+  // out, so the difference file turns it into the world list again.
+  void makeDiff(const std::string& list) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < list.size()) {
+      auto end = list.find("\r\n", at);
+      if (end == std::string::npos) end = list.size();
+      lines.push_back(list.substr(at, end - at));
+      at = end + 2;
+    }
+    std::vector<std::string> old = lines;
+    const std::size_t changed[] = {100, 5000, 12000, 20000, 27000, 33000};
+    for (std::size_t i : changed) old[i] += ",OLD";
+    old.erase(old.begin() + 30000);
+    std::string body;
+    for (std::size_t i = 1; i < old.size(); ++i) body += old[i] + "\r\n";
+    old[0] = ";A FidoNet Nodelist for Friday, December 20, 1996 -- Day number 355 : " +
+             std::to_string(compile::nodelistCrc(body));
+    std::string oldText;
+    for (const auto& l : old) oldText += l + "\r\n";
+    std::ofstream(diffList, std::ios::binary) << oldText;
+
+    std::string d = old[0] + "\r\nD1\r\nA1\r\n" + lines[0] + "\r\n";
+    std::size_t next = 1;  // in the new list; the old one is the same up to line 30000
+    auto copyTo = [&](std::size_t upTo) {
+      if (upTo > next) d += "C" + std::to_string(upTo - next) + "\r\n";
+      next = upTo;
+    };
+    for (std::size_t i : changed) {
+      if (i > 30000) break;
+      copyTo(i);
+      d += "D1\r\nA1\r\n" + lines[i] + "\r\n";
+      ++next;
+    }
+    copyTo(30000);
+    d += "A1\r\n" + lines[30000] + "\r\n";
+    ++next;
+    // Past the removed line the old list is one line shorter.
+    copyTo(33000);
+    d += "D1\r\nA1\r\n" + lines[33000] + "\r\n";
+    ++next;
+    copyTo(lines.size());
+    std::ofstream(diff, std::ios::binary) << d;
+  }
+};
+
+const Inputs& inputs() {
+  static Inputs made;
+  return made;
+}
+
+void compileWorld(benchmark::State& state, std::vector<std::string> args) {
+  if (!inputs().error.empty()) {
+    state.SkipWithError(inputs().error.c_str());
     return;
   }
   fs::path out = fs::temp_directory_path() / "tessary-compile-bench";
-  std::vector<std::string> args{"tessary-compile", kWorldNodelist, "-o", out.string(),
-                                "--quiet",         "--country",    "1"};
-  args.insert(args.end(), extra.begin(), extra.end());
+  args.insert(args.begin(), "tessary-compile");
+  args.insert(args.end(), {"-o", out.string(), "--quiet", "--country", "1"});
   for (auto _ : state) {
     std::ostringstream o, e;
     int code = runCompiler(args, o, e);
@@ -35,13 +120,21 @@ void compileWorldNodelist(benchmark::State& state, std::vector<std::string> extr
   fs::remove_all(out, ec);
 }
 
-void BM_CompileWorldNodelist(benchmark::State& state) { compileWorldNodelist(state, {}); }
+void BM_CompileWorldNodelist(benchmark::State& state) { compileWorld(state, {kWorldNodelist}); }
+void BM_CompileWorldNodelistFromZip(benchmark::State& state) {
+  compileWorld(state, {inputs().zip});
+}
+void BM_CompileWorldNodelistWithDiff(benchmark::State& state) {
+  compileWorld(state, {inputs().diffList, "--diff", inputs().diff});
+}
 void BM_CompileWorldNodelistSmallPages(benchmark::State& state) {
-  compileWorldNodelist(state, {"--page-entries", "8"});
+  compileWorld(state, {kWorldNodelist, "--page-entries", "8"});
 }
 
 }  // namespace
 
 BENCHMARK(BM_CompileWorldNodelist)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileWorldNodelistFromZip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileWorldNodelistWithDiff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileWorldNodelistSmallPages)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
