@@ -36,7 +36,7 @@ struct Inputs {
     folder = fs::temp_directory_path() / "tessary-compile-bench-inputs";
     fs::create_directories(folder);
     zip = (folder / "NODELIST.Z62").string();
-    std::ofstream(zip, std::ios::binary) << testzip::zipOf({{"NODELIST.362", list}});
+    std::ofstream(zip, std::ios::binary) << test_zip::zipOf({{"NODELIST.362", list}});
     diffList = (folder / "NODELIST.355").string();
     diff = (folder / "NODEDIFF.362").string();
     makeDiff(list);

@@ -9,7 +9,7 @@
 namespace compile_test {
 namespace {
 
-using testzip::zipOf;
+using test_zip::zipOf;
 
 std::string listOf(const std::string& date, const std::string& day, const std::string& node) {
   std::string body = "Zone,2,Z,P,Zed_Zone,1,9600,\r\nHost,280,N,P,Hal_Host,1,9600,\r\n" + node;
@@ -81,10 +81,10 @@ TEST_F(CompileTest, ArchivesThatCannotBeUsedAreNamedWithTheReasonAndChangeNothin
   std::string member, name, error;
   for (bool deflate : {true, false}) {
     std::string big = zipOf({{"NODELIST.362", std::string(5000, 'a')}}, deflate);
-    EXPECT_FALSE(compile::readArchiveMember(big, compile::InputKind::Nodelist, member, name, error,
+    EXPECT_FALSE(compile::readArchiveMember(big, compile::InputKind::kNodelist, member, name, error,
                                             false, 4096));
     EXPECT_NE(error.find("\"NODELIST.362\" inflates beyond"), std::string::npos) << error;
-    EXPECT_TRUE(compile::readArchiveMember(big, compile::InputKind::Nodelist, member, name, error,
+    EXPECT_TRUE(compile::readArchiveMember(big, compile::InputKind::kNodelist, member, name, error,
                                            false, 5000))
         << error;
     EXPECT_EQ(member.size(), 5000u);

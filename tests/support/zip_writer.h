@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace testzip {
+namespace test_zip {
 
 using Members = std::vector<std::pair<std::string, std::string>>;  // stored name, bytes
 
@@ -40,4 +40,4 @@ inline std::string zipOf(const Members& members, bool deflate = true) {
   return out;
 }
 
-}  // namespace testzip
+}  // namespace test_zip

@@ -214,7 +214,7 @@ class Compiler {
   bool readNodelist() {
     std::string error;
     InputText list;
-    if (!readInput(o_.nodelist, InputKind::Nodelist, list, diagnostics_, error)) {
+    if (!readInput(o_.nodelist, InputKind::kNodelist, list, diagnostics_, error)) {
       diagnostics_.error(error);
       return false;
     }
@@ -232,7 +232,7 @@ class Compiler {
     nodelistText_ = std::move(list.bytes);
     for (const std::string& file : o_.diffs) {
       InputText diff;
-      if (!readInput(file, InputKind::Nodediff, diff, diagnostics_, error)) {
+      if (!readInput(file, InputKind::kNodediff, diff, diagnostics_, error)) {
         diagnostics_.error(error);
         return false;
       }
@@ -270,7 +270,7 @@ class Compiler {
     for (Kind& k : kinds) {
       for (const std::string& file : k.files) {
         InputText input;
-        if (!readInput(file, InputKind::List, input, diagnostics_, error)) {
+        if (!readInput(file, InputKind::kList, input, diagnostics_, error)) {
           diagnostics_.error(error);
           return false;
         }

@@ -105,9 +105,9 @@ namespace {
 
 const char* wanted(InputKind kind) {
   switch (kind) {
-    case InputKind::Nodelist:
+    case InputKind::kNodelist:
       return "NODELIST";
-    case InputKind::Nodediff:
+    case InputKind::kNodediff:
       return "NODEDIFF";
     default:
       return nullptr;
@@ -171,7 +171,7 @@ bool newestInFolder(const std::string& folder, InputText& input, Diagnostics& di
     }
     InputText start;
     std::string why;
-    if (!readContent(it->path().string(), InputKind::Nodelist, true, start, why)) {
+    if (!readContent(it->path().string(), InputKind::kNodelist, true, start, why)) {
       diagnostics.warning(why + "; left out of the choice of the newest list");
       continue;
     }
@@ -196,7 +196,7 @@ bool newestInFolder(const std::string& folder, InputText& input, Diagnostics& di
                                  if (a.archive != b.archive) return !a.archive;
                                  return a.path < b.path;
                                });
-  return readContent(best->path, InputKind::Nodelist, false, input, error);
+  return readContent(best->path, InputKind::kNodelist, false, input, error);
 }
 
 }  // namespace
@@ -306,7 +306,7 @@ bool readArchiveMember(std::string_view bytes, InputKind kind, std::string& memb
 bool readInput(const std::string& path, InputKind kind, InputText& input, Diagnostics& diagnostics,
                std::string& error) {
   std::error_code ec;
-  if (kind == InputKind::Nodelist && fs::is_directory(path, ec)) {
+  if (kind == InputKind::kNodelist && fs::is_directory(path, ec)) {
     return newestInFolder(path, input, diagnostics, error);
   }
   return readContent(path, kind, false, input, error);

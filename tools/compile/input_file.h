@@ -13,9 +13,9 @@
 namespace compile {
 
 enum class InputKind {
-  Nodelist,  // a member named NODELIST.nnn, or the only one
-  Nodediff,  // a member named NODEDIFF.nnn, or the only one
-  List,      // a private or point list: the only member
+  kNodelist,  // a member named NODELIST.nnn, or the only one
+  kNodediff,  // a member named NODEDIFF.nnn, or the only one
+  kList,      // a private or point list: the only member
 };
 
 // A member that inflates beyond this is refused: no list comes near it.
