@@ -48,6 +48,11 @@ TEST_F(CompileTest, ZipArchivesAreReadByContentAndTheMemberNamedLikeTheListIsTak
   // Without a diff the member's own day is kept.
   compile(read(list), {}, "nodelist.zip");
   EXPECT_EQ(read(path("db/NODELIST.362")), kList362);
+
+  // The member's name heads every message about its lines, so it cannot drive the terminal.
+  compile(zipOf({{"list\x1b[2J.362", kList362 + ",7,Short\r\n"}}), {}, "nodelist.zip");
+  EXPECT_NE(last_.err.find("list?[2J.362:5: 3 fields"), std::string::npos) << last_.err;
+  EXPECT_EQ(last_.err.find('\x1b'), std::string::npos);
 }
 
 TEST_F(CompileTest, ArchivesThatCannotBeUsedAreNamedWithTheReasonAndChangeNothing) {

@@ -37,9 +37,15 @@ std::string libraryError(archive* a) {
   return text ? compile::quoted(text, kShown) : "no reason given";
 }
 
+// The name a member is stored under, without its folders; it goes into every message about
+// the member's lines, so control bytes are shown as "?".
 std::string baseName(std::string_view stored) {
   auto slash = stored.find_last_of("/\\");
-  return std::string(slash == std::string_view::npos ? stored : stored.substr(slash + 1));
+  std::string name(slash == std::string_view::npos ? stored : stored.substr(slash + 1));
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return name;
 }
 
 // NODELIST.nnn or NODEDIFF.nnn in any case.
