@@ -4,8 +4,11 @@
 #include <random>
 #include <sstream>
 
+#include "../support/zip_writer.h"
+#include "input_file.h"
 #include "list_parser.h"
 #include "node_data_file.h"
+#include "nodediff.h"
 #include "phone_table.h"
 
 namespace compile {
@@ -63,6 +66,52 @@ TEST(GarbageInput, ParsersSkipWhatTheyCannotUseAndKeepOffsetsOnNameFields) {
   }
   // The noise must reach past the first checks now and then, or it tests nothing.
   EXPECT_GT(indexed, 0u);
+}
+
+TEST(GarbageInput, DamagedArchivesAndDiffsAreRefusedWithAReason) {
+  std::mt19937 rng(815);
+  auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  const std::string list = ";A list : 1\r\n" + noise(rng, 200);
+  const std::string zip = test_zip::zipOf({{"NODELIST.001", list}, {"README", "r"}});
+  ASSERT_FALSE(zip.empty());
+  constexpr std::size_t kLimit = 1 << 14;
+  int refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes = zip;
+    if (round % 3 == 0) {
+      bytes.resize(pick(bytes.size()));
+    } else {
+      for (std::size_t n = 1 + pick(8); n > 0; --n) bytes[pick(bytes.size())] ^= '\x55';
+    }
+    std::string member, name, error;
+    if (readArchiveMember(bytes, InputKind::kNodelist, member, name, error, round % 2 == 0,
+                          kLimit)) {
+      ASSERT_LE(member.size(), kLimit);
+    } else {
+      ASSERT_FALSE(error.empty());
+      ++refused;
+    }
+  }
+  EXPECT_GT(refused, 0);
+
+  static const char* const commands[] = {"A", "C", "D", "c", "X", "A "};
+  for (int round = 0; round < 300; ++round) {
+    std::string diff(firstLine(list));
+    diff += "\r\n";
+    for (std::size_t n = pick(12); n > 0; --n) {
+      diff += std::string(commands[pick(std::size(commands))]) + std::to_string(pick(40)) + "\r\n";
+      if (pick(3) == 0) diff += noise(rng, 1);
+    }
+    std::string updated = "untouched", error;
+    if (applyNodediff(list, diff, updated, error)) {
+      ASSERT_EQ(updated.back(), '\x1A');
+    } else {
+      ASSERT_FALSE(error.empty());
+      ASSERT_EQ(updated, "untouched");
+    }
+  }
 }
 
 TEST(GarbageInput, EchoedInputIsCutAndHasNoControlBytes) {

@@ -305,6 +305,7 @@ bool readArchiveMember(std::string_view bytes, InputKind kind, std::string& memb
       return false;
     }
   }
+  if (startOnly && out.size() > kStartBytes) out.resize(kStartBytes);
   member = std::move(out);
   return true;
 }
