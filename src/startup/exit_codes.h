@@ -8,6 +8,8 @@ inline constexpr int kExitNoMemory = 3;
 // A caller that reads the drop file after exit code 0 would take an old file for this run's
 // choice.
 inline constexpr int kExitDropFileFailed = 4;
+// Someone sits at a terminal that no terminfo entry fits: nothing ran, no drop file.
+inline constexpr int kExitTerminalUnusable = 5;
 inline constexpr int kExitSetupNotLoaded = 10;
 inline constexpr int kExitDatabaseUnusable = 11;
 inline constexpr int kExitSetupTooOld = 12;

@@ -6,6 +6,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "browser/fd_tessary.h"
 #include "nodelist/front_door_node.h"
@@ -110,8 +111,16 @@ int runTessary(int argc, char** argv) {
   std::unique_ptr<FDTessary> controller;
   std::ostringstream dropFailure;
   int exitCode = kExitNothingChosen;
+  std::string terminalNotice;
   try {
-    desktop.reset(new (std::nothrow) g_desktop(1, 0, 32, platform::openTerminal()));
+    platform::OpenedTerminal opened = platform::openTerminal();
+    if (!opened.terminal) {
+      std::cerr << opened.problem;
+      std::cerr.flush();
+      return kExitTerminalUnusable;
+    }
+    terminalNotice = opened.notice;
+    desktop.reset(new (std::nothrow) g_desktop(1, 0, 32, std::move(opened.terminal)));
     // 3.
     if (desktop == nullptr) return outOfMemoryAtStart();
 
@@ -181,6 +190,12 @@ int runTessary(int argc, char** argv) {
 
   // 15. After the screen is back.
   printBanner();
+
+  // Last, so it stays in sight: the terminal was driven with another entry than TERM's.
+  if (!terminalNotice.empty()) {
+    std::cerr << terminalNotice;
+    std::cerr.flush();
+  }
 
   // 16.
   return exitCode;

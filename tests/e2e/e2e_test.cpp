@@ -86,10 +86,13 @@ class EndToEnd : public ::testing::Test {
 
   // Starts the program in an 80 x 25 tmux pane after a line of our own, so the test can
   // see what the terminal showed before and after.
-  void start(const std::string& arguments = "") {
+  // environment: assignments put before the command (TERM=...); waitForPrompt false for a
+  // run that is expected to end before it shows anything.
+  void start(const std::string& arguments = "", const std::string& environment = "",
+             bool waitForPrompt = true) {
     const std::string script = "printf 'BEFORE-MARKER\\n'; " + kOwnEnvironment + "cd " +
                                shellQuote(dir_.string()) + " && FD=" + shellQuote(db().string()) +
-                               " " + shellQuote(kTessary) + " " + arguments +
+                               " " + environment + " " + shellQuote(kTessary) + " " + arguments +
                                "; echo EXIT=$? > exit.txt; sleep 600";
     int code = -1;
     // A server left by a killed run of a test with the same process number would refuse
@@ -103,7 +106,9 @@ class EndToEnd : public ::testing::Test {
     // stays the pane shell's only child.
     run("(while kill -0 " + std::to_string(getpid()) + " 2>/dev/null; do sleep 0.2; done; " +
         tmux() + " kill-server) >/dev/null 2>&1 &");
-    ASSERT_TRUE(waitFor("Address :")) << screen();
+    if (waitForPrompt) {
+      ASSERT_TRUE(waitFor("Address :")) << screen();
+    }
   }
 
   std::string screen() const { return run(tmux() + " capture-pane -p -t s"); }
@@ -354,6 +359,29 @@ TEST_F(EndToEnd, StartedDuringARebuildTheTitleSaysSoAtOnce) {
   EXPECT_TRUE(waitFor("Frozen due to semaphore", 1s)) << screen();
   send("Escape");
   EXPECT_EQ(exitCode(), 1);
+}
+
+TEST_F(EndToEnd, ATermWithoutAnEntryStillGetsTheScreensAndIsToldAfterwards) {
+  ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt", "TERM=no-such-terminal"));
+  sendLiteral("2:280/5");
+  send("Enter");
+  EXPECT_EQ(exitCode(), 0);
+  EXPECT_EQ(readFile(drop()), kFiveRecord);
+  EXPECT_TRUE(waitFor("ran as xterm-256color")) << screen();
+  expectTerminalGivenBack();
+}
+
+TEST_F(EndToEnd, AnUnusableTerminalEndsWithFiveBeforeAnythingRuns) {
+  for (const char* environment : {"TERM=dumb", "TERM=", "env -u TERM"}) {
+    SCOPED_TRACE(environment);
+    ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt", environment, false));
+    EXPECT_EQ(exitCode(), 5);
+    EXPECT_TRUE(waitFor("The terminal cannot be used")) << screen();
+    EXPECT_TRUE(waitFor("Set TERM")) << screen();
+    EXPECT_FALSE(fs::exists(drop()));
+    EXPECT_FALSE(busyFileLeft());
+    fs::remove(dir_ / "exit.txt");
+  }
 }
 
 }  // namespace

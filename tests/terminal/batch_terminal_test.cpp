@@ -16,7 +16,8 @@ int batchChild(int sig) {
   if (null < 0) return 10;
   dup2(null, STDIN_FILENO);
   dup2(null, STDOUT_FILENO);
-  auto terminal = platform::openTerminal();
+  auto terminal = platform::openTerminal().terminal;
+  if (!terminal) return 15;
   if (terminal->quitSignalled()) return 11;
   kill(getpid(), sig);  // the default action would end the child right here
   if (!terminal->quitSignalled()) return 12;

@@ -347,19 +347,33 @@ TEST_F(TmuxPtyOnce, ResizeAndSuspendRedraw) {
       pane.waitFor([&] { return pane.format("#{alternate_on} #{mouse_any_flag}") == "0 0"; }));
 }
 
-TEST_F(TmuxPtyOnce, WithoutAUsableTermEveryWaitGetsEscAndTheScreenIsUntouched) {
-  for (const char* term : {"dumb", "no-such-terminal"}) {
+TEST_F(TmuxPtyOnce, ATermWithoutAnEntryRunsAsAnotherAndSaysSoAfterwards) {
+  Pane pane("no-such-terminal");
+  pane.startProbe();
+  EXPECT_EQ(pane.format("#{alternate_on}"), "1");
+  pane.keys("Up");
+  ASSERT_TRUE(pane.waitForLogLines(2));
+  EXPECT_EQ(pane.log()[1], "key 4800");
+  pane.keys("q");
+  ASSERT_TRUE(pane.waitFor([&] { return !pane.status().empty(); }));
+  EXPECT_EQ(pane.status(), "0") << pane.err();
+  EXPECT_NE(pane.err().find("TERM=no-such-terminal has no terminfo entry"), std::string::npos)
+      << pane.err();
+  EXPECT_NE(pane.err().find("ran as xterm-256color"), std::string::npos) << pane.err();
+  pane.expectGivenBack();
+}
+
+TEST_F(TmuxPtyOnce, WithoutAUsableTermNothingRunsAndTheMessageSaysWhatToSet) {
+  // A user at a terminal never gets the headless screen, whose waits would all read Esc.
+  for (const char* term : {"dumb", ""}) {
     SCOPED_TRACE(term);
     Pane pane(term, "2");
     pane.go();
     ASSERT_TRUE(pane.waitFor([&] { return !pane.status().empty(); }));
-    EXPECT_EQ(pane.status(), "0") << pane.err();
-    const std::vector<std::string> log = pane.log();
-    ASSERT_EQ(log.size(), 4u);
-    EXPECT_EQ(log[0].substr(log[0].size() - 7), "mouse=0");
-    EXPECT_EQ(log[1], "key 011B");
-    EXPECT_EQ(log[2], "key 011B");
-    EXPECT_EQ(log[3], "end");
+    EXPECT_EQ(pane.status(), "5") << pane.err();
+    EXPECT_EQ(pane.log(), std::vector<std::string>{"unusable"});
+    EXPECT_NE(pane.err().find("The terminal cannot be used"), std::string::npos) << pane.err();
+    EXPECT_NE(pane.err().find("Set TERM"), std::string::npos) << pane.err();
     pane.expectGivenBack();
   }
 }

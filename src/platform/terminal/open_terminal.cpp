@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
+#include <iterator>
 
 #include "platform/terminal/headless_terminal.h"
 #include "platform/terminal/ncurses_terminal.h"
@@ -34,15 +34,79 @@ class BatchTerminal final : public HeadlessTerminal {
   std::unique_ptr<SignalWatch> signals_;
 };
 
+constexpr const char* kCannotUse = "The terminal cannot be used: ";
+constexpr const char* kSetTerm =
+    "Set TERM to the type of this terminal, for example TERM=xterm-256color.\n";
+
+std::string fallbackList() {
+  std::string list;
+  constexpr size_t n = std::size(kFallbackTerms);
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0) list += i + 1 == n ? " or " : ", ";
+    list += kFallbackTerms[i];
+  }
+  return list;
+}
+
 }  // namespace
 
-std::unique_ptr<Terminal> openTerminal() {
-  const char* term = std::getenv("TERM");
-  if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1 && term != nullptr && *term != '\0' &&
-      std::strcmp(term, "dumb") != 0) {
-    if (auto real = NcursesTerminal::open(STDIN_FILENO, STDOUT_FILENO, term)) return real;
+TerminalEntryChoice chooseTerminalEntry(std::string_view term,
+                                        const std::function<TerminfoEntry(const char*)>& probe) {
+  TerminalEntryChoice choice;
+  const std::string name(term);
+  if (name.empty()) {
+    choice.problem = std::string(kCannotUse) + "TERM is not set.\n" + kSetTerm;
+    return choice;
   }
-  return std::make_unique<BatchTerminal>();
+  switch (probe(name.c_str())) {
+    case TerminfoEntry::Usable:
+      choice.name = name;
+      return choice;
+    case TerminfoEntry::Unusable:
+      // A terminal that says it cannot address the cursor must not get another's sequences.
+      choice.problem =
+          std::string(kCannotUse) + "TERM=" + name + " cannot place the cursor.\n" + kSetTerm;
+      return choice;
+    case TerminfoEntry::Missing:
+      break;
+  }
+  for (const char* fallback : kFallbackTerms) {
+    if (probe(fallback) != TerminfoEntry::Usable) continue;
+    choice.name = fallback;
+    choice.notice = std::string("Tessary ran as ") + fallback + ": TERM=" + name +
+                    " has no terminfo entry here.\nInstall that entry (Debian: ncurses-term, or "
+                    "the terminal's own terminfo package).\n";
+    return choice;
+  }
+  choice.problem = std::string(kCannotUse) + "TERM=" + name +
+                   " has no terminfo entry here,\nnor have " + fallbackList() +
+                   ".\nInstall terminfo entries (Debian: ncurses-base, ncurses-term), or set TERM "
+                   "to a\ntype that \"toe -a\" lists.\n";
+  return choice;
+}
+
+OpenedTerminal openTerminal() {
+  OpenedTerminal opened;
+  if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) {
+    opened.terminal = std::make_unique<BatchTerminal>();
+    return opened;
+  }
+  const char* term = std::getenv("TERM");
+  const TerminalEntryChoice entry = chooseTerminalEntry(
+      term != nullptr ? term : "",
+      [](const char* name) { return terminfoEntry(name, STDOUT_FILENO, nullptr); });
+  if (entry.name.empty()) {
+    opened.problem = entry.problem;
+    return opened;
+  }
+  std::string why;
+  opened.terminal = NcursesTerminal::open(STDIN_FILENO, STDOUT_FILENO, entry.name.c_str(), &why);
+  if (!opened.terminal) {
+    opened.problem = std::string(kCannotUse) + why + ".\n";
+    return opened;
+  }
+  opened.notice = entry.notice;
+  return opened;
 }
 
 }  // namespace platform

@@ -7,24 +7,34 @@
 
 namespace platform {
 
-bool terminfoUsable(const char* termName, int fd, std::string* why) {
-  auto fail = [&](const std::string& reason) {
+TerminfoEntry terminfoEntry(const char* termName, int fd, std::string* why) {
+  auto fail = [&](TerminfoEntry entry, const std::string& reason) {
     if (why != nullptr) *why = reason;
-    return false;
+    return entry;
   };
-  if (termName == nullptr || *termName == '\0') return fail("TERM is not set");
+  if (termName == nullptr || *termName == '\0') {
+    return fail(TerminfoEntry::Missing, "TERM is not set");
+  }
   int error = 0;
   TERMINAL* previous = cur_term;
   if (setupterm(termName, fd, &error) != OK) {
     set_curterm(previous);
-    return fail(std::string("unknown terminal type \"") + termName + "\"");
+    // 1: a hardcopy terminal; 0 and -1: no entry (or only a generic one), no database.
+    if (error == 1) {
+      return fail(TerminfoEntry::Unusable,
+                  std::string("terminal \"") + termName + "\" is a hardcopy terminal");
+    }
+    return fail(TerminfoEntry::Missing, std::string("unknown terminal type \"") + termName + "\"");
   }
   const char* cup = tigetstr("cup");
   const bool canPlace = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
   TERMINAL* probe = set_curterm(previous);
   del_curterm(probe);
-  if (!canPlace) return fail(std::string("terminal \"") + termName + "\" cannot place the cursor");
-  return true;
+  if (!canPlace) {
+    return fail(TerminfoEntry::Unusable,
+                std::string("terminal \"") + termName + "\" cannot place the cursor");
+  }
+  return TerminfoEntry::Usable;
 }
 
 }  // namespace platform

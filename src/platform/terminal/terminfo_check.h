@@ -3,9 +3,18 @@
 
 namespace platform {
 
-// Whether terminfo knows the terminal and it can place the cursor; the reason when not.
-// Asked before ncurses takes the screen: a failed newterm leaves the terminal half set up
-// and leaks its screen.
-bool terminfoUsable(const char* termName, int fd, std::string* why);
+enum class TerminfoEntry {
+  Usable,    // known, and it can place the cursor
+  Missing,   // terminfo has no entry of this name (or only a generic one)
+  Unusable,  // known, but no full-screen terminal (dumb, hardcopy)
+};
+
+// What terminfo says of the terminal; the reason when it is not usable. Asked before ncurses
+// takes the screen: a failed newterm leaves the terminal half set up and leaks its screen.
+TerminfoEntry terminfoEntry(const char* termName, int fd, std::string* why);
+
+inline bool terminfoUsable(const char* termName, int fd, std::string* why) {
+  return terminfoEntry(termName, fd, why) == TerminfoEntry::Usable;
+}
 
 }  // namespace platform

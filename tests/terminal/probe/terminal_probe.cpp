@@ -1,6 +1,6 @@
 // Runs the terminal backend that openTerminal picks, for the pty tests: draws a known
 // screen, logs every input event to a file, ends on 'q', on Quit, or after MAX events;
-// 'o' overflows the stack.
+// 'o' overflows the stack. A terminal that cannot be used ends it with 5 and the message.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/terminal/open_terminal.h"
@@ -88,7 +89,13 @@ int main(int argc, char** argv) {
   stack_t noAltStack{};
   noAltStack.ss_flags = SS_DISABLE;
   sigaltstack(&noAltStack, nullptr);
-  auto terminal = platform::openTerminal();
+  platform::OpenedTerminal opened = platform::openTerminal();
+  if (!opened.terminal) {
+    std::fputs(opened.problem.c_str(), stderr);
+    logLine("unusable");
+    return 5;
+  }
+  auto terminal = std::move(opened.terminal);
   terminal->setMouseReporting(true);
   logLine("ready " + std::to_string(getpid()) +
           " mouse=" + std::to_string(terminal->hasMouse() ? 1 : 0));
@@ -113,6 +120,7 @@ int main(int argc, char** argv) {
     if (++events == maxEvents) break;
   }
   terminal->restore();
+  std::fputs(opened.notice.c_str(), stderr);
   logLine("end");
   return 0;
 }
