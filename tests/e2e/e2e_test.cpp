@@ -237,6 +237,21 @@ TEST_F(EndToEnd, DoubleClickChooses) {
   EXPECT_EQ(readFile(drop()), kFiveRecord);
 }
 
+TEST_F(EndToEnd, AltKeysAtThePromptAndInAListChangeNothing) {
+  ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt"));
+  // tmux sends Alt+key as Esc and the key in one write, as terminals do.
+  sendLiteral("2:280/");
+  send("M-x M-Enter");
+  sendLiteral("?");
+  send("Enter");
+  ASSERT_TRUE(waitFor(" Nodes in net 2:280 ")) << screen();
+  EXPECT_EQ(screen().find("280/x"), std::string::npos) << screen();
+  send("Down Down M-q M-1");
+  send("Enter");
+  EXPECT_EQ(exitCode(), 0) << screen();
+  EXPECT_EQ(readFile(drop()), kFiveRecord);
+}
+
 TEST_F(EndToEnd, EscAtThePromptDropsNothingChosen) {
   ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt"));
   send("Escape");

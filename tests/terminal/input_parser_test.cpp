@@ -75,9 +75,28 @@ const std::vector<Case>& cases() {
       {"backspace bs del", "\x08\x7f", {key(0x0E08), key(0x0E08)}},
       {"lone esc", "\x1b", {key(0x011B)}},
       {"esc esc", "\x1b\x1b", {key(0x011B), key(0x011B)}},
-      {"esc then letter", "\x1bx", {key(0x011B), key(0x2D78)}},
       {"esc then sequence", "\x1b\x1b[A", {key(0x011B), key(0x4800)}},
-      {"esc then [ at end", "\x1b[", {key(0x011B), key(0x1A5B)}},
+      {"esc then ctrl c", "\x1b\x03", {key(0x011B), quit()}},
+      // Esc with a key in the same burst is that key with Alt: scan code alone, nothing typed.
+      {"alt letters",
+       "\x1bx\x1b"
+       "A",
+       {key(0x2D00), key(0x1E00)}},
+      {"alt digits",
+       "\x1b"
+       "1\x1b"
+       "9\x1b"
+       "0",
+       {key(0x7800), key(0x8000), key(0x8100)}},
+      {"alt space punctuation", "\x1b \x1b;\x1b=", {key(0x3900), key(0x2700), key(0x8300)}},
+      {"alt enter backspace tab", "\x1b\r\x1b\x7f\x1b\t", {key(0x1C00), key(0x0E00), key(0xA500)}},
+      {"alt [ at end", "\x1b[", {key(0x1A00)}},
+      {"alt O at end", "\x1bO", {key(0x1800)}},
+      {"alt O then enter", "\x1bO\r", {key(0x1800), key(0x1C0D)}},
+      {"alt with a non-ascii letter", "\x1b\xc3\xa9x", {key(0x2D78)}},
+      {"kitty and xterm alt",
+       "\x1b[97;3u\x1b[49;3u\x1b[27;3;120~",
+       {key(0x1E00), key(0x7800), key(0x2D00)}},
       {"ctrl c and ctrl backslash quit", "\x03\x1c", {quit(), quit()}},
       {"ctrl a", "\x01", {key(0x1E01)}},
       // Letters carry their scan codes.

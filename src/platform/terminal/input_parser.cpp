@@ -184,9 +184,7 @@ void emitCodePointKey(std::vector<InputEvent>& out, int code, int modifier) {
     return;
   }
   if ((bits & (2 | 8)) && code < 0x80) {
-    // Alt+key: scan code alone.
-    const uint16_t plain = keys::keyForByte(static_cast<uint8_t>(code));
-    emitKey(out, static_cast<uint16_t>(plain & 0xFF00));
+    emitKey(out, keys::altKey(static_cast<uint8_t>(code)));
     return;
   }
   emitCodePoint(out, static_cast<char32_t>(code));
@@ -424,6 +422,12 @@ InputParser::Result InputParser::parseEscape(size_t& pos, bool final,
     ++pos;
     return Result::kDone;
   };
+  // Esc and a key in the same burst are that key typed with Alt (Meta sends Esc first).
+  auto altOf = [&](char c) {
+    emitKey(out, keys::altKey(static_cast<uint8_t>(c)));
+    pos += 2;
+    return Result::kDone;
+  };
   if (avail < 2) return final ? loneEsc() : Result::kNeedMore;
   const char intro = rest[1];
 
@@ -431,7 +435,10 @@ InputParser::Result InputParser::parseEscape(size_t& pos, bool final,
     // SS3, optionally with an old-style modifier digit: ESC O 5 A.
     size_t i = 2;
     while (i < avail && i < kMaxSequence && rest[i] >= '0' && rest[i] <= '9') ++i;
-    if (i >= avail) return final ? loneEsc() : Result::kNeedMore;
+    if (i >= avail) {
+      if (!final) return Result::kNeedMore;
+      return i == 2 ? altOf('O') : loneEsc();
+    }
     const int modifier = i > 2 ? splitParams(rest.substr(2, i - 2)).back() : 1;
     const char f = rest[i];
     pos += i + 1;
@@ -448,18 +455,31 @@ InputParser::Result InputParser::parseEscape(size_t& pos, bool final,
           static constexpr char kApp[] = "*+,-./0123456789";
           emitKey(out, keypadKey(kApp[f - 'j']));
         } else if (static_cast<uint8_t>(f) < 0x20 || f == 0x7F) {
-          // Esc, 'O', then a control byte: two keys and that byte, not a sequence.
+          // Esc, 'O', then a control byte: not a sequence, the byte is a key of its own.
           pos -= i + 1;
-          return loneEsc();
+          return i == 2 ? altOf('O') : loneEsc();
         }
         break;
     }
     return Result::kDone;
   }
 
-  if (intro != '[') return loneEsc();  // Esc followed by an ordinary key
+  if (intro != '[') {
+    const auto introByte = static_cast<uint8_t>(intro);
+    if (introByte >= 0x80) {
+      // Alt with a character that has no key of its own: nothing to report, but it must not
+      // be typed either.
+      size_t at = pos + 1;
+      std::vector<InputEvent> ignored;
+      if (parseUtf8(at, final, ignored) == Result::kNeedMore) return Result::kNeedMore;
+      pos = at;
+      return Result::kDone;
+    }
+    if (keys::altKey(introByte) != 0) return altOf(intro);
+    return loneEsc();  // Esc, then a key of its own: another Esc, ^C
+  }
 
-  if (avail < 3) return final ? loneEsc() : Result::kNeedMore;
+  if (avail < 3) return final ? altOf('[') : Result::kNeedMore;
 
   // Linux console F1-F5: ESC [ [ A..E.
   if (rest[2] == '[') {

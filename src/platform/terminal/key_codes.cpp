@@ -101,4 +101,29 @@ uint16_t keyForByte(uint8_t byte) {
   return byte;
 }
 
+uint16_t altKey(uint8_t byte) {
+  switch (byte) {
+    case 0x08:
+    case 0x7F:
+      return 0x0E00;
+    case 0x09:
+      return 0xA500;
+    case 0x0A:
+    case 0x0D:
+      return 0x1C00;
+    case '-':
+      return 0x8200;
+    case '=':
+      return 0x8300;
+    case '0':
+      return 0x8100;
+    default:
+      break;
+  }
+  // The digit row has scan codes of its own with Alt: 0x78 for 1 up to 0x80 for 9.
+  if (byte >= '1' && byte <= '9') return static_cast<uint16_t>((0x78 + byte - '1') << 8);
+  if (byte >= 0x20 && byte < 0x7F) return static_cast<uint16_t>(kPrintableScan[byte - 0x20] << 8);
+  return 0;
+}
+
 }  // namespace platform::keys

@@ -39,4 +39,9 @@ uint16_t functionKey(int n);
 // Enter), bytes 128-255 with scan code 0 as Alt+keypad entry gives them. 0 for byte 0.
 uint16_t keyForByte(uint8_t byte);
 
+// The key word of a key typed with Alt (Meta), as an enhanced keyboard gives it: the scan
+// code alone, no character, so no screen types it (Alt+A 0x1E00, Alt+1 0x7800, Alt+Enter
+// 0x1C00, Alt+Backspace 0x0E00, Alt+Tab 0xA500). 0 for a byte that has no such key.
+uint16_t altKey(uint8_t byte);
+
 }  // namespace platform::keys
