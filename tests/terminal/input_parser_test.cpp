@@ -24,6 +24,7 @@ struct Case {
   const char* what;
   std::string bytes;
   std::vector<Expect> events;
+  bool oneRead = false;  // the events need the bytes in one read (Alt+key)
 };
 
 std::string x10(int code, int col1, int row1) {
@@ -81,19 +82,24 @@ const std::vector<Case>& cases() {
       {"alt letters",
        "\x1bx\x1b"
        "A",
-       {key(0x2D00), key(0x1E00)}},
+       {key(0x2D00), key(0x1E00)},
+       true},
       {"alt digits",
        "\x1b"
        "1\x1b"
        "9\x1b"
        "0",
-       {key(0x7800), key(0x8000), key(0x8100)}},
-      {"alt space punctuation", "\x1b \x1b;\x1b=", {key(0x3900), key(0x2700), key(0x8300)}},
-      {"alt enter backspace tab", "\x1b\r\x1b\x7f\x1b\t", {key(0x1C00), key(0x0E00), key(0xA500)}},
+       {key(0x7800), key(0x8000), key(0x8100)},
+       true},
+      {"alt space punctuation", "\x1b \x1b;\x1b=", {key(0x3900), key(0x2700), key(0x8300)}, true},
+      {"alt enter backspace tab",
+       "\x1b\r\x1b\x7f\x1b\t",
+       {key(0x1C00), key(0x0E00), key(0xA500)},
+       true},
       {"alt [ at end", "\x1b[", {key(0x1A00)}},
       {"alt O at end", "\x1bO", {key(0x1800)}},
-      {"alt O then enter", "\x1bO\r", {key(0x1800), key(0x1C0D)}},
-      {"alt with a non-ascii letter", "\x1b\xc3\xa9x", {key(0x2D78)}},
+      {"alt O then enter", "\x1bO\r", {key(0x1800), key(0x1C0D)}, true},
+      {"alt with a non-ascii letter", "\x1b\xc3\xa9x", {key(0x2D78)}, true},
       {"kitty and xterm alt",
        "\x1b[97;3u\x1b[49;3u\x1b[27;3;120~",
        {key(0x1E00), key(0x7800), key(0x2D00)}},
@@ -168,6 +174,7 @@ TEST(InputParser, SequencesGiveBiosKeysAndMousePresses) {
 
 TEST(InputParser, BytesArrivingOneAtATimeGiveTheSameEvents) {
   for (const Case& c : cases()) {
+    if (c.oneRead) continue;
     InputParser p;
     std::vector<InputEvent> got;
     for (char b : c.bytes) p.feed(std::string_view(&b, 1), got);
@@ -203,6 +210,31 @@ TEST(InputParser, EscWaitsForTheRestOfASequenceUntilFlushed) {
   p.feed("\xa9", got);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].key, 0x82);
+}
+
+TEST(InputParser, AltNeedsEscAndItsKeyInOneReadWhileSequencesMayBeCut) {
+  struct Reads {
+    std::vector<std::string> reads;
+    std::vector<uint16_t> keys;
+  };
+  const std::vector<Reads> table = {
+      {{"\x1bx"}, {0x2D00}},
+      {{"\x1b", "x"}, {0x011B, 0x2D78}},  // Esc, then x typed at once after it
+      {{"\x1b", "\r"}, {0x011B, 0x1C0D}},
+      {{"\x1b", "[A"}, {0x4800}},
+      {{"\x1b", "O", "B"}, {0x5000}},
+      {{"ab\x1b", "x"}, {0x1E61, 0x3062, 0x011B, 0x2D78}},
+      {{"\x1bx\x1by"}, {0x2D00, 0x1500}},
+  };
+  for (const Reads& r : table) {
+    InputParser p;
+    std::vector<InputEvent> got;
+    for (const std::string& read : r.reads) p.feed(read, got);
+    p.flush(got);
+    std::vector<uint16_t> keys;
+    for (const InputEvent& e : got) keys.push_back(e.key);
+    EXPECT_EQ(keys, r.keys) << r.reads.size() << " reads, first " << r.reads[0].size();
+  }
 }
 
 TEST(InputParser, TerminfoSequencesWinAndLongestMatches) {

@@ -319,6 +319,10 @@ std::vector<InputEvent> InputParser::parseAll(std::string_view bytes) {
 }
 
 void InputParser::feed(std::string_view bytes, std::vector<InputEvent>& out) {
+  // A terminal sends Alt+key as Esc and the key in one write. An Esc that ended the last read
+  // and a key that starts this one are two keys, however quickly they came; only a sequence
+  // cut between reads ('[' or 'O' next) is joined.
+  if (buffer_ == "\x1b" && !bytes.empty() && bytes[0] != '[' && bytes[0] != 'O') flush(out);
   buffer_.append(bytes);
   run(false, out);
 }

@@ -19,7 +19,7 @@ class InputParser {
   // How long a lone Esc may wait for the rest of a sequence.
   static constexpr int kEscapeTimeoutMs = 50;
 
-  // Appends the events completed by these bytes.
+  // Appends the events completed by these bytes, which are one read's worth.
   void feed(std::string_view bytes, std::vector<InputEvent>& out);
   // Ends whatever is pending as if no more bytes will follow.
   void flush(std::vector<InputEvent>& out);
