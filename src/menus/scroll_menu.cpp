@@ -9,6 +9,13 @@
 
 namespace {
 
+// Lines one notch of the wheel scrolls, as terminal programs commonly do.
+constexpr int32_t kWheelLines = 3;
+
+bool isWheel(uint16_t key) {
+  return key == window::keys::kWheelUp || key == window::keys::kWheelDown;
+}
+
 bool isNavigationKey(uint16_t key) {
   switch (key) {
     case window::keys::kUp:
@@ -229,6 +236,20 @@ bool g_scrollmenu::handleClick(int32_t rememberedLine) {
   return true;
 }
 
+void g_scrollmenu::scrollByWheel(bool down) {
+  g_window window;
+  desktop->findWindow(windowId, window);
+  const int col = desktop->mouseCol + 1;
+  const int row = desktop->mouseRow + 1;
+  if (col < window.x1 || col > window.x2 || row < window.y1 || row > window.y2) return;
+  const int32_t vis = visibleRows;
+  if (vis < 1) return;
+  const int32_t delta = down ? kWheelLines : -kWheelLines;
+  topLine = std::clamp<int32_t>(topLine + delta, 1, std::max<int32_t>(lineCount - vis + 1, 1));
+  currentLine = std::clamp<int32_t>(currentLine + delta, topLine,
+                                    std::min<int32_t>(topLine + vis - 1, lineCount));
+}
+
 void g_scrollmenu::navigate() {
   const int32_t vis = visibleRows;
   switch (lastKey) {
@@ -297,14 +318,19 @@ int g_scrollmenu::run(int32_t startLine) {
     drawLines();
     if (scrollBarShown != 0) updateThumb();
 
-    lastKey = desktop->getKey(0);
+    lastKey = desktop->getKeyOrWheel();
     if (desktop->mousePresent == 0) onKeyNoMouse();
-    if (!isNavigationKey(lastKey)) onOtherKey();
+    if (!isNavigationKey(lastKey) && !isWheel(lastKey)) onOtherKey();
     const int32_t rememberedLine = currentLine;
     // Only a wait that ended with a click reports one: mouseClicked can outlive it.
     if (lastKey == window::keys::kClick && desktop->mousePresent != 0 &&
         desktop->mouseClicked != 0) {
       repeat = handleClick(rememberedLine);
+    }
+    // The wheel only ever scrolls: it never ends the run, so it never chooses.
+    if (isWheel(lastKey)) {
+      scrollByWheel(lastKey == window::keys::kWheelDown);
+      repeat = true;
     }
     navigate();
     if (currentLine != rememberedLine) onLineChange();

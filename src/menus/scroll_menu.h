@@ -117,6 +117,9 @@ class g_scrollmenu {
   void updateThumb();
   // Returns true when the click asks for another pass.
   bool handleClick(int32_t rememberedLine);
+  // A notch of the wheel with the pointer over the menu's window moves the page by
+  // kWheelLines; the bar keeps its row, and at either end of the list moves on instead.
+  void scrollByWheel(bool down);
   void navigate();
   // The node of a line, walked from the nearest of head, tail and the last page drawn.
   LineNode* lineNode(int32_t line);

@@ -166,6 +166,10 @@ class g_desktop {
     const uint16_t list[] = {static_cast<uint16_t>(key), static_cast<uint16_t>(more)..., 0};
     return getKey(std::span<const uint16_t>(list));
   }
+  // As getKey(0), but a notch of the mouse wheel also ends the wait, as kWheelUp or
+  // kWheelDown with the pointer's cell in mouseCol and mouseRow; every other wait ignores the
+  // wheel.
+  uint16_t getKeyOrWheel();
   // The next key without waiting (0 when none), taken off the queue when remove is 1.
   uint16_t readKeyBuffer(int remove);
   int initMouse();
@@ -284,6 +288,7 @@ class g_desktop {
   HardwareCursor cursor_;
   QuitHandler quitHandler_;
   bool quitRequested_ = false;
+  bool wheelWanted_ = false;
   bool mouseShown_ = false;
   bool idleCalledOnce_ = false;
   int64_t lastIdleSteadyMs_ = 0;

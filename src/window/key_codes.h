@@ -32,5 +32,8 @@ inline constexpr uint16_t kCtrlHome = 0x7700;
 inline constexpr uint16_t kCtrlPgUp = 0x8400;
 inline constexpr uint16_t kF11 = 0x8500;
 inline constexpr uint16_t kF12 = 0x8600;
+// One notch of the mouse wheel, from getKeyOrWheel only; no key gives these words.
+inline constexpr uint16_t kWheelUp = 0xFE00;
+inline constexpr uint16_t kWheelDown = 0xFF00;
 
 }  // namespace window::keys

@@ -41,7 +41,10 @@ void g_desktop::enableMouse() {
   for (int i = 0; i < kMaxDrained && !terminal_->unattended() && terminal_->waitInput(0); ++i) {
     platform::InputEvent e = terminal_->readInput();
     if (e.kind == platform::InputEvent::Kind::kNone) break;
-    if (e.kind != platform::InputEvent::Kind::kMousePress) deferred_.push_back(e);
+    if (e.kind != platform::InputEvent::Kind::kMousePress &&
+        e.kind != platform::InputEvent::Kind::kWheel) {
+      deferred_.push_back(e);
+    }
   }
 }
 
@@ -119,6 +122,13 @@ void g_desktop::requestQuit() {
   }
 }
 
+uint16_t g_desktop::getKeyOrWheel() {
+  wheelWanted_ = true;
+  const uint16_t key = getKey(0);
+  wheelWanted_ = false;
+  return key;
+}
+
 uint16_t g_desktop::getKey(std::span<const uint16_t> keys) {
   // A click left over from an earlier wait must not be taken again.
   mouseClicked = 0;
@@ -161,6 +171,13 @@ uint16_t g_desktop::getKey(std::span<const uint16_t> keys) {
             mouseClicked = 0;
           }
           break;
+        case platform::InputEvent::Kind::kWheel:
+          if (!wheelWanted_ || mousePresent == 0 || mouseEnabled == 0) break;
+          mouseClicked = 0;
+          mouseCol = static_cast<int16_t>(e.col);
+          mouseRow = static_cast<int16_t>(e.row);
+          hideMouseCursor();
+          return e.button == 0 ? window::keys::kWheelUp : window::keys::kWheelDown;
         case platform::InputEvent::Kind::kResize:
           redrawAll();
           break;

@@ -252,6 +252,22 @@ TEST_F(EndToEnd, AltKeysAtThePromptAndInAListChangeNothing) {
   EXPECT_EQ(readFile(drop()), kFiveRecord);
 }
 
+TEST_F(EndToEnd, TheWheelScrollsTheListAndNeverChooses) {
+  ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt"));
+  sendLiteral("2:280/?");
+  send("Enter");
+  ASSERT_TRUE(waitFor(" Nodes in net 2:280 ")) << screen();
+  // An xterm wheel notch down over the list: four lines, so the bar goes from the first to
+  // the fourth, node 100; a notch up and down again leaves it there.
+  sendLiteral("\x1b[<65;10;5M");
+  sendLiteral("\x1b[<64;10;5M\x1b[<65;10;5M");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(readFile(dir_ / "exit.txt"), "");  // still running: nothing was chosen
+  send("Enter");
+  EXPECT_EQ(exitCode(), 0);
+  EXPECT_EQ(readFile(drop()).substr(0, 14), "1\r2:280/100.0\r");
+}
+
 TEST_F(EndToEnd, EscAtThePromptDropsNothingChosen) {
   ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt"));
   send("Escape");

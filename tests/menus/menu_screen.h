@@ -27,6 +27,7 @@ struct MenuScreen {
   void text(const std::string& typed) { terminal->pushText(typed); }
   void click(int col, int row) { terminal->pushMousePress(col - 1, row - 1, 0); }
   void rightClick(int col, int row) { terminal->pushMousePress(col - 1, row - 1, 1); }
+  void wheel(int col, int row, bool down) { terminal->pushWheel(col - 1, row - 1, down); }
 
   std::string rowText(int row) const { return terminal->rowText(row - 1); }
   std::string textAt(int col, int row, int count) const {

@@ -389,6 +389,57 @@ TEST_F(ScrollFixture, ClickAfterAKeyIsNotTakenAgain) {
   EXPECT_EQ(menu->currentLine, 6);
 }
 
+TEST_F(ScrollFixture, TheWheelScrollsThreeLinesUnderThePointerAndNeverEndsTheRun) {
+  struct Case {
+    int lines;
+    Position from;
+    int col, row;
+    bool down;
+    Position expected;
+  };
+  const std::vector<Case> cases = {
+      {100, {1, 1}, 20, 6, true, {4, 4}},  // page and bar move together
+      {100, {10, 5}, 20, 6, true, {13, 8}},
+      {100, {13, 8}, 20, 6, false, {10, 5}},
+      {100, {90, 80}, 20, 6, true, {93, 81}},   // the page reaches the end, the bar goes on
+      {100, {99, 81}, 20, 6, true, {100, 81}},  // never past the last line
+      {100, {5, 2}, 20, 6, false, {2, 1}},
+      {100, {2, 1}, 20, 6, false, {1, 1}},
+      {100, {50, 40}, 78, 11, true, {53, 43}},  // over the scroll bar: still the window
+      {100, {50, 40}, 1, 22, true, {53, 43}},   // the bottom-left frame corner
+      {100, {50, 40}, 40, 23, true, {50, 40}},  // below the window: not this list
+      {100, {50, 40}, 79, 11, true, {50, 40}},
+      {5, {1, 1}, 20, 3, true, {4, 1}},  // a short list: only the bar can move
+      {5, {4, 1}, 20, 3, true, {5, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.lines << " lines from " << c.from << " at " << c.col
+                                      << "," << c.row << (c.down ? " down" : " up"));
+    if (menu) {
+      menu.reset();
+      screen.desktop->closeWindow(window);
+    }
+    open(c.lines);
+    menu->run(c.from.current);  // the first run settles the page; Esc ends it
+    menu->currentLine = c.from.current;
+    menu->topLine = c.from.top;
+    menu->passes.clear();
+    menu->otherKeys.clear();
+    screen.wheel(c.col, c.row, c.down);
+    screen.keys({k::kEnter});
+    EXPECT_EQ(menu->run(g_scrollmenu::kKeepPosition), 13);
+    EXPECT_EQ(at(), c.expected);
+    // The pass after the notch drew the page where it says.
+    ASSERT_EQ(menu->passes.size(), 2u);
+    EXPECT_EQ(menu->passes.front(), c.expected);
+    EXPECT_EQ(menu->otherKeys, std::vector<uint16_t>{13});
+    const int barRow = 2 + c.expected.current - c.expected.top;
+    EXPECT_EQ(screen.attrAt(20, barRow), kBar);
+    EXPECT_EQ(screen.textAt(11, 2, 10),
+              ("Line " + std::to_string(c.expected.top) + "     ").substr(0, 10));
+  }
+}
+
 TEST(ScrollMenuRun, WithoutAMouseEveryKeyReachesItsHook) {
   MenuScreen screen(80, 25, false);
   const int window = screen.desktop->openWindow(1, 1, 78, 22);

@@ -18,6 +18,7 @@ struct Expect {
 
 Expect key(uint16_t k) { return {Kind::kKey, k}; }
 Expect press(int button, int col, int row) { return {Kind::kMousePress, 0, button, col, row}; }
+Expect wheel(bool down, int col, int row) { return {Kind::kWheel, 0, down ? 1 : 0, col, row}; }
 Expect quit() { return {Kind::kQuit}; }
 
 struct Case {
@@ -140,12 +141,15 @@ const std::vector<Case>& cases() {
       {"sgr release", "\x1b[<0;6;8m", {}},
       {"sgr middle", "\x1b[<1;6;8M", {}},
       {"sgr motion", "\x1b[<32;6;8M", {}},
-      {"sgr wheel", "\x1b[<64;6;8M\x1b[<65;6;8M", {}},
+      {"sgr wheel", "\x1b[<64;6;8M\x1b[<65;6;8M", {wheel(false, 5, 7), wheel(true, 5, 7)}},
+      {"sgr wheel with ctrl", "\x1b[<81;2;3M", {wheel(true, 1, 2)}},
+      {"sgr sideways wheel and wheel release", "\x1b[<66;6;8M\x1b[<64;6;8m", {}},
       {"sgr wide", "\x1b[<0;300;100M", {press(0, 299, 99)}},
       // X10 and urxvt mouse.
       {"x10 left", x10(0, 6, 8), {press(0, 5, 7)}},
       {"x10 right", x10(2, 1, 1), {press(1, 0, 0)}},
-      {"x10 release wheel", x10(3, 6, 8) + x10(64, 6, 8), {}},
+      {"x10 release", x10(3, 6, 8), {}},
+      {"x10 wheel", x10(64, 6, 8) + x10(65, 1, 1), {wheel(false, 5, 7), wheel(true, 0, 0)}},
       {"x10 then key", x10(0, 2, 2) + "q", {press(0, 1, 1), key(0x1071)}},
       {"urxvt left", "\x1b[32;6;8M", {press(0, 5, 7)}},
   };
@@ -160,7 +164,7 @@ void expectEvents(const std::vector<InputEvent>& got, const Case& c, const char*
     if (e.kind == Kind::kKey) {
       EXPECT_EQ(got[i].key, e.key) << c.what << " #" << i << " (" << how << ")";
     }
-    if (e.kind == Kind::kMousePress) {
+    if (e.kind == Kind::kMousePress || e.kind == Kind::kWheel) {
       EXPECT_EQ(got[i].button, e.button) << c.what << " (" << how << ")";
       EXPECT_EQ(got[i].col, e.col) << c.what << " (" << how << ")";
       EXPECT_EQ(got[i].row, e.row) << c.what << " (" << how << ")";

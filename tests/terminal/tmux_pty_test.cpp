@@ -223,10 +223,11 @@ TEST_P(TmuxPty, KeysAndMousePressesArriveAsBiosWordsAndTheScreenComesBack) {
       {"-l A", "key 1E41"},
       {"-l \u00e9", "key 0082"},
       {"-l \u00c4", "key 008E"},
-      // Mouse reports as the terminal sends them: SGR left, SGR right, X10 left; a release
-      // and a wheel turn in between count for nothing.
+      // Mouse reports as the terminal sends them: SGR left, SGR right, X10 left, the wheel;
+      // a release counts for nothing.
       {"-H 1b 5b 3c 30 3b 36 3b 38 6d", ""},
-      {"-H 1b 5b 3c 36 34 3b 36 3b 38 4d", ""},
+      {"-H 1b 5b 3c 36 34 3b 36 3b 38 4d", "wheel 0 5 7"},
+      {"-H 1b 5b 3c 36 35 3b 31 3b 32 4d", "wheel 1 0 1"},
       {"-H 1b 5b 3c 30 3b 36 3b 38 4d", "mouse 0 5 7"},
       {"-H 1b 5b 3c 32 3b 31 3b 31 4d", "mouse 1 0 0"},
       {"-H 1b 5b 4d 20 2a 24", "mouse 0 9 3"},

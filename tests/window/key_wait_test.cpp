@@ -4,6 +4,7 @@
 #include "desktop_fixture.h"
 #include "platform/clock.h"
 #include "platform/terminal/key_codes.h"
+#include "window/key_codes.h"
 
 namespace {
 
@@ -95,6 +96,39 @@ TEST_F(KeyWaitTest, MouseClicks) {
   term->pushKey(keys::kDown);
   EXPECT_EQ(desk->getKey(0), 0x5000);
   EXPECT_EQ(desk->mouseClicked, 0);
+}
+
+TEST_F(KeyWaitTest, TheWheelEndsOnlyAWaitThatAsksForIt) {
+  ASSERT_EQ(desk->initMouse(), 1);
+  // Ordinary waits never see it: a message box stays, a list of keys is not matched.
+  term->pushWheel(4, 6, true);
+  term->pushKey(0x1E61);
+  EXPECT_EQ(desk->getKey(0), 97);
+  term->pushWheel(4, 6, false);
+  term->pushKey(keys::kEsc);
+  EXPECT_EQ(desk->getKey(27, 13, 0), 27);
+  // A wait for the wheel gets each notch with the pointer's cell, and no click.
+  term->pushWheel(4, 6, true);
+  term->pushWheel(9, 2, false);
+  EXPECT_EQ(desk->getKeyOrWheel(), window::keys::kWheelDown);
+  EXPECT_EQ(desk->mouseCol, 4);
+  EXPECT_EQ(desk->mouseRow, 6);
+  EXPECT_EQ(desk->getKeyOrWheel(), window::keys::kWheelUp);
+  EXPECT_EQ(desk->mouseCol, 9);
+  EXPECT_EQ(desk->mouseClicked, 0);
+  // Later plain waits ignore it again; with the mouse off so does a wait for it.
+  term->pushWheel(1, 1, true);
+  term->pushKey(keys::kTab);
+  EXPECT_EQ(desk->getKey(0), 9);
+  desk->disableMouse();
+  term->pushWheel(1, 1, true);
+  term->pushKey(keys::kTab);
+  EXPECT_EQ(desk->getKeyOrWheel(), 9);
+  // Turns made before the list takes the mouse are thrown away with the presses.
+  term->pushWheel(1, 1, true);
+  term->pushKey(keys::kEnter);
+  desk->enableMouse();
+  EXPECT_EQ(desk->getKeyOrWheel(), 13);
 }
 
 TEST_F(KeyWaitTest, DisabledMouseAndPressesBeforeEnableAreIgnored) {

@@ -107,6 +107,15 @@ void HeadlessTerminal::pushMousePress(int col, int row, int button) {
   script_.push_back(s);
 }
 
+void HeadlessTerminal::pushWheel(int col, int row, bool down) {
+  Step s;
+  s.event.kind = InputEvent::Kind::kWheel;
+  s.event.button = down ? 1 : 0;
+  s.event.col = col;
+  s.event.row = row;
+  script_.push_back(s);
+}
+
 void HeadlessTerminal::pushResize(int columns, int rows) {
   Step s;
   s.event.kind = InputEvent::Kind::kResize;

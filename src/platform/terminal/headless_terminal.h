@@ -52,6 +52,8 @@ class HeadlessTerminal : public Terminal {
   void pushText(const std::string& cp437Text);
   // button 0 left, 1 right; 0-based cell.
   void pushMousePress(int col, int row, int button = 0);
+  // One notch of the wheel with the pointer on a 0-based cell.
+  void pushWheel(int col, int row, bool down);
   // The size changes when the event is read.
   void pushResize(int columns, int rows);
   void pushQuit();

@@ -127,15 +127,17 @@ uint16_t keypadKey(char c) {
 }
 
 // A mouse report: button code as the terminal sends it (32 already taken off), 1-based cell.
-// Only presses of the left and right buttons count; releases, motion, the wheel and the
-// extra buttons end nothing.
+// Presses of the left and right buttons and turns of the wheel count; releases, motion, the
+// sideways wheel and the extra buttons end nothing. Shift, Alt and Ctrl (4, 8, 16) are
+// ignored.
 void emitMouse(std::vector<InputEvent>& out, int code, int x, int y, bool release) {
-  if (release || code < 0 || (code & (32 | 64 | 128)) != 0) return;
+  if (release || code < 0 || (code & (32 | 128)) != 0) return;
   const int button = code & 3;
-  if (button != 0 && button != 2) return;
+  const bool wheel = (code & 64) != 0;
+  if (wheel ? button > 1 : (button != 0 && button != 2)) return;
   if (x < 1 || y < 1) return;
   InputEvent e;
-  e.kind = Kind::kMousePress;
+  e.kind = wheel ? Kind::kWheel : Kind::kMousePress;
   e.button = button == 0 ? 0 : 1;
   e.col = x - 1;
   e.row = y - 1;

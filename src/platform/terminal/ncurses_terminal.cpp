@@ -267,7 +267,9 @@ void NcursesTerminal::dieInput() {
 
 void NcursesTerminal::takeParsed(std::vector<InputEvent>& parsed) {
   for (const InputEvent& e : parsed) {
-    if (e.kind == InputEvent::Kind::kMousePress && !mouseOn_) continue;
+    const bool mouse =
+        e.kind == InputEvent::Kind::kMousePress || e.kind == InputEvent::Kind::kWheel;
+    if (mouse && !mouseOn_) continue;
     if (e.kind == InputEvent::Kind::kKey && e.key == kCtrlZ) {
       suspend(true);  // raw mode delivers ^Z as a byte; stop the job as the shell would
       continue;

@@ -21,6 +21,7 @@ struct InputEvent {
     kNone,
     kKey,         // key: BIOS key word, scan code << 8 | character (Up 0x4800, Enter 0x1C0D)
     kMousePress,  // button 0 left, 1 right; col, row 0-based cells
+    kWheel,       // one notch: button 0 up (away from the user), 1 down; col, row the pointer
     kResize,      // the terminal changed size: redraw
     kQuit,        // SIGINT/SIGTERM/SIGHUP/SIGQUIT, Ctrl+C, or the input went away
   };

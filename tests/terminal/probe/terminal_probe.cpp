@@ -63,6 +63,9 @@ std::string describe(const platform::InputEvent& e) {
     case Kind::kMousePress:
       return "mouse " + std::to_string(e.button) + " " + std::to_string(e.col) + " " +
              std::to_string(e.row);
+    case Kind::kWheel:
+      return "wheel " + std::to_string(e.button) + " " + std::to_string(e.col) + " " +
+             std::to_string(e.row);
     case Kind::kResize:
       return "resize";
     case Kind::kQuit:
