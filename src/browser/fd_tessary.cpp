@@ -11,6 +11,10 @@ namespace {
 constexpr int kAlignLeft = 0;
 constexpr int kAlignCentred = 1;
 constexpr int kTitleWidth = 80;
+// Attributes as a monochrome terminal shows them: plain, bold, reverse.
+constexpr uint16_t kMonoPlain = 0x07;
+constexpr uint16_t kMonoBold = 0x0F;
+constexpr uint16_t kMonoReverse = 0x70;
 
 }  // namespace
 
@@ -18,6 +22,16 @@ FDTessary::FDTessary(FrontDoorNode* db, g_desktop* screen, const uint16_t colour
                      uint16_t zone, uint16_t net, uint16_t node, int freezeInterval)
     : database(db), desktop(screen), homeZone(zone), homeNet(net), homeNode(node) {
   std::copy(colourTable, colourTable + kColourCount, colours);
+  // Without colours the configured ones would all look alike, the bar among them: plain text,
+  // the bar and the field being edited in reverse, key names bold.
+  if (desktop->monochrome()) {
+    colours[kUserArrowColour] = kMonoPlain;
+    colours[kEditColour] = kMonoReverse;
+    colours[kTextColour] = kMonoPlain;
+    colours[kFrameColour] = kMonoPlain;
+    colours[kBarColour] = kMonoReverse;
+    colours[kKeyNameColour] = kMonoBold;
+  }
 
   promptWindow =
       desktop->openFixedTitledWindow(9, 7, 71, 17, "", kAlignLeft, " Esc to Exit ", kAlignCentred);

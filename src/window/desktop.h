@@ -53,6 +53,8 @@ class g_desktop {
   g_desktop& operator=(const g_desktop&) = delete;
 
   platform::Terminal& terminal() { return *terminal_; }
+  // The terminal shows no colours: only plain, bold and reverse tell cells apart.
+  bool monochrome() const { return terminal_->monochrome(); }
 
   // ---- screen and desktop ----
   int middleRow() const;

@@ -178,7 +178,7 @@ class BrowserTest : public ::testing::Test {
 
   // Without a mouse unless asked: a list that takes the mouse throws away queued presses
   // and would take scripted input along.
-  void open(const std::string& databaseDir, bool mouse = false) {
+  void open(const std::string& databaseDir, bool mouse = false, bool monochrome = false) {
     controller_.reset();
     desktop_.reset();
     database_ = std::make_unique<FrontDoorNode>();
@@ -191,6 +191,7 @@ class BrowserTest : public ::testing::Test {
     auto terminal = std::make_unique<RecordingTerminal>(80, 25);
     terminal_ = terminal.get();
     terminal_->setHasMouse(mouse);
+    terminal_->setMonochrome(monochrome);
     desktop_ = std::make_unique<g_desktop>(1, 0, 32, std::move(terminal));
     desktop_->initMouse();
     controller_ =

@@ -89,6 +89,24 @@ TEST_F(Screens, NodeListFrameColumnsAndLegend) {
   EXPECT_NE(s.row(23).find("Esc to Exit"), std::string::npos);
 }
 
+TEST_F(Screens, WithoutColoursTheBarAndTheFieldAreReverseAndTheRestPlain) {
+  open(databaseDir_, false, true);
+  type("2:280/?\r");
+  keys({keys::kEsc, keys::kEsc});
+  EXPECT_EQ(controller_->promptForAddress(), nullptr);
+  const int nodes = find(" Nodes in net 2:280 ");
+  ASSERT_GE(nodes, 0);
+  const Shot& s = shot(nodes);
+  EXPECT_EQ(s.attr(3, 3), 0x70);    // the bar, on the first line
+  EXPECT_EQ(s.attr(3, 4), 0x07);    // the other lines
+  EXPECT_EQ(s.attr(1, 3), 0x07);    // the frame
+  EXPECT_EQ(s.attr(11, 22), 0x0F);  // "Enter" in the legend
+  EXPECT_EQ(s.attr(16, 22), 0x07);
+  const int prompt = find("Address :");
+  ASSERT_GE(prompt, 0);
+  EXPECT_EQ(shot(prompt).attr(21, 10), 0x70);  // the field while it is edited
+}
+
 TEST_F(Screens, LeftFromNodesForgetsTheNodePositionButASearchKeepsIt) {
   // Node 5 is line 3 and has no points: the node list comes back on it.
   keys({keys::kDown, keys::kDown, keys::kRight, keys::kEnter, keys::kLeft, keys::kDown, keys::kDown,

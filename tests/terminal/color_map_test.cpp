@@ -35,12 +35,24 @@ TEST(ColorMap, EveryAttributeGetsAPairWithItsOwnColours) {
   EXPECT_EQ(cursesLook(0x07, 8).pair, 0);
 }
 
-TEST(ColorMap, MonochromeUsesBoldAndReverse) {
-  EXPECT_TRUE(cursesLook(0x70, 0).reverse);
-  EXPECT_FALSE(cursesLook(0x70, 0).bold);
-  EXPECT_TRUE(cursesLook(0x0F, 0).bold);
-  EXPECT_FALSE(cursesLook(0x07, 0).reverse);
-  EXPECT_EQ(cursesLook(0x1E, 0).pair, 0);
+TEST(ColorMap, MonochromeReversesOnlyWhereTheBackgroundIsLighter) {
+  struct Case {
+    uint8_t attr;
+    bool reverse, bold;
+  };
+  const Case cases[] = {
+      {0x07, false, false}, {0x0F, false, true}, {0x08, false, false},  // shadow: not bold
+      {0x70, true, false},  {0x30, true, false}, {0x21, true, false},  {0x71, true, false},
+      {0x1F, false, true},  {0x1B, false, true}, {0x1E, false, true},  {0x17, false, false},
+      {0x4F, false, true},  {0x3F, false, true}, {0x60, true, false},  {0xF0, true, false},
+  };
+  for (const Case& c : cases) {
+    const CursesLook look = cursesLook(c.attr, 0);
+    EXPECT_EQ(look.reverse, c.reverse) << std::hex << int{c.attr};
+    EXPECT_EQ(look.bold, c.bold) << std::hex << int{c.attr};
+    EXPECT_EQ(look.pair, 0) << std::hex << int{c.attr};
+  }
+  EXPECT_TRUE(cursesLook(0xF0, 0).blink);
 }
 
 }  // namespace

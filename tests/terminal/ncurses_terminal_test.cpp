@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,36 @@ TEST_F(NcursesOnPty, BrightColoursAreBoldOnEightColourTerminals) {
               out.find("\x1b[0;1m") != std::string::npos)
       << out;
   EXPECT_NE(out.find("31m"), std::string::npos) << out;
+}
+
+TEST_F(NcursesOnPty, WithoutColoursTextIsPlainAndTheBarReverse) {
+  // A terminal without colours, and one whose colours the user turned off.
+  for (const char* term : {"vt100", "xterm-256color"}) {
+    SCOPED_TRACE(term);
+    const bool off = std::string(term) != "vt100";
+    if (off) setenv("NO_COLOR", "1", 1);
+    auto t = open(term);
+    unsetenv("NO_COLOR");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->colorMode(), 0);
+    EXPECT_TRUE(t->monochrome());
+    // Lines grey on blue, the bar black on cyan.
+    std::vector<Cell> cells = blank();
+    for (int c = 0; c < 10; ++c) {
+      cells[static_cast<size_t>(80 + c)] = Cell{'L', 0x17};
+      cells[static_cast<size_t>(160 + c)] = Cell{'B', 0x30};
+    }
+    t->present(cells, 80, 25);
+    const std::string out = pty_.drain();
+    const size_t lines = out.find("LLLLLLLLLL");
+    const size_t bar = out.find("BBBBBBBBBB");
+    ASSERT_NE(lines, std::string::npos) << out;
+    ASSERT_NE(bar, std::string::npos) << out;
+    const size_t reverse = out.find("7m");  // \e[7m or \e[0;7m
+    EXPECT_GT(reverse, lines) << out;
+    EXPECT_LT(reverse, bar) << out;
+    EXPECT_FALSE(std::regex_search(out, std::regex("\x1b\\[(3|4)[0-9](;|m)"))) << out;
+  }
 }
 
 TEST_F(NcursesOnPty, TypedBytesBecomeEventsAndALoneEscWaitsBriefly) {

@@ -1,6 +1,14 @@
 #include "platform/terminal/color_map.h"
 
 namespace platform {
+namespace {
+
+// Lightness of the DOS colours as a VGA shows them (luma of their RGB, 0-255).
+constexpr int kLightness[16] = {0,  19,  100, 119, 51,  70,  101, 170,
+                                85, 104, 185, 204, 136, 155, 236, 255};
+constexpr int kDarkGrey = 8;
+
+}  // namespace
 
 int cursesColor(int dosColor) {
   const int d = dosColor & 0x0F;
@@ -20,8 +28,10 @@ CursesLook cursesLook(uint8_t attr, int colors) {
     look.pair = bg * 8 + ((fg & 7) ^ 7);
     look.bold = (fg & 8) != 0;
   } else {
-    look.bold = (fg & 8) != 0;
-    look.reverse = bg != 0;
+    const int dosFg = attr & 0x0F;
+    const int dosBg = (attr >> 4) & 0x07;
+    look.bold = dosFg > kDarkGrey;
+    look.reverse = kLightness[dosBg] > kLightness[dosFg];
   }
   return look;
 }

@@ -16,7 +16,8 @@ struct CursesLook {
 };
 
 // How a DOS attribute shows with 16 or 8 colours (bold stands for a bright foreground on 8),
-// or 0 on a monochrome terminal (bold for bright, reverse for any background).
+// or 0 on a monochrome terminal: reverse where the background is lighter than the text (black
+// on grey, black on cyan), bold for a bright text colour, else plain.
 CursesLook cursesLook(uint8_t attr, int colors);
 
 // Foreground and background of a pair made by cursesLook (for setting the pairs up).

@@ -40,6 +40,7 @@ class HeadlessTerminal : public Terminal {
   InputEvent readInput() override;
   void setMouseReporting(bool on) override { mouseReporting_ = on; }
   bool hasMouse() const override { return hasMouse_; }
+  bool monochrome() const override { return monochrome_; }
   void restore() override { ++restoreCount_; }
   // With the script used up, only Esc will ever come again.
   bool unattended() const override { return script_.empty() && whenEmpty_ == WhenEmpty::kEscape; }
@@ -64,6 +65,7 @@ class HeadlessTerminal : public Terminal {
 
   void setSize(int columns, int rows);
   void setHasMouse(bool present) { hasMouse_ = present; }
+  void setMonochrome(bool mono) { monochrome_ = mono; }
 
   // --- reading back (0-based; what the last present left on the screen) ---
   Cell cell(int col, int row) const;
@@ -101,6 +103,7 @@ class HeadlessTerminal : public Terminal {
   WhenEmpty whenEmpty_ = WhenEmpty::kEscape;
   bool mouseReporting_ = false;
   bool hasMouse_ = true;
+  bool monochrome_ = false;
   int restoreCount_ = 0;
   int presentCount_ = 0;
   int lastChanged_ = 0;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -121,6 +122,9 @@ bool NcursesTerminal::setUp(const char* termName, std::string* why) {
 
 void NcursesTerminal::setUpColors() {
   colors_ = 0;
+  // The user's "no colours, whatever the terminal can do" (any value but the empty one).
+  const char* noColor = std::getenv("NO_COLOR");
+  if (noColor != nullptr && *noColor != '\0') return;
   if (!has_colors() || start_color() == ERR) return;
   if (COLORS >= 16 && COLOR_PAIRS >= pairCount(16)) {
     colors_ = 16;

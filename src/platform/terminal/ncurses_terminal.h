@@ -35,6 +35,7 @@ class NcursesTerminal final : public Terminal {
   InputEvent readInput() override;
   void setMouseReporting(bool on) override;
   bool hasMouse() const override { return hasMouse_; }
+  bool monochrome() const override { return colors_ == 0; }
   bool quitSignalled() const override { return SignalWatch::quitSeen(); }
   void restore() override;
 

@@ -49,6 +49,9 @@ class Terminal {
   // Turns mouse press reporting on or off.
   virtual void setMouseReporting(bool on) = 0;
   virtual bool hasMouse() const = 0;
+  // No colours to show (a terminal without them, or NO_COLOR set): screens that tell things
+  // apart by colour alone must use plain and reverse instead.
+  virtual bool monochrome() const { return false; }
   // Gives the terminal back as it was found (idempotent).
   virtual void restore() = 0;
   // True when nobody is there to type: every further wait would only get Esc (a batch run
