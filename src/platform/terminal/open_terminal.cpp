@@ -73,9 +73,10 @@ TerminalEntryChoice chooseTerminalEntry(std::string_view term,
   for (const char* fallback : kFallbackTerms) {
     if (probe(fallback) != TerminfoEntry::Usable) continue;
     choice.name = fallback;
-    choice.notice = std::string("Tessary ran as ") + fallback + ": TERM=" + name +
-                    " has no terminfo entry here.\nInstall that entry (Debian: ncurses-term, or "
-                    "the terminal's own terminfo package).\n";
+    choice.notice =
+        std::string("Tessary ran as ") + fallback + ": TERM=" + name +
+        " has no terminfo entry here.\nInstall that entry (Debian: ncurses-term, or the "
+        "terminal's own).\n";
     return choice;
   }
   choice.problem = std::string(kCannotUse) + "TERM=" + name +
