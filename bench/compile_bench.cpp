@@ -105,7 +105,7 @@ void compileWorld(benchmark::State& state, std::vector<std::string> args) {
   }
   fs::path out = fs::temp_directory_path() / "tessary-compile-bench";
   args.insert(args.begin(), "tessary-compile");
-  args.insert(args.end(), {"-o", out.string(), "--quiet", "--country", "1"});
+  args.insert(args.end(), {"-o", out.string(), "--quiet", "--country", "1", "--no-wait"});
   for (auto _ : state) {
     std::ostringstream o, e;
     int code = runCompiler(args, o, e);

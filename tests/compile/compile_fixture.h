@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -44,11 +45,15 @@ class CompileTest : public ::testing::Test {
 
   static std::string read(const fs::path& p) { return readFile(p); }
 
+  // A rebuild freezes the old database as usual but does not sleep while browsers let go;
+  // pause_ replaces the sleep.
   RunResult run(std::vector<std::string> args) const {
     args.insert(args.begin(), "tessary-compile");
     std::ostringstream out, err;
     RunResult r;
-    r.code = runCompiler(args, out, err);
+    CompilerHooks hooks;
+    hooks.pause = pause_ ? pause_ : [](int) {};
+    r.code = runCompiler(args, out, err, hooks);
     r.out = out.str();
     r.err = err.str();
     return r;
@@ -66,6 +71,7 @@ class CompileTest : public ::testing::Test {
 
   fs::path dir_;
   RunResult last_;
+  std::function<void(int)> pause_;
 };
 
 }  // namespace compile_test

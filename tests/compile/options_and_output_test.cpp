@@ -131,13 +131,13 @@ TEST_F(CompileTest, OutputReplacesOnlyADatabaseAndLeavesNoWorkFolders) {
     fs::remove(path(other));
   }
   // Busy files and freeze semaphores belong in a database folder and carry over.
-  for (const char* shared : {"db/FDNODE1a.5", "db/FDNC.NOW", "db/FDNLFREZ.ALL"}) {
+  for (const char* shared : {"db/FDNODE1a.5", "db/FDNLFREZ.ALL"}) {
     write(shared, "");
   }
   compile(kNodelist);
   EXPECT_EQ(folderNames(path("db")),
-            (std::vector<std::string>{"FDNC.NOW", "FDNLFREZ.ALL", "FDNODE1a.5", "NODELIST.123",
-                                      "NODELIST.FDX", "PHONE.FDA", "PHONE.FDX", "USERLIST.FDX"}));
+            (std::vector<std::string>{"FDNLFREZ.ALL", "FDNODE1a.5", "NODELIST.123", "NODELIST.FDX",
+                                      "PHONE.FDA", "PHONE.FDX", "USERLIST.FDX"}));
 
   for (const auto& name : folderNames(dir_)) {
     EXPECT_EQ(name.find(".partial"), std::string::npos) << name;

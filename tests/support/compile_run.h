@@ -15,7 +15,10 @@ namespace test_compile {
 inline bool compileExpectingSuccess(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), "tessary-compile");
   std::ostringstream messages;
-  const int code = runCompiler(arguments, messages, messages);
+  // A rebuild need not sleep: no browser holds a test's database.
+  CompilerHooks hooks;
+  hooks.pause = [](int) {};
+  const int code = runCompiler(arguments, messages, messages, hooks);
   EXPECT_EQ(code, 0) << messages.str();
   return code == 0;
 }

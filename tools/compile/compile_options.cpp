@@ -31,6 +31,11 @@ std::string usageText() {
          "                       after --diff, the new day number)\n"
          "  --setup              also write DIR/SETUP.FD pointing at DIR (needs --home)\n"
          "  --home Z:N/F         the system's own address for SETUP.FD\n"
+         "  --dos-path PATH      SETUP.FD names the database folder so (C:\\FD\\NODELIST)\n"
+         "  --dos-semaphore PATH SETUP.FD names this semaphore folder (default: none)\n"
+         "  --semaphore DIR      where running browsers look for FDNC.NOW (default: the\n"
+         "                       folder the target's SETUP.FD names, else the target)\n"
+         "  --no-wait            replace a database without waiting for browsers\n"
          "  --country N          own country code (default 0: no dial strings)\n"
          "  --layout 0|1         older or newer database layout (default 1)\n"
          "  --page-entries N     at most N entries per index page, 1 to 32 (default 32)\n"
@@ -101,6 +106,27 @@ bool parseOptions(const std::vector<std::string>& args, CompileOptions& o, std::
     } else if (arg == "--setup") {
       if (!flag()) return false;
       o.setup = true;
+    } else if (arg == "--dos-path") {
+      if (!value(o.dosPath)) return false;
+      if (o.dosPath.empty()) {
+        error = "--dos-path needs a path";
+        return false;
+      }
+    } else if (arg == "--dos-semaphore") {
+      if (!value(o.dosSemaphore)) return false;
+      if (o.dosSemaphore.empty()) {
+        error = "--dos-semaphore needs a path";
+        return false;
+      }
+    } else if (arg == "--semaphore") {
+      if (!value(o.semaphoreDir)) return false;
+      if (o.semaphoreDir.empty()) {
+        error = "--semaphore needs a folder";
+        return false;
+      }
+    } else if (arg == "--no-wait") {
+      if (!flag()) return false;
+      o.noWait = true;
     } else if (arg == "--home") {
       if (!value(v)) return false;
       o.home = parseAddress(v);
@@ -160,6 +186,11 @@ bool parseOptions(const std::vector<std::string>& args, CompileOptions& o, std::
   }
   if (o.setup && !o.home) {
     error = "--setup needs --home Z:N/F";
+    return false;
+  }
+  if (!o.setup && (!o.dosPath.empty() || !o.dosSemaphore.empty())) {
+    error = std::string(o.dosPath.empty() ? "--dos-semaphore" : "--dos-path") +
+            " is a path for SETUP.FD and needs --setup";
     return false;
   }
   return true;

@@ -18,6 +18,10 @@ struct CompileOptions {
   std::string phoneFile;
   std::string extension;  // empty: the input's
   bool setup = false;
+  std::string dosPath;       // the database folder as SETUP.FD names it; empty: the host path
+  std::string dosSemaphore;  // the semaphore folder SETUP.FD names; empty: none
+  std::string semaphoreDir;  // where running browsers look for FDNC.NOW; empty: SETUP.FD's
+  bool noWait = false;
   std::optional<Address> home;
   uint16_t country = 0;
   int layout = 1;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -12,6 +14,7 @@
 #include "byte_buffer.h"
 #include "compile_options.h"
 #include "diagnostics.h"
+#include "freeze.h"
 #include "index_file.h"
 #include "input_file.h"
 #include "list_parser.h"
@@ -19,6 +22,7 @@
 #include "nodediff.h"
 #include "output_folder.h"
 #include "phone_table.h"
+#include "platform/interrupt_watch.h"
 #include "setup_file.h"
 #include "user_key.h"
 
@@ -28,6 +32,8 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitInput = 1;
 constexpr int kExitOptions = 2;
+// Ended by a signal: 128 + its number, as a shell reports it.
+constexpr int kExitSignalBase = 128;
 
 constexpr uint32_t kStorageNodelist = 0;
 constexpr uint32_t kStorageNodeData = 1;
@@ -86,14 +92,16 @@ struct PhoneIndexEntry {
 
 class Compiler {
  public:
-  Compiler(const CompileOptions& options, std::ostream& out, std::ostream& err)
-      : o_(options), out_(out), diagnostics_(err) {}
+  Compiler(const CompileOptions& options, std::ostream& out, std::ostream& err,
+           const CompilerHooks& hooks)
+      : o_(options), out_(out), diagnostics_(err), hooks_(hooks) {}
 
   int run() {
     if ((!o_.extension.empty() && !checkExtension()) || !checkSetupPath()) return kExitOptions;
     if (!readNodelist()) return kExitInput;
     if (o_.extension.empty() && !checkExtension()) return kExitOptions;
     if (!readLists() || !readNodeData() || !readPhoneTable()) return kExitInput;
+    if (stopped()) return interruptedExit();
     if (nodes_.empty()) {
       diagnostics_.error("no entry of " + o_.nodelist + " could be indexed");
       return kExitInput;
@@ -104,12 +112,44 @@ class Compiler {
               [](const IndexedNode& a, const IndexedNode& b) { return a.address < b.address; });
     buildUsers();
     buildPhoneIndex();
-    if (!writeDatabase()) return kExitInput;
+    if (stopped()) return interruptedExit();
+    if (!writeDatabase()) return stopped() ? interruptedExit() : kExitInput;
     if (!o_.quiet) summary();
     return kExitOk;
   }
 
  private:
+  static bool stopped() { return platform::InterruptWatch::signalSeen() != 0; }
+
+  int interruptedExit() {
+    diagnostics_.error("interrupted; " + target_.string() + " is as it was");
+    return kExitSignalBase + platform::InterruptWatch::signalSeen();
+  }
+
+  void pause(int milliseconds) const {
+    if (hooks_.pause) {
+      hooks_.pause(milliseconds);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+  }
+
+  // The swap itself, with running browsers told to let go first.
+  bool replaceDatabase(OutputFolder& folder, const FreezePlan& plan, std::string& error) {
+    Freeze freeze;
+    if (plan.needed) {
+      if (!freeze.begin(plan, error)) return false;
+      if (!o_.noWait) {
+        freeze.wait(
+            o_.quiet ? nullptr : &out_, [this](int ms) { pause(ms); }, [] { return stopped(); });
+      }
+    }
+    bool ok = !stopped() && folder.commit(error);
+    const std::string left = freeze.end();
+    if (!left.empty()) diagnostics_.warning(left);
+    return ok;
+  }
+
   bool checkExtension() {
     std::string ext = o_.extension;
     bool fromInput = ext.empty();
@@ -138,20 +178,29 @@ class Compiler {
   bool checkSetupPath() {
     target_ = normalisedTarget(o_.outputDir);
     if (!o_.setup) return true;
-    setupPath_ = target_.string();
-    if (setupPath_.empty() || setupPath_.back() != '/') setupPath_ += '/';
-    if (setupPath_.size() > kSetupUsablePath) {
-      diagnostics_.error(
-          "SETUP.FD holds folder paths of at most 71 characters, file name"
-          " included, which leaves " +
-          std::to_string(kSetupUsablePath) + " for the folder; " + setupPath_ + " has " +
-          std::to_string(setupPath_.size()) + ": choose a shorter -o folder");
-      return false;
-    }
-    if (setupPath_.find("$[") != std::string::npos) {
-      diagnostics_.error("the folder path " + setupPath_ +
-                         " holds \"$[\", which SETUP.FD readers expand as a macro");
-      return false;
+    std::string hostPath = target_.string();
+    if (hostPath.empty() || hostPath.back() != '/') hostPath += '/';
+    setupPaths_.database = o_.dosPath.empty() ? hostPath : o_.dosPath;
+    setupPaths_.semaphore = o_.dosSemaphore;
+    struct Named {
+      const std::string& path;
+      const char* what;
+    };
+    for (const Named& p : {Named{setupPaths_.database, o_.dosPath.empty() ? "-o" : "--dos-path"},
+                           Named{setupPaths_.semaphore, "--dos-semaphore"}}) {
+      if (p.path.size() > kSetupUsablePath) {
+        diagnostics_.error(
+            "SETUP.FD holds folder paths of at most 71 characters, file name"
+            " included, which leaves " +
+            std::to_string(kSetupUsablePath) + " for the folder; " + p.path + " has " +
+            std::to_string(p.path.size()) + ": choose a shorter " + p.what + " folder");
+        return false;
+      }
+      if (p.path.find("$[") != std::string::npos) {
+        diagnostics_.error("the folder path " + p.path +
+                           " holds \"$[\", which SETUP.FD readers expand as a macro");
+        return false;
+      }
     }
     return true;
   }
@@ -521,8 +570,14 @@ class Compiler {
     ByteBuffer userIndex = userIndexFile();
     ByteBuffer phoneIndex = phoneIndexFile();
 
-    OutputFolder folder;
     std::string error;
+    FreezePlan plan;
+    if (!planFreeze(target_, o_.semaphoreDir, plan, error)) {
+      diagnostics_.error(error);
+      return false;
+    }
+    for (const std::string& warning : plan.warnings) diagnostics_.warning(warning);
+    OutputFolder folder;
     bool ok = folder.begin(target_, extension_, error);
     for (const auto& left : folder.leftovers()) {
       diagnostics_.warning(left.string() +
@@ -538,11 +593,11 @@ class Compiler {
          (o_.pointLists.empty() || folder.write("FDPOINT.PVT", pointListText_, error)) &&
          (o_.nodesFile.empty() || folder.write("FDNODE.FDA", nodeData, error));
     if (ok && o_.setup) {
-      ok = folder.write("SETUP.FD", view(setupFileBytes(setupPath_, *o_.home)), error);
+      ok = folder.write("SETUP.FD", view(setupFileBytes(setupPaths_, *o_.home)), error);
     }
-    if (ok) ok = folder.commit(error);
+    if (ok) ok = !stopped() && replaceDatabase(folder, plan, error);
     if (!ok) {
-      diagnostics_.error(error);
+      if (!stopped()) diagnostics_.error(error);
       return false;
     }
     return true;
@@ -597,9 +652,10 @@ class Compiler {
   const CompileOptions& o_;
   std::ostream& out_;
   Diagnostics diagnostics_;
+  const CompilerHooks& hooks_;
   std::string extension_;
   std::filesystem::path target_;
-  std::string setupPath_;
+  SetupPaths setupPaths_;
   std::vector<std::string> sources_;
   std::string nodelistName_;  // as messages name it; its extension is the stored one's
   std::string nodelistText_, netListText_, pointListText_;
@@ -617,6 +673,11 @@ class Compiler {
 }  // namespace compile
 
 int runCompiler(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return runCompiler(args, out, err, CompilerHooks{});
+}
+
+int runCompiler(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                const CompilerHooks& hooks) {
   compile::CompileOptions options;
   std::string error;
   if (!compile::parseOptions(args, options, error)) {
@@ -627,6 +688,8 @@ int runCompiler(const std::vector<std::string>& args, std::ostream& out, std::os
     out << compile::usageText();
     return compile::kExitOk;
   }
-  compile::Compiler compiler(options, out, err);
+  // Ctrl+C or a kill while the database is being replaced must not leave browsers frozen.
+  platform::InterruptWatch watch;
+  compile::Compiler compiler(options, out, err, hooks);
   return compiler.run();
 }

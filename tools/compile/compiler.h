@@ -14,15 +14,26 @@
 // The formats are described with examples in README.md beside this file.
 //     --extension EXT        extension of the copied NODELIST.<EXT> (default: the input's)
 //     --setup --home Z:N/F   also write DIR/SETUP.FD pointing at DIR
+//     --dos-path PATH  --dos-semaphore PATH   DOS paths SETUP.FD names instead
+//     --semaphore DIR  --no-wait            how running browsers are told to let go
 //     --country N  --layout 0|1  --page-entries N (1..32)  --quiet  --help
 //
 // The database folder always holds NODELIST.FDX, USERLIST.FDX, PHONE.FDX, PHONE.FDA and
 // NODELIST.<EXT>; FDNET.PVT, FDPOINT.PVT, FDNODE.FDA and SETUP.FD only when asked for.
 // Lines that cannot be indexed are reported on err as "file:line: message" and skipped.
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+struct CompilerHooks {
+  // Sleeps while browsers let go of a database being replaced; empty: really sleep.
+  std::function<void(int milliseconds)> pause;
+};
+
 // Runs the compiler as the command line would; returns the exit code (0 ok, 1 input
-// unusable, 2 bad options). args[0] is the program name.
+// unusable, 2 bad options, 128 + the signal after SIGINT, SIGTERM or SIGHUP, with nothing
+// changed). args[0] is the program name.
 int runCompiler(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int runCompiler(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                const CompilerHooks& hooks);

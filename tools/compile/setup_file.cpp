@@ -11,12 +11,12 @@ constexpr uint8_t kColours[11] = {0x07, 0x1E, 0x07, 0x70, 0x07, 0x07, 0x07, 0x1F
 
 }  // namespace
 
-std::vector<uint8_t> setupFileBytes(const std::string& path, const Address& home) {
+std::vector<uint8_t> setupFileBytes(const SetupPaths& paths, const Address& home) {
   ByteBuffer b(kSetupSize);
   for (std::size_t i = 0; i < 11; ++i) b.put8(kSetupColours + i, kColours[i]);
-  b.putTerminated(kSetupSystemPath, path, kSetupPathLimit + 1);
-  // The semaphore path stays empty: the browser then uses the system path.
-  b.putTerminated(kSetupNodelistPath, path, kSetupPathLimit + 1);
+  b.putTerminated(kSetupSystemPath, paths.database, kSetupPathLimit + 1);
+  b.putTerminated(kSetupSemaphorePath, paths.semaphore, kSetupPathLimit + 1);
+  b.putTerminated(kSetupNodelistPath, paths.database, kSetupPathLimit + 1);
   b.put16le(kSetupHomeAddress, home.zone);
   b.put16le(kSetupHomeAddress + 2, home.net);
   b.put16le(kSetupHomeAddress + 4, home.node);

@@ -25,8 +25,12 @@ constexpr std::size_t kSetupPathLimit = 71;
 constexpr std::size_t kSetupUsablePath = kSetupPathLimit - 1 - 12;
 constexpr uint8_t kSetupFreezeSeconds = 5;
 
-// path is the database folder as the browser will see it (ending in "/"); it must fit in
-// kSetupPathLimit characters.
-std::vector<uint8_t> setupFileBytes(const std::string& path, const Address& home);
+struct SetupPaths {
+  std::string database;   // the system and nodelist folder as the browser will name it
+  std::string semaphore;  // empty: the browser takes the system folder
+};
+
+// Each path must fit in kSetupPathLimit characters.
+std::vector<uint8_t> setupFileBytes(const SetupPaths& paths, const Address& home);
 
 }  // namespace compile

@@ -1,0 +1,180 @@
+#include "freeze.h"
+
+#include <cerrno>
+#include <iomanip>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "platform/byte_reader.h"
+#include "platform/files/files.h"
+#include "setup_file.h"
+#include "startup/setup.h"
+
+namespace compile {
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder text as the browser completes it before it adds a file name.
+std::string withSeparator(std::string folder) {
+  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/' && folder.back() != ':') {
+    folder += '\\';
+  }
+  return folder;
+}
+
+std::string uniqueToken() {
+  std::random_device random;
+  std::ostringstream s;
+  s << std::hex << std::setfill('0');
+  for (int i = 0; i < 4; ++i) s << std::setw(8) << random();
+  return s.str();
+}
+
+std::string alreadyThere(const std::string& shownFolder) {
+  return std::string(kFreezeSemaphore) + " already exists in " + shownFolder +
+         ": the mailer or another compile is rebuilding this nodelist, or it was frozen by"
+         " hand. Try again once it is gone; remove it yourself only when nothing is"
+         " rebuilding";
+}
+
+}  // namespace
+
+bool planFreeze(const fs::path& target, const std::string& semaphoreOption, FreezePlan& plan,
+                std::string& error) {
+  plan = {};
+  platform::FileSystem& files = platform::fileSystem();
+  // Without a database there, no browser can hold one.
+  if (!files.findFile(target.string(), "NODELIST.FDX")) return true;
+  plan.needed = true;
+
+  int interval = kSetupFreezeSeconds;
+  std::string folder;
+  std::string origin = "the target folder";
+  const std::string setupName = (target / "SETUP.FD").string();
+  if (std::unique_ptr<platform::FileHandle> file = files.openRead(setupName)) {
+    std::vector<uint8_t> image(kSetupImageSize);
+    const long got = file->read(image.data(), image.size());
+    if (got == static_cast<long>(image.size()) &&
+        platform::readLe32(image, kSetupVersion) >= kOldestSetupStamp &&
+        applySetupImage(image) == 0) {
+      interval = freezeCheckInterval;
+      folder = semaphorePath;  // the system path when it names none, as the browser has it
+      origin = setupName;
+      if (folder.empty()) {
+        plan.warnings.push_back(setupName +
+                                " names no semaphore or system folder; browsers started with it"
+                                " look in their working folder, which cannot be known here");
+      }
+    } else {
+      plan.warnings.push_back(
+          setupName + " is no usable SETUP.FD; browsers are told to let go in " + target.string());
+    }
+  }
+  if (!semaphoreOption.empty()) {
+    folder = fs::absolute(semaphoreOption).lexically_normal().string();
+    origin = "--semaphore";
+  }
+  if (folder.empty()) folder = target.string();
+  folder = withSeparator(folder);
+
+  const platform::HostPath host = platform::toHostPath(folder);
+  if (!host.ok) {
+    error = "the semaphore folder " + folder + " (from " + origin +
+            ") is on a drive without a folder here: set " + host.missingVariable +
+            " or give --semaphore DIR";
+    return false;
+  }
+  std::error_code ec;
+  if (!fs::is_directory(host.path, ec)) {
+    error = "the semaphore folder " + host.path + " (from " + origin +
+            ") is not a folder; browsers could not be told to let go of the database";
+    return false;
+  }
+  plan.semaphoreText = folder;
+  plan.shownFolder = host.path;
+  plan.waitSeconds = interval + 1;
+  return true;
+}
+
+bool Freeze::begin(const FreezePlan& plan, std::string& error) {
+  platform::FileSystem& files = platform::fileSystem();
+  // Any case counts: browsers look for the name without regard to case.
+  if (files.findFile(plan.semaphoreText, kFreezeSemaphore)) {
+    error = alreadyThere(plan.shownFolder);
+    return false;
+  }
+  const std::string name = plan.semaphoreText + kFreezeSemaphore;
+  std::unique_ptr<platform::FileHandle> file = files.createExclusive(name);
+  if (file == nullptr) {
+    const platform::FileFailure& failure = files.lastFailure();
+    error = failure.error == EEXIST
+                ? alreadyThere(plan.shownFolder)
+                : "cannot create " + std::string(kFreezeSemaphore) + " in " + plan.shownFolder +
+                      ": " + platform::errorText(failure.error);
+    return false;
+  }
+  file_ = name;
+  shown_ = plan.shownFolder;
+  waitSeconds_ = plan.waitSeconds;
+  // Its text tells a sysop who made it, and tells us whether it is still ours at the end.
+  token_ = "tessary-compile freezes the nodelist while it replaces the database; " + uniqueToken() +
+           "\r\n";
+  if (!file->write(token_.data(), token_.size()) || !file->close()) {
+    error = "cannot write " + shown_ + std::string(kFreezeSemaphore) + ": " +
+            platform::errorText(file->error());
+    file.reset();
+    end();
+    return false;
+  }
+  return true;
+}
+
+bool Freeze::wait(std::ostream* progress, const Pause& pause, const std::function<bool()>& stop) {
+  constexpr int kStepMs = 100;
+  constexpr int kStepsPerSecond = 1000 / kStepMs;
+  const int steps = waitSeconds_ * kStepsPerSecond;
+  if (progress != nullptr) {
+    *progress << "Waiting " << waitSeconds_ << " s for browsers to let go of the database ("
+              << kFreezeSemaphore << " in " << shown_ << "):" << std::flush;
+  }
+  for (int i = 0; i < steps; ++i) {
+    if (progress != nullptr && i % kStepsPerSecond == 0) {
+      *progress << ' ' << (steps - i) / kStepsPerSecond << std::flush;
+    }
+    if (stop()) {
+      if (progress != nullptr) *progress << '\n';
+      return false;
+    }
+    pause(kStepMs);
+  }
+  if (progress != nullptr) *progress << " done\n";
+  return !stop();
+}
+
+std::string Freeze::end() {
+  if (file_.empty()) return {};
+  platform::FileSystem& files = platform::fileSystem();
+  const std::string name = file_;
+  file_.clear();
+  std::unique_ptr<platform::FileHandle> file = files.openRead(name);
+  if (file == nullptr) return {};  // someone removed it already
+  std::string text(token_.size() + 1, '\0');
+  const long got = file->read(text.data(), text.size());
+  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  file.reset();
+  if (text != token_) {
+    return std::string(kFreezeSemaphore) + " in " + shown_ +
+           " is no longer the one this compile made; left in place";
+  }
+  if (!files.remove(name)) {
+    return "cannot remove " + std::string(kFreezeSemaphore) + " from " + shown_ + ": " +
+           platform::errorText(files.lastFailure().error) +
+           "; browsers stay frozen until it is removed";
+  }
+  return {};
+}
+
+}  // namespace compile

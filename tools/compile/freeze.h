@@ -1,0 +1,57 @@
+#pragma once
+// Replacing a database that browsers may hold open: FDNC.NOW in the folder where they look
+// for semaphores tells them to let go; after one freeze-check interval (and a second to
+// spare) every one of them has closed its files, the new database goes into place and the
+// semaphore goes again.
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace compile {
+
+inline constexpr const char* kFreezeSemaphore = "FDNC.NOW";
+
+struct FreezePlan {
+  bool needed = false;        // a database is about to be replaced
+  std::string semaphoreText;  // the folder as browsers name it (DOS or host), separator ended
+  std::string shownFolder;    // the same folder on this host, for messages
+  int waitSeconds = 0;        // the browsers' freeze-check interval plus one
+  std::vector<std::string> warnings;
+};
+
+// Where browsers of the database in target look for FDNC.NOW, and how often: the semaphore
+// folder its SETUP.FD names, else the target itself; semaphoreOption (a host folder) names
+// another. False with error when that folder cannot be used.
+bool planFreeze(const std::filesystem::path& target, const std::string& semaphoreOption,
+                FreezePlan& plan, std::string& error);
+
+class Freeze {
+ public:
+  // Sleeps about this many milliseconds; tests pass their own.
+  using Pause = std::function<void(int milliseconds)>;
+
+  Freeze() = default;
+  Freeze(const Freeze&) = delete;
+  Freeze& operator=(const Freeze&) = delete;
+  // Removes the semaphore when it is still ours.
+  ~Freeze() { end(); }
+
+  // Creates FDNC.NOW. One already there belongs to someone else (the mailer rebuilding the
+  // same list, or a freeze by hand): false with error, it stays untouched.
+  bool begin(const FreezePlan& plan, std::string& error);
+  // Waits plan.waitSeconds, counting down on progress (nullptr: quietly). False as soon as
+  // stop() answers true.
+  bool wait(std::ostream* progress, const Pause& pause, const std::function<bool()>& stop);
+  // Removes FDNC.NOW if it is still the one begin made; a warning text otherwise.
+  std::string end();
+
+ private:
+  std::string file_;  // DOS or host text of the semaphore; empty when none is ours
+  std::string shown_;
+  std::string token_;
+  int waitSeconds_ = 0;
+};
+
+}  // namespace compile
