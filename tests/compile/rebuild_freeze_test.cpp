@@ -105,15 +105,39 @@ TEST_F(RebuildTest, TheOldDatabaseIsFrozenWhereBrowsersLookForAsLongAsTheyTake) 
   EXPECT_FALSE(fs::exists(path("db/FDNC.NOW")));
 }
 
-TEST_F(RebuildTest, ProgressCountsTheWaitDown) {
+TEST_F(RebuildTest, ProgressCountsTheWaitDownAndALateBrowserGetsASecondMore) {
   oldDatabase(true, "", 2);
-  pause_ = [](int) {};
+  int paused = 0;
+  pause_ = [&](int ms) { paused += ms; };
   RunResult r = run({write("NODELIST.123", kNew), "-o", path("db").string()});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("Waiting 3 s for browsers to let go of the database (FDNC.NOW in " +
                        path("db").string() + "/): 3 2 1 done\n"),
             std::string::npos)
       << r.out;
+  EXPECT_EQ(paused, 3000);
+
+  // A busy file that stays: a browser that has not let go yet, or one that died.
+  oldDatabase(true, "", 2);
+  write("db/FDNODE0.BSY", "");
+  paused = 0;
+  r = rebuild();
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(paused, 4000);
+  EXPECT_NE(r.err.find("FDNODE0.BSY is still in " + path("db").string()), std::string::npos)
+      << r.err;
+  // One that goes in that second ends the wait there.
+  oldDatabase(true, "", 2);
+  write("db/FDNODE0.BSY", "");
+  paused = 0;
+  pause_ = [&](int ms) {
+    paused += ms;
+    if (paused == 3200) fs::remove(path("db/FDNODE0.BSY"));
+  };
+  r = rebuild();
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(paused, 3200);
+  EXPECT_EQ(r.err, "");
 }
 
 TEST_F(RebuildTest, ASemaphoreOfSomeoneElseIsNeitherTakenNorRemoved) {

@@ -384,6 +384,106 @@ TEST_F(EndToEnd, UnusableDatabaseNamesTheFile) {
   EXPECT_NE(out.find("set TESSARY_DRIVE_Q"), std::string::npos) << out;
 }
 
+// A compile started in the background, its output in compile.txt and its exit code (as the
+// shell reports it) in compile-exit.txt; its process number in compile.pid.
+void startCompile(const fs::path& dir, const std::string& arguments) {
+  run("(cd " + shellQuote(dir.string()) + " && " + kOwnEnvironment + shellQuote(kCompiler) + " " +
+      arguments + " > compile.txt 2>&1 & echo $! > " + shellQuote((dir / "compile.pid").string()) +
+      "; wait $!; echo $? > " + shellQuote((dir / "compile-exit.txt").string()) +
+      ") >/dev/null 2>&1 &");
+}
+
+// The compile's exit code once it has ended, -1 when it did not end in time.
+int compileExit(const fs::path& dir, std::chrono::milliseconds limit = 10s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    const std::string text = readFile(dir / "compile-exit.txt");
+    if (!text.empty() && text.back() == '\n') return std::atoi(text.c_str());
+    std::this_thread::sleep_for(50ms);
+  }
+  return -1;
+}
+
+const std::string kSevenLine = ",7,Seven_BBS,Hamburg,Sven_Seven,49-40-7777,9600,CM\r\n";
+
+TEST_F(EndToEnd, ARebuildFreezesTheRunningBrowserWhichThenReadsTheNewList) {
+  // Checks once a second keep the freeze short.
+  std::string setup = readFile(db() / "SETUP.FD");
+  setup.at(11459) = 1;
+  writeFile(db() / "SETUP.FD", setup);
+  writeFile(dir_ / "NODELIST.002", std::string(kNodelist) + kSevenLine);
+  ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt"));
+  ASSERT_TRUE(busyFileLeft());
+
+  startCompile(dir_, "--setup --home 2:280/100 --country 49 -o db NODELIST.002");
+  EXPECT_TRUE(waitFor("Frozen due to semaphore", 5s)) << screen();
+  EXPECT_EQ(compileExit(dir_), 0) << readFile(dir_ / "compile.txt");
+  EXPECT_NE(readFile(dir_ / "compile.txt").find("Waiting 2 s for browsers to let go"),
+            std::string::npos)
+      << readFile(dir_ / "compile.txt");
+  // The browser let go in time: no busy file outlasted the wait.
+  EXPECT_EQ(readFile(dir_ / "compile.txt").find("still in"), std::string::npos)
+      << readFile(dir_ / "compile.txt");
+  EXPECT_FALSE(fs::exists(db() / "FDNC.NOW"));
+  ASSERT_TRUE(waitFor("    Frontdoor Tessary; 1.00;", 5s)) << screen();
+
+  // 2:281/7 is only in the new list.
+  sendLiteral("2:281/7");
+  send("Enter");
+  EXPECT_EQ(exitCode(), 0) << screen();
+  EXPECT_EQ(readFile(drop()).substr(0, 12), "1\r2:281/7.0\r");
+}
+
+TEST_F(EndToEnd, AKilledRebuildLeavesTheOldDatabaseThawed) {
+  writeFile(dir_ / "NODELIST.002", std::string(kNodelist) + kSevenLine);
+  const std::string oldIndex = readFile(db() / "NODELIST.FDX");
+  // SETUP.FD asks for checks every 5 seconds: plenty of time to stop the compile in its wait.
+  startCompile(dir_, "--quiet -o db NODELIST.002");
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (!fs::exists(db() / "FDNC.NOW") && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(fs::exists(db() / "FDNC.NOW"));
+  const pid_t compiler = static_cast<pid_t>(std::atoi(readFile(dir_ / "compile.pid").c_str()));
+  ASSERT_GT(compiler, 0);
+  ASSERT_EQ(kill(compiler, SIGTERM), 0);
+  // Ended by the signal, as a shell sees it, and tidied up first.
+  EXPECT_EQ(compileExit(dir_), 128 + SIGTERM) << readFile(dir_ / "compile.txt");
+  EXPECT_NE(readFile(dir_ / "compile.txt").find("interrupted"), std::string::npos);
+  EXPECT_FALSE(fs::exists(db() / "FDNC.NOW"));
+  EXPECT_EQ(readFile(db() / "NODELIST.FDX"), oldIndex);
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    EXPECT_EQ(entry.path().filename().string().rfind("db.", 0), std::string::npos) << entry.path();
+  }
+}
+
+// A mailer under a DOS emulator: SETUP.FD names drive C:, and TESSARY_DRIVE_C is all the
+// browser needs to find the database, its semaphores included.
+TEST_F(EndToEnd, DosPathsInSetupFdNeedOnlyTheDriveVariable) {
+  const fs::path drive = dir_ / "drive";
+  fs::create_directories(drive / "fd" / "sem");
+  int code = -1;
+  std::string out =
+      run(kCompiler + " --quiet --setup --home 2:280/100 --dos-path 'C:\\FD\\NODELIST'" +
+              " --dos-semaphore 'C:\\FD\\SEM' -o " + shellQuote((drive / "fd/nodelist").string()) +
+              " " + shellQuote((dir_ / "NODELIST.001").string()) + " 2>&1",
+          &code);
+  ASSERT_EQ(code, 0) << out;
+  const std::string lookup =
+      kOwnEnvironment + "cd " + shellQuote(dir_.string()) +
+      " && env -i PATH=\"$PATH\" TESSARY_DRIVE_C=" + shellQuote(drive.string()) +
+      " 'FD=C:\\FD\\NODELIST' " + shellQuote(kTessary) +
+      " /CRITERION:2:280/5 /DROP:drop.txt </dev/null 2>&1";
+  out = run(lookup, &code);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_EQ(readFile(drop()).substr(0, 12), "1\r2:280/5.0\r");
+  // The freeze is looked for where SETUP.FD says.
+  writeFile(drive / "fd" / "sem" / "FDNC.NOW", "");
+  out = run(lookup, &code);
+  EXPECT_EQ(code, 1) << out;
+  EXPECT_EQ(readFile(drop()), std::string("0\r"));
+}
+
 TEST_F(EndToEnd, StartedDuringARebuildTheTitleSaysSoAtOnce) {
   writeFile(db() / "FDNC.NOW", "");
   ASSERT_NO_FATAL_FAILURE(start());

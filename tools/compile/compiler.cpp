@@ -142,6 +142,7 @@ class Compiler {
       if (!o_.noWait) {
         freeze.wait(
             o_.quiet ? nullptr : &out_, [this](int ms) { pause(ms); }, [] { return stopped(); });
+        if (!freeze.lateBrowsers().empty()) diagnostics_.warning(freeze.lateBrowsers());
       }
     }
     bool ok = !stopped() && folder.commit(error);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "output_folder.h"
 #include "platform/byte_reader.h"
 #include "platform/files/files.h"
 #include "setup_file.h"
@@ -31,6 +32,17 @@ std::string uniqueToken() {
   s << std::hex << std::setfill('0');
   for (int i = 0; i < 4; ++i) s << std::setw(8) << random();
   return s.str();
+}
+
+// Busy files of browsers that still hold the database (or ended without removing theirs).
+std::vector<std::string> busyFilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    std::string name = entry.path().filename().string();
+    if (busyFileName(name)) names.push_back(name);
+  }
+  return names;
 }
 
 std::string alreadyThere(const std::string& shownFolder) {
@@ -150,7 +162,21 @@ bool Freeze::wait(std::ostream* progress, const Pause& pause, const std::functio
     }
     pause(kStepMs);
   }
+  // A browser checks once an interval and then needs a moment to close; its busy file goes
+  // last. Give such a late one a second more.
+  std::vector<std::string> busy = busyFilesIn(shown_);
+  for (int i = 0; i < kStepsPerSecond && !busy.empty(); ++i) {
+    if (stop()) break;
+    pause(kStepMs);
+    busy = busyFilesIn(shown_);
+  }
   if (progress != nullptr) *progress << " done\n";
+  if (!busy.empty()) {
+    lateBrowsers_ = busy.front() + (busy.size() > 1 ? " and others are" : " is") + " still in " +
+                    shown_ +
+                    ": a browser that did not let go in time, or one that ended without removing"
+                    " it";
+  }
   return !stop();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Replacing a database that browsers may hold open: FDNC.NOW in the folder where they look
-// for semaphores tells them to let go; after one freeze-check interval (and a second to
-// spare) every one of them has closed its files, the new database goes into place and the
-// semaphore goes again.
+// for semaphores tells them to let go; one freeze-check interval and a second later every
+// one of them has checked and closed its files (a busy file still there gets a second more),
+// the new database goes into place and the semaphore goes again.
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -46,12 +46,15 @@ class Freeze {
   bool wait(std::ostream* progress, const Pause& pause, const std::function<bool()>& stop);
   // Removes FDNC.NOW if it is still the one begin made; a warning text otherwise.
   std::string end();
+  // After wait: a warning naming busy files that outlasted it, else empty.
+  const std::string& lateBrowsers() const { return lateBrowsers_; }
 
  private:
   std::string file_;  // DOS or host text of the semaphore; empty when none is ours
   std::string shown_;
   std::string token_;
   int waitSeconds_ = 0;
+  std::string lateBrowsers_;
 };
 
 }  // namespace compile

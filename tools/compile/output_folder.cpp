@@ -20,8 +20,7 @@ bool sharedFileName(const std::string& name) {
   auto dot = u.find('.');
   if (dot == std::string::npos || u.size() == dot + 1) return false;
   if (u == "FDNC.NOW" || u.compare(0, dot, "FDNLFREZ") == 0) return true;
-  return u.rfind("FDNODE", 0) == 0 && dot > 6 &&
-         u.find_first_not_of("0123456789ABCDEF", 6) == dot && u != "FDNODE.FDA";
+  return busyFileName(name);
 }
 
 // Extension of the raw nodelist that the database in dir names, upper case; empty when its
@@ -89,6 +88,14 @@ bool makeSibling(const fs::path& target, const char* tag, fs::path& made, bool c
 }
 
 }  // namespace
+
+bool busyFileName(const std::string& name) {
+  std::string u = upper(name);
+  auto dot = u.find('.');
+  if (dot == std::string::npos || u.size() == dot + 1) return false;
+  return u.rfind("FDNODE", 0) == 0 && dot > 6 &&
+         u.find_first_not_of("0123456789ABCDEF", 6) == dot && u != "FDNODE.FDA";
+}
 
 fs::path normalisedTarget(const fs::path& target) {
   std::error_code ec;

@@ -36,6 +36,9 @@ class OutputFolder {
   bool active_ = false;
 };
 
+// A browser's busy file, FDNODE<hex>.<task or BSY>, in any case.
+bool busyFileName(const std::string& name);
+
 // The target folder as an absolute path without a trailing separator.
 std::filesystem::path normalisedTarget(const std::filesystem::path& target);
 
