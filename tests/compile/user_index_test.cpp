@@ -36,7 +36,10 @@ TEST(UserKey, SurnameFirstUpperCasedAndPadded) {
                                   {"  Solo  ", "SOLO"},
                                   {"Last_Field", "FIELD LAST"},
                                   {"Maximilian Throckmorton", "THROCKMORTON MA"},
-                                  {"J\x81rgen M\x81ller", "M\x9aLLER J\x9aRGEN"}}) {
+                                  {"J\x81rgen M\x81ller", "M\x9aLLER J\x9aRGEN"},
+                                  {"Doe,John_Q", "Q DOE JOHN"},
+                                  {" _,_ ", ""},
+                                  {"Ann  Bea Cy Dee Eve Fay", "FAY ANN BEA CY "}}) {
     compile::UserKey k = compile::userKey(c.name);
     std::string want = std::string("\x18") + c.key;
     want.resize(16, ' ');

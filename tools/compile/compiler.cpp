@@ -80,10 +80,25 @@ struct IndexedNode {
   int line = 0;
 };
 
+// The key as two big-endian numbers: they order as its bytes do, in two compares, and the
+// entries stay small for the sort.
 struct UserEntry {
-  UserKey key;
-  std::size_t node;  // index into the sorted nodes
+  uint64_t high = 0, low = 0;
+  uint32_t node = 0;  // index into the sorted nodes
 };
+
+static_assert(kUserKeySize == 16, "a user key is two 64-bit numbers");
+
+uint64_t bigEndian64(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+void putBigEndian64(ByteBuffer& b, std::size_t at, uint64_t v) {
+  for (int i = 0; i < 8; ++i)
+    b.put8(at + static_cast<std::size_t>(i), static_cast<uint8_t>(v >> (56 - 8 * i)));
+}
 
 struct PhoneIndexEntry {
   std::string key;
@@ -108,8 +123,7 @@ class Compiler {
     }
     limitNodes();
     fillPointHubs();
-    std::sort(nodes_.begin(), nodes_.end(),
-              [](const IndexedNode& a, const IndexedNode& b) { return a.address < b.address; });
+    sortNodes();
     buildUsers();
     buildPhoneIndex();
     if (stopped()) return interruptedExit();
@@ -215,15 +229,17 @@ class Compiler {
     return sources_[n.source] + ":" + std::to_string(n.line);
   }
 
-  void addEntries(const std::vector<ListEntry>& entries, std::size_t source, uint32_t storage) {
-    for (const ListEntry& e : entries) {
+  void addEntries(std::vector<ListEntry>& entries, std::size_t source, uint32_t storage) {
+    nodes_.reserve(nodes_.size() + entries.size());
+    byAddress_.reserve(byAddress_.size() + entries.size());
+    for (ListEntry& e : entries) {
       IndexedNode n;
       n.address = e.address;
       n.ref = recordRef(storage, e.offset);
       n.hubNet = e.hubNet;
       n.hubNode = e.hubNode;
       n.status = e.status;
-      n.sysop = e.sysop;
+      n.sysop = std::move(e.sysop);
       n.source = source;
       n.line = e.line;
       auto [it, fresh] = byAddress_.try_emplace(n.address.packed(), nodes_.size());
@@ -242,6 +258,8 @@ class Compiler {
                  bool progress) {
     std::size_t source = addSource(std::filesystem::path(path).filename().string());
     std::vector<ListEntry> entries;
+    // About one entry for every 60 bytes of a list.
+    entries.reserve(text.size() / 48);
     ListSource ls{sources_[source], text, base, std::nullopt, storage == kStoragePointList};
     if (o_.home && storage != kStorageNodelist) ls.zone = o_.home->zone;
     Progress bar(out_, progress && !o_.quiet, sources_[source], text.size());
@@ -412,6 +430,20 @@ class Compiler {
     nodes_.resize(cap);
   }
 
+  // Address order. Sorting the packed addresses and moving each node once is much cheaper
+  // than sorting the nodes with their names; addresses are unique, so the order is the same.
+  void sortNodes() {
+    std::vector<std::pair<uint64_t, std::size_t>> order;
+    order.reserve(nodes_.size());
+    for (std::size_t i = 0; i < nodes_.size(); ++i)
+      order.emplace_back(nodes_[i].address.packed(), i);
+    std::sort(order.begin(), order.end());
+    std::vector<IndexedNode> sorted;
+    sorted.reserve(nodes_.size());
+    for (const auto& [address, i] : order) sorted.push_back(std::move(nodes_[i]));
+    nodes_.swap(sorted);
+  }
+
   // Points take the hub of their node.
   void fillPointHubs() {
     for (IndexedNode& n : nodes_) {
@@ -427,9 +459,13 @@ class Compiler {
   }
 
   void buildUsers() {
+    users_.reserve(nodes_.size());
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
-      if (surnameFirst(nodes_[i].sysop).empty()) continue;
-      users_.push_back({userKey(nodes_[i].sysop), i});
+      // Only a name of blanks has no surname.
+      if (nodes_[i].sysop.find_first_not_of(' ') == std::string::npos) continue;
+      const UserKey key = userKey(nodes_[i].sysop);
+      users_.push_back(
+          {bigEndian64(key.data()), bigEndian64(key.data() + 8), static_cast<uint32_t>(i)});
     }
     std::size_t cap = treeCapacity(o_.pageEntries);
     if (users_.size() > cap) {
@@ -449,8 +485,7 @@ class Compiler {
     }
     // Same names in address order; nodes_ is sorted already.
     std::sort(users_.begin(), users_.end(), [](const UserEntry& a, const UserEntry& b) {
-      if (a.key != b.key) return a.key < b.key;
-      return a.node < b.node;
+      return std::tie(a.high, a.low, a.node) < std::tie(b.high, b.low, b.node);
     });
   }
 
@@ -518,8 +553,8 @@ class Compiler {
                             const UserEntry& u = users_[i];
                             const IndexedNode& n = nodes_[u.node];
                             b.put32le(at, n.ref);
-                            for (std::size_t k = 0; k < kUserKeySize; ++k)
-                              b.put8(at + 8 + k, u.key[k]);
+                            putBigEndian64(b, at + 8, u.high);
+                            putBigEndian64(b, at + 16, u.low);
                             b.put16be(at + 24, n.address.zone);
                             b.put16be(at + 26, n.address.net);
                             b.put16be(at + 28, n.address.node);

@@ -236,12 +236,8 @@ class Parser {
   uint16_t hubNet_ = 0, hubNode_ = 0;
 };
 
-}  // namespace
-
-std::string recordField(std::string_view fromName, int n) {
-  std::string_view line = fromName.substr(0, kRecordLineLimit);
-  auto cut = line.find_first_of("\r\n");
-  if (cut != std::string_view::npos) line = line.substr(0, cut);
+// Field n of a line that has no line end in it.
+std::string fieldOfLine(std::string_view line, int n) {
   std::size_t at = 0;
   for (int i = 0; i < n; ++i) {
     auto comma = line.find(',', at);
@@ -255,6 +251,29 @@ std::string recordField(std::string_view fromName, int n) {
     if (c == '_') c = ' ';
   }
   return field;
+}
+
+}  // namespace
+
+std::string recordField(std::string_view fromName, int n) {
+  std::string_view line = fromName.substr(0, kRecordLineLimit);
+  std::size_t at = 0;
+  for (int i = 0; i < n; ++i) {
+    auto comma = line.find(',', at);
+    if (comma == std::string_view::npos) break;
+    at = comma + 1;
+  }
+  // The line ends at a CR or LF; only one before the field's end changes the field, and a
+  // list line rarely holds one, so look there alone before taking the slow way.
+  const std::size_t end = line.find(',', at);
+  const std::size_t upTo = end == std::string_view::npos ? line.size() : end;
+  const std::string_view before = line.substr(0, upTo);
+  if (before.find('\r') != std::string_view::npos || before.find('\n') != std::string_view::npos) {
+    std::size_t cut = 0;
+    while (cut < line.size() && line[cut] != '\r' && line[cut] != '\n') ++cut;
+    return fieldOfLine(line.substr(0, cut), n);
+  }
+  return fieldOfLine(line, n);
 }
 
 void parseList(const ListSource& source, Diagnostics& diagnostics, std::vector<ListEntry>& entries,

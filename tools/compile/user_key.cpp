@@ -37,14 +37,26 @@ UserKey userKey(std::string_view sysopName) {
   key.fill(' ');
   key[0] = kUserKeyMark;
   // "_" and "," are wildcards to the key comparison; a stored key must not hold them (a
-  // last field keeps its underscores).
-  std::string name(sysopName);
-  for (char& c : name) {
-    if (c == '_' || c == ',') c = ' ';
-  }
-  std::string ordered = surnameFirst(name);
-  for (std::size_t i = 0; i < ordered.size() && i + 1 < kUserKeySize; ++i) {
-    key[i + 1] = upcase(static_cast<uint8_t>(ordered[i]));
+  // last field keeps its underscores). Built in place, as surnameFirst would order the
+  // words: every list entry gets one, so no copies.
+  auto blank = [](char c) { return c == ' ' || c == '_' || c == ','; };
+  const std::size_t n = sysopName.size();
+  std::size_t lastEnd = n;
+  while (lastEnd > 0 && blank(sysopName[lastEnd - 1])) --lastEnd;
+  if (lastEnd == 0) return key;
+  std::size_t lastStart = lastEnd;
+  while (lastStart > 0 && !blank(sysopName[lastStart - 1])) --lastStart;
+  std::size_t out = 1;
+  auto put = [&](char c) {
+    if (out < kUserKeySize) key[out++] = upcase(static_cast<uint8_t>(c));
+  };
+  for (std::size_t i = lastStart; i < lastEnd; ++i) put(sysopName[i]);
+  std::size_t i = 0;
+  while (out < kUserKeySize) {
+    while (i < lastStart && blank(sysopName[i])) ++i;
+    if (i >= lastStart) break;
+    put(' ');
+    while (i < lastStart && !blank(sysopName[i])) put(sysopName[i++]);
   }
   return key;
 }
