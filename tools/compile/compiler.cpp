@@ -258,7 +258,7 @@ class Compiler {
                  bool progress) {
     std::size_t source = addSource(std::filesystem::path(path).filename().string());
     std::vector<ListEntry> entries;
-    // About one entry for every 60 bytes of a list.
+    // A list line runs to some 60 bytes; room for a few more spares regrowing the vector.
     entries.reserve(text.size() / 48);
     ListSource ls{sources_[source], text, base, std::nullopt, storage == kStoragePointList};
     if (o_.home && storage != kStorageNodelist) ls.zone = o_.home->zone;
