@@ -31,6 +31,10 @@ class ByteBuffer {
     bytes_[at] = static_cast<uint8_t>(v >> 8);
     bytes_[at + 1] = static_cast<uint8_t>(v);
   }
+  void put64be(std::size_t at, uint64_t v) {
+    check(at, 8);
+    for (int i = 0; i < 8; ++i) bytes_[at + i] = static_cast<uint8_t>(v >> (56 - 8 * i));
+  }
   void put32le(std::size_t at, uint32_t v) {
     check(at, 4);
     for (int i = 0; i < 4; ++i) bytes_[at + i] = static_cast<uint8_t>(v >> (8 * i));

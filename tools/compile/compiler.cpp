@@ -95,11 +95,6 @@ uint64_t bigEndian64(const uint8_t* p) {
   return v;
 }
 
-void putBigEndian64(ByteBuffer& b, std::size_t at, uint64_t v) {
-  for (int i = 0; i < 8; ++i)
-    b.put8(at + static_cast<std::size_t>(i), static_cast<uint8_t>(v >> (56 - 8 * i)));
-}
-
 struct PhoneIndexEntry {
   std::string key;
   uint32_t record;
@@ -553,8 +548,8 @@ class Compiler {
                             const UserEntry& u = users_[i];
                             const IndexedNode& n = nodes_[u.node];
                             b.put32le(at, n.ref);
-                            putBigEndian64(b, at + 8, u.high);
-                            putBigEndian64(b, at + 16, u.low);
+                            b.put64be(at + 8, u.high);
+                            b.put64be(at + 16, u.low);
                             b.put16be(at + 24, n.address.zone);
                             b.put16be(at + 26, n.address.net);
                             b.put16be(at + 28, n.address.node);
