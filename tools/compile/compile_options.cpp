@@ -43,7 +43,8 @@ std::string usageText() {
          "  --help               this text\n"
          "\n"
          "Exit codes: 0 done (warnings allowed), 1 an input or the output cannot be used,\n"
-         "2 bad options.\n";
+         "2 bad options. Stopped by SIGINT, SIGTERM or SIGHUP it tidies up, leaves the old\n"
+         "database as it was and ends by that signal.\n";
 }
 
 bool parseOptions(const std::vector<std::string>& args, CompileOptions& o, std::string& error) {
