@@ -139,6 +139,14 @@ TEST_F(CompileTest, OutputReplacesOnlyADatabaseAndLeavesNoWorkFolders) {
             (std::vector<std::string>{"FDNLFREZ.ALL", "FDNODE1a.5", "NODELIST.123", "NODELIST.FDX",
                                       "PHONE.FDA", "PHONE.FDX", "USERLIST.FDX"}));
 
+  // A rebuild without --setup keeps the SETUP.FD the folder had, byte for byte.
+  compile(kNodelist, {"--setup", "--home", "2:280/1"});
+  const std::string setup = read(path("db") / "SETUP.FD");
+  ASSERT_FALSE(setup.empty());
+  compile(kNodelist, {"--extension", "8"});
+  EXPECT_EQ(read(path("db") / "SETUP.FD"), setup);
+  EXPECT_TRUE(fs::exists(path("db") / "NODELIST.8"));
+
   for (const auto& name : folderNames(dir_)) {
     EXPECT_EQ(name.find(".partial"), std::string::npos) << name;
     EXPECT_EQ(name.find(".old"), std::string::npos) << name;

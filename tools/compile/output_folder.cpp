@@ -179,6 +179,16 @@ bool OutputFolder::commit(std::string& error) {
         return false;
       }
     }
+    // The sysop's settings stay when this build brings no SETUP.FD of its own: a weekly
+    // rebuild without --setup must not leave the browser unable to start.
+    const fs::path oldSetup = target_ / "SETUP.FD";
+    if (!fs::exists(work_ / "SETUP.FD", ec) && fs::is_regular_file(oldSetup, ec)) {
+      fs::copy_file(oldSetup, work_ / "SETUP.FD", ec);
+      if (ec) {
+        error = "cannot carry " + oldSetup.string() + " over: " + ec.message();
+        return false;
+      }
+    }
     if (!makeSibling(target_, "old", old, false)) {
       error = "no free name to move the old " + target_.string() + " aside";
       return false;
