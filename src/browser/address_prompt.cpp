@@ -1,5 +1,6 @@
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "browser/fd_tessary.h"
 #include "browser/search_text.h"
@@ -15,14 +16,27 @@ constexpr int kInputColumn = 12;
 constexpr int kInputRow = 3;
 constexpr int kInputWidth = 37;
 constexpr int kInputLength = 71;
+constexpr int kHelpColumn = 2;
+constexpr int kHelpRow = 6;
+constexpr char kHelpText[] = "Enter network address or user name search string.";
+
+std::string addressText(const AKA& a) {
+  std::string text =
+      std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node);
+  if (a.point != 0) text += "." + std::to_string(a.point);
+  return text;
+}
 
 }  // namespace
 
 FDNFind* FDTessary::promptForAddress() {
   desktop->showWindow(promptWindow);
   desktop->printAtAttr(promptWindow, "Address :", 2, 3, colours[kTextColour]);
-  desktop->printAtAttr(promptWindow, "Enter network address or user name search string.", 2, 6,
-                       colours[kTextColour]);
+  auto helpRow = [this](const std::string& help) {
+    desktop->printPadded(promptWindow, help.c_str(), kHelpColumn, kHelpRow, colours[kTextColour],
+                         desktop->windowWidth(promptWindow) - 2 - kHelpColumn + 1);
+  };
+  helpRow(kHelpText);
 
   std::array<char, kInputLength + 1> text{};
   FDNFind* chosen = nullptr;
@@ -34,7 +48,14 @@ FDNFind* FDTessary::promptForAddress() {
     chosen = searchFor(text.data());
     text[0] = '\0';
     if (chosen != nullptr) break;
+    if (!notListed.empty()) {
+      // Asked again in silence, a typing slip looks like a prompt that ignored Enter.
+      helpRow(notListed + " is not listed");
+      desktop->setNextKeyAction([helpRow] { helpRow(kHelpText); });
+    }
   }
+  desktop->setNextKeyAction(nullptr);
+  helpRow(kHelpText);
   desktop->hideWindow(promptWindow);
   return chosen;
 }
@@ -54,6 +75,7 @@ uint16_t FDTessary::runSearch(const char* text) {
   outcome = kOutcomeNextLevel;
   nextLevel = 0;
   currentAddress = AKA{};
+  notListed.clear();
 
   using namespace browser;
   SearchRequest request =
@@ -61,6 +83,7 @@ uint16_t FDTessary::runSearch(const char* text) {
   // A number beyond 16 bits names nothing: do not wrap it into some other node.
   if (request.outOfRange) {
     outcome = kOutcomeAbandoned;
+    notListed = text;
     return request.level;
   }
 
@@ -97,6 +120,10 @@ uint16_t FDTessary::runSearch(const char* text) {
         break;
       case kLevelExact:
         outcome = lookUpCurrent() != nullptr ? kOutcomeChosen : kOutcomeAbandoned;
+        // A frozen nodelist finds nothing: that says nothing about the address.
+        if (outcome == kOutcomeAbandoned && !database->isClosed()) {
+          notListed = addressText(currentAddress);
+        }
         break;
       default:
         outcome = kOutcomeAbandoned;

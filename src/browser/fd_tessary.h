@@ -4,6 +4,7 @@
 // chosen entry), and the freeze watch on the title row.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "nodelist/aka.h"
 #include "nodelist/fdn_find.h"
@@ -57,6 +58,13 @@ class FDTessary {
   // Detail windows. showDetails gives 1 when Enter chose the entry there.
   int showDetails();
   void showTechnicalInfo(FDNFind& entry);
+  // Every flag of an entry with its meaning, the ways in over the Internet at the top.
+  void showFlags(const std::string& address, const std::string& flags,
+                 const std::string& systemName, const std::string& phone);
+  // The lines of that window, each at most width characters wide.
+  static std::vector<std::string> flagsWindowLines(const std::string& flags,
+                                                   const std::string& systemName,
+                                                   const std::string& phone, size_t width);
 
   // The title row texts.
   static std::string productTitle();
@@ -78,6 +86,9 @@ class FDTessary {
   uint16_t outcome = kOutcomeNextLevel;
   uint16_t nextLevel = 0;
   AKA currentAddress;
+  // The address the last search looked up and did not find; empty when it found one or
+  // was no lookup.
+  std::string notListed;
 
  private:
   struct ListScreen;

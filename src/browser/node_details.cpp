@@ -12,11 +12,15 @@ namespace {
 
 using window::keys::kEnter;
 using window::keys::kEsc;
+using window::keys::kF3;
 
 constexpr int kTitleLeft = 0;
 constexpr int kTitleCentred = 1;
 constexpr int kValueColumn = 12;
 constexpr int kDialColumn = 14;
+constexpr char kMoreMark = '\xAF';  // », CP437
+
+bool opensFlags(int key) { return key == 'F' || key == 'f' || key == kF3; }
 
 std::string text(const char* value) { return value != nullptr ? value : ""; }
 
@@ -71,7 +75,7 @@ int FDTessary::showDetails() {
   const uint16_t hubNode = entry.kind != 0 ? entry.hubNode : 0;
   const int window = desktop->openFixedTitledWindow(
       3, m - 1, 76, m + 8, title.c_str(), hubNet == 0 && hubNode == 0 ? kTitleCentred : kTitleLeft,
-      " Enter to Select, Esc to Exit ", kTitleCentred);
+      " Enter to Select, F-Flags, Esc to Exit ", kTitleCentred);
   colourWindow(window, kFrameColour);
   desktop->showWindow(window);
 
@@ -97,12 +101,20 @@ int FDTessary::showDetails() {
     desktop->printAtAttr(window, fitted(v, interior, kValueColumn).c_str(), kValueColumn, row,
                          colours[kTextColour]);
   };
-  value(1, text(entry.systemName()));
+  const std::string systemName = text(entry.systemName());
+  value(1, systemName);
   value(2, text(entry.location()));
   value(3, text(entry.sysopName()));
   value(4, std::to_string(entry.baudRate()));
-  value(5, text(entry.phone()));
-  value(8, text(entry.flags()));
+  const std::string phone = text(entry.phone());
+  value(5, phone);
+  const std::string flags = text(entry.flags());
+  std::string shownFlags = fitted(flags, interior, kValueColumn);
+  if (shownFlags.size() < flags.size() && !shownFlags.empty()) {
+    // Cut flags say so, and the flags window has them all.
+    shownFlags.back() = kMoreMark;
+  }
+  value(8, shownFlags);
 
   nodelist::DialString dial{};
   const int16_t cost = entry.cost(&dial);
@@ -114,9 +126,11 @@ int FDTessary::showDetails() {
 
   int key = 0;
   for (;;) {
-    key = desktop->getKey(kEsc, kEnter, '?');
+    key = desktop->getKey(kEsc, kEnter, '?', 'F', 'f', kF3);
     if (key == '?') {
       showTechnicalInfo(entry);
+    } else if (opensFlags(key)) {
+      showFlags(title.substr(1, title.size() - 2), flags, systemName, phone);
     } else if (key == kEnter || key == kEsc) {
       break;
     }

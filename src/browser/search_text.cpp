@@ -80,6 +80,10 @@ SearchRequest classifySearchText(std::string_view text, AKA home) {
     net = readNumber(text, colon == std::string_view::npos ? 0 : colon + 1, outOfRange);
     if (slash != std::string_view::npos) {
       node = readNumber(text, slash + 1, outOfRange);
+    } else if (colon != std::string_view::npos) {
+      // Zone and net without a node name the net's own entry: reading the zone again as a
+      // node would look up a node nobody typed.
+      node = Part{0, true};
     } else {
       // A lone number is a node of the home net.
       node = readNumber(text, 0, outOfRange);

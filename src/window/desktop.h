@@ -185,6 +185,9 @@ class g_desktop {
   // Without a handler, or when it returns, this and every later wait returns 27.
   void setQuitHandler(QuitHandler handler);
   bool quitRequested() const { return quitRequested_ || terminal_->quitSignalled(); }
+  // Run once, as the next key is taken and before any wait sees it (a screen's note that
+  // lasts until the next key). nullptr: nothing.
+  void setNextKeyAction(std::function<void()> action) { nextKeyAction_ = std::move(action); }
 
   // ---- line input ----
   int editLine(int id, char* buffer, int col, int row, int mode, int width, int maxLength,
@@ -289,6 +292,7 @@ class g_desktop {
   std::deque<platform::InputEvent> deferred_;  // keys kept while presses were thrown away
   HardwareCursor cursor_;
   QuitHandler quitHandler_;
+  std::function<void()> nextKeyAction_;
   bool quitRequested_ = false;
   bool wheelWanted_ = false;
   bool mouseShown_ = false;

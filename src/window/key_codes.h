@@ -13,6 +13,7 @@ inline constexpr uint16_t kEnter = 13;
 inline constexpr uint16_t kEsc = 27;
 inline constexpr uint16_t kShiftTab = 0x0F00;
 inline constexpr uint16_t kF1 = 0x3B00;  // F1..F10 are 0x3B00..0x4400
+inline constexpr uint16_t kF3 = 0x3D00;
 inline constexpr uint16_t kF10 = 0x4400;
 inline constexpr uint16_t kHome = 0x4700;
 inline constexpr uint16_t kUp = 0x4800;

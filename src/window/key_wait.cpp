@@ -190,6 +190,11 @@ uint16_t g_desktop::getKey(std::span<const uint16_t> keys) {
       }
     }
 
+    if (nextKeyAction_) {
+      const std::function<void()> action = std::move(nextKeyAction_);
+      nextKeyAction_ = nullptr;
+      action();
+    }
     const uint16_t character = pending & 0xFF;
     if (anyKey) {
       hideMouseCursor();

@@ -208,11 +208,49 @@ TEST_F(Screens, DetailValuesStayInsideTheirRow) {
   ASSERT_GE(details, 0);
   const Shot& s = shot(details);
   EXPECT_NE(
-      s.row(16).find("Flags: CM,XA,V32B,V42B,V34,IBN:binkp.some-long-host-name.example.org│ │"),
+      s.row(16).find("Flags: CM,XA,V32B,V42B,V34,IBN:binkp.some-long-host-name.example.or»│ │"),
       std::string::npos)
       << s.row(16);
   EXPECT_NE(s.row(17).find("└"), std::string::npos);
-  EXPECT_NE(s.row(17).find("Enter to Select, Esc to Exit"), std::string::npos) << s.row(17);
+  EXPECT_NE(s.row(17).find("Enter to Select, F-Flags, Esc to Exit"), std::string::npos)
+      << s.row(17);
+}
+
+TEST_F(Screens, FlagsWindowExplainsEveryFlagAndScrolls) {
+  // F opens it, Esc goes back to the details; F3 opens it again, PgDn scrolls, Esc twice
+  // leaves details and list.
+  keys({keys::kDown, keys::kTab});
+  type("F");
+  keys({keys::kEsc, platform::keys::functionKey(3), keys::kPgDn, keys::kEsc, keys::kEsc,
+        keys::kEsc});
+  controller_->searchFor("2:281/?");
+
+  const int flags = find(" Flags of 2:281/1 ");
+  ASSERT_GE(flags, 0);
+  const Shot& s = shot(flags);
+  // No INA and no host for a system name: the phone field is the address.
+  for (const char* way : {"binkp  10.0.0.5:24554", "telnet 10.0.0.5:2323", "ifcico 10.0.0.5:60179",
+                          "vmodem 10.0.0.5:3141", "ftp    10.0.0.5:21"}) {
+    EXPECT_NE(s.text.find(way), std::string::npos) << way << "\n" << s.text;
+  }
+  EXPECT_NE(s.row(4).find("binkp  10.0.0.5:24554"), std::string::npos) << s.row(4);
+  EXPECT_NE(s.text.find("CM                accepts mail 24 hours a day"), std::string::npos)
+      << s.text;
+  EXPECT_NE(s.text.find("TAX               online 0:00 to 23:00 UTC"), std::string::npos);
+  EXPECT_NE(s.text.find("Tbx               online 1:30 to 23:30 UTC"), std::string::npos);
+  EXPECT_EQ(s.text.find("NEWFLAG"), std::string::npos);  // below the first page
+
+  // Esc went back to the details, which F3 left for the window again.
+  const int back = find(" 2:281/1 ", flags + 1);
+  ASSERT_GT(back, flags);
+  EXPECT_EQ(shot(back).text.find("Flags of"), std::string::npos);
+  const int again = find(" Flags of 2:281/1 ", back);
+  ASSERT_GT(again, back);
+  const int scrolled = find("NEWFLAG           not a standard flag", again);
+  ASSERT_GT(scrolled, again);
+  EXPECT_NE(shot(scrolled).text.find("REC               user flag: region echomail coordinator"),
+            std::string::npos);
+  EXPECT_EQ(controller_->outcome, FDTessary::kOutcomeAbandoned);
 }
 
 TEST_F(Screens, UserListShowsPointAddressesAndChoosesTheLine) {
@@ -324,15 +362,28 @@ TEST_F(Screens, EscAtThePromptIsNothingAfterAFailedChoice) {
 }
 
 TEST_F(Screens, PromptAsksAgainUntilAChoice) {
-  type("2:999/1\r");  // not listed: silently asked again
+  type("2:999/1\r");  // not listed: asked again, the help row says so until the next key
   type("280/5\r");
   FDNFind* chosen = controller_->promptForAddress();
   ASSERT_NE(chosen, nullptr);
   EXPECT_EQ(chosen->address(), (AKA{2, 280, 5, 0}));
+  const char* help = "Enter network address or user name search string.";
   const int prompt = find("Address :");
   ASSERT_GE(prompt, 0);
-  EXPECT_NE(shot(prompt).text.find("Enter network address or user name search string."),
-            std::string::npos);
+  EXPECT_NE(shot(prompt).text.find(help), std::string::npos);
+  const int missed = find("2:999/1 is not listed", prompt);
+  ASSERT_GT(missed, prompt);
+  EXPECT_EQ(shot(missed).text.find(help), std::string::npos);
+  const int typed = missed + 1;
+  ASSERT_LT(typed, static_cast<int>(terminal_->shots.size()));
+  EXPECT_NE(shot(typed).text.find(help), std::string::npos) << shot(typed).text;
+  EXPECT_EQ(shot(typed).text.find("is not listed"), std::string::npos);
+
+  // A lone node number is completed from home before it is named.
+  type("8\r");
+  keys({keys::kEsc});
+  EXPECT_EQ(controller_->promptForAddress(), nullptr);
+  EXPECT_TRUE(terminal_->everShowed("2:280/8 is not listed"));
 
   keys({keys::kEsc});
   EXPECT_EQ(controller_->promptForAddress(), nullptr);

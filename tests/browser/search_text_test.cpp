@@ -49,7 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"0:0/7", kLevelExact, {2, 280, 7, 0}},
         AddressCase{"280/0", kLevelExact, {2, 280, 0, 0}},
         AddressCase{".3", kLevelExact, {2, 280, 100, 3}},
-        AddressCase{"1:999", kLevelExact, {1, 280, 1, 0}},
+        // Zone and net alone name the net's own entry.
+        AddressCase{"1:999", kLevelExact, {1, 999, 0, 0}},
+        AddressCase{"2:5020", kLevelExact, {2, 5020, 0, 0}},
+        AddressCase{"1:", kLevelExact, {1, 280, 0, 0}},
+        AddressCase{"1:234.5", kLevelExact, {1, 234, 0, 5}},
         AddressCase{" 5", kLevelExact, {2, 280, 100, 0}},
         AddressCase{"1: 234/5", kLevelExact, {1, 280, 5, 0}}, AddressCase{"?:", kLevelZones, {}},
         AddressCase{"2:?", kLevelNets, {2, 0, 0, 0}}, AddressCase{"1:?", kLevelNets, {1, 0, 0, 0}},

@@ -1,0 +1,266 @@
+#include "browser/flag_reading.h"
+
+#include <optional>
+
+#include "browser/flag_meanings.h"
+
+namespace browser {
+namespace {
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool sameFlag(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
+std::vector<std::string_view> splitFlags(std::string_view flags) {
+  std::vector<std::string_view> list;
+  size_t start = 0;
+  while (start <= flags.size()) {
+    size_t comma = flags.find(',', start);
+    if (comma == std::string_view::npos) comma = flags.size();
+    std::string_view flag = flags.substr(start, comma - start);
+    while (!flag.empty() && flag.front() == ' ') flag.remove_prefix(1);
+    while (!flag.empty() && flag.back() == ' ') flag.remove_suffix(1);
+    if (!flag.empty()) list.push_back(flag);
+    start = comma + 1;
+  }
+  return list;
+}
+
+struct Split {
+  std::string_view name;
+  std::string_view value;
+  bool hasValue = false;
+};
+
+// The value follows the first ":".
+Split splitValue(std::string_view flag) {
+  const size_t colon = flag.find(':');
+  if (colon == std::string_view::npos) return {flag, {}, false};
+  return {flag.substr(0, colon), flag.substr(colon + 1), true};
+}
+
+bool allDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!isDigit(c)) return false;
+  }
+  return true;
+}
+
+std::optional<uint16_t> portNumber(std::string_view text) {
+  if (!allDigits(text) || text.size() > 5) return std::nullopt;
+  uint32_t value = 0;
+  for (char c : text) value = value * 10 + static_cast<uint32_t>(c - '0');
+  if (value == 0 || value > 0xFFFF) return std::nullopt;
+  return static_cast<uint16_t>(value);
+}
+
+struct HostPort {
+  std::string_view host;
+  std::optional<uint16_t> port;
+  bool portGiven = false;  // written, even when it is no usable number
+};
+
+// "host", "port", "host:port", "[v6]" or "[v6]:port"; a bare v6 address keeps its colons.
+HostPort readHostPort(std::string_view value) {
+  HostPort hp;
+  if (value.empty()) return hp;
+  if (allDigits(value)) {
+    hp.port = portNumber(value);
+    hp.portGiven = true;
+    return hp;
+  }
+  if (value.front() == '[') {
+    const size_t close = value.find(']');
+    if (close != std::string_view::npos) {
+      hp.host = value.substr(0, close + 1);
+      if (close + 1 < value.size() && value[close + 1] == ':') {
+        hp.port = portNumber(value.substr(close + 2));
+        hp.portGiven = true;
+      }
+      return hp;
+    }
+  }
+  const size_t colon = value.find(':');
+  if (colon != std::string_view::npos && value.find(':', colon + 1) == std::string_view::npos) {
+    hp.host = value.substr(0, colon);
+    hp.port = portNumber(value.substr(colon + 1));
+    hp.portGiven = true;
+    return hp;
+  }
+  hp.host = value;
+  return hp;
+}
+
+const InternetProtocol* protocolOf(std::string_view name) {
+  for (const InternetProtocol& p : internetProtocols()) {
+    if (sameFlag(name, p.flag)) return &p;
+  }
+  return nullptr;
+}
+
+const char* meaningOf(std::string_view name) {
+  for (const FlagMeaning& m : flagMeanings()) {
+    if (sameFlag(name, m.flag)) return m.meaning;
+  }
+  return nullptr;
+}
+
+// Txy: x and y a letter for the UTC hour, lower case half past.
+std::optional<std::string> onlineTimes(std::string_view flag) {
+  if (flag.size() != 3 || upper(flag[0]) != 'T') return std::nullopt;
+  auto hour = [](char c) -> std::optional<std::string> {
+    if (c >= 'A' && c <= 'X') return std::to_string(c - 'A') + ":00";
+    if (c >= 'a' && c <= 'x') return std::to_string(c - 'a') + ":30";
+    return std::nullopt;
+  };
+  const auto from = hour(flag[1]);
+  const auto to = hour(flag[2]);
+  if (!from || !to) return std::nullopt;
+  return "online " + *from + " to " + *to + " UTC";
+}
+
+// #nn and !nn: zone mail hour nn (UTC).
+std::optional<std::string> mailHour(std::string_view flag) {
+  if (flag.size() != 3 || (flag[0] != '#' && flag[0] != '!') || !allDigits(flag.substr(1))) {
+    return std::nullopt;
+  }
+  std::string text = "takes part in zone mail hour " + std::string(flag.substr(1)) + ":00 UTC";
+  if (flag[0] == '!') text += ", no modem bell";
+  return text;
+}
+
+std::string protocolMeaning(const InternetProtocol& p, std::string_view value, bool hasValue) {
+  std::string text = p.words;
+  const HostPort hp = hasValue ? readHostPort(value) : HostPort{};
+  if (!hp.host.empty()) text += " at the host given";
+  if (hp.portGiven && !hp.port) return text + ", port not readable";
+  text += ", port " + std::to_string(hp.port.value_or(p.defaultPort));
+  if (!hp.port) text += " (default)";
+  return text;
+}
+
+std::string meaningFor(std::string_view flag) {
+  if (auto times = onlineTimes(flag)) return *times;
+  if (auto hour = mailHour(flag)) return *hour;
+  const Split s = splitValue(flag);
+  if (const InternetProtocol* p = protocolOf(s.name)) {
+    return protocolMeaning(*p, s.value, s.hasValue);
+  }
+  if (const char* m = meaningOf(s.name)) {
+    if (sameFlag(s.name, "INA") && (!s.hasValue || s.value.empty())) {
+      return std::string(m) + " (none given)";
+    }
+    return m;
+  }
+  if (s.name.size() > 1 && upper(s.name[0]) == 'G' && !s.hasValue) {
+    return "gateway to another network";
+  }
+  return {};
+}
+
+// "hostname.like-this": letters, digits, dots and hyphens with at least one dot.
+bool looksLikeHost(std::string_view text) {
+  if (text.empty() || text.find('.') == std::string_view::npos) return false;
+  if (text.front() == '.' || text.back() == '.') return false;
+  for (char c : text) {
+    const bool ok = isDigit(c) || (upper(c) >= 'A' && upper(c) <= 'Z') || c == '.' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// 000-192-168-1-1 is 192.168.1.1.
+std::string hostFromPhone(std::string_view phone) {
+  if (phone.substr(0, 4) != "000-") return {};
+  std::string host;
+  std::string_view rest = phone.substr(4);
+  int parts = 0;
+  while (!rest.empty()) {
+    const size_t dash = rest.find('-');
+    const std::string_view part = rest.substr(0, dash);
+    const auto value = allDigits(part) && part.size() <= 3 ? std::stoi(std::string(part)) : 256;
+    if (value > 255) return {};
+    if (!host.empty()) host += '.';
+    host += std::to_string(value);
+    ++parts;
+    if (dash == std::string_view::npos) break;
+    rest = rest.substr(dash + 1);
+  }
+  return parts == 4 ? host : std::string();
+}
+
+}  // namespace
+
+std::vector<FlagRow> explainFlags(std::string_view flags) {
+  std::vector<FlagRow> rows;
+  bool userFlags = false;
+  for (std::string_view flag : splitFlags(flags)) {
+    std::string meaning;
+    if (sameFlag(flag, "U")) {
+      userFlags = true;
+      meaning = meaningFor(flag);
+    } else if (userFlags) {
+      const std::string known = meaningFor(flag);
+      meaning = known.empty() ? "user flag" : "user flag: " + known;
+    } else {
+      meaning = meaningFor(flag);
+      // Older lists join the user flags to the U: UNEC.
+      if (meaning.empty() && flag.size() > 1 && upper(flag[0]) == 'U') {
+        const std::string known = meaningFor(flag.substr(1));
+        if (!known.empty()) meaning = "user flag " + std::string(flag.substr(1)) + ": " + known;
+      }
+    }
+    if (meaning.empty()) meaning = "not a standard flag";
+    rows.push_back({std::string(flag), std::move(meaning)});
+  }
+  return rows;
+}
+
+std::vector<InternetWay> internetWays(std::string_view flags, std::string_view systemName,
+                                      std::string_view phone) {
+  const std::vector<std::string_view> list = splitFlags(flags);
+  std::vector<std::string> defaultHosts;
+  for (std::string_view flag : list) {
+    const Split s = splitValue(flag);
+    if (sameFlag(s.name, "INA") && !s.value.empty()) defaultHosts.emplace_back(s.value);
+  }
+  if (defaultHosts.empty()) {
+    if (looksLikeHost(systemName)) {
+      defaultHosts.emplace_back(systemName);
+    } else if (std::string host = hostFromPhone(phone); !host.empty()) {
+      defaultHosts.push_back(std::move(host));
+    }
+  }
+
+  std::vector<InternetWay> ways;
+  auto addWay = [&ways](const InternetProtocol& p, std::string host, uint16_t port) {
+    for (const InternetWay& w : ways) {
+      if (w.protocol == p.name && w.host == host && w.port == port) return;
+    }
+    ways.push_back({p.name, std::move(host), port});
+  };
+  for (std::string_view flag : list) {
+    const Split s = splitValue(flag);
+    const InternetProtocol* p = protocolOf(s.name);
+    if (p == nullptr) continue;
+    const HostPort hp = s.hasValue ? readHostPort(s.value) : HostPort{};
+    if (hp.portGiven && !hp.port) continue;  // no port anybody could dial
+    const uint16_t port = hp.port.value_or(p->defaultPort);
+    if (!hp.host.empty()) {
+      addWay(*p, std::string(hp.host), port);
+    } else {
+      for (const std::string& host : defaultHosts) addWay(*p, host, port);
+    }
+  }
+  return ways;
+}
+
+}  // namespace browser

@@ -1,0 +1,107 @@
+#include <string>
+#include <vector>
+
+#include "browser/fd_tessary.h"
+#include "browser/flag_reading.h"
+#include "menus/scroll_menu.h"
+#include "window/desktop.h"
+#include "window/key_codes.h"
+
+namespace {
+
+using window::keys::kEsc;
+constexpr int kTitleCentred = 1;
+constexpr int kAlignLeft = 0;
+constexpr int kLeftEdge = 3;
+constexpr int kRightEdge = 76;
+constexpr int kFirstColumn = 2;
+constexpr size_t kFlagWidth = 16;
+constexpr size_t kMeaningIndent = kFlagWidth + 2;
+constexpr size_t kProtocolWidth = 7;
+
+std::string padded(std::string text, size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+// Splits at blanks into pieces of at most width characters; a longer word is cut.
+std::vector<std::string> wrapped(const std::string& text, size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    while (word.size() > width) {
+      lines.push_back(word.substr(0, width));
+      word.erase(0, width);
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> FDTessary::flagsWindowLines(const std::string& flags,
+                                                     const std::string& systemName,
+                                                     const std::string& phone, size_t width) {
+  std::vector<std::string> lines;
+  for (const browser::InternetWay& way : browser::internetWays(flags, systemName, phone)) {
+    lines.push_back(padded(way.protocol, kProtocolWidth) + way.host + ":" +
+                    std::to_string(way.port));
+  }
+  if (!lines.empty()) lines.emplace_back();
+
+  const size_t room = width > kMeaningIndent + 8 ? width - kMeaningIndent : 8;
+  const std::vector<browser::FlagRow> rows = browser::explainFlags(flags);
+  for (const browser::FlagRow& row : rows) {
+    const std::vector<std::string> meaning = wrapped(row.meaning, room);
+    size_t next = 0;
+    if (row.flag.size() <= kFlagWidth) {
+      lines.push_back(padded(row.flag, kMeaningIndent) + meaning[next++]);
+    } else {
+      // A long flag (a host name) keeps its own line rather than lose its end.
+      lines.push_back(row.flag);
+    }
+    for (; next < meaning.size(); ++next) {
+      lines.push_back(std::string(kMeaningIndent, ' ') + meaning[next]);
+    }
+  }
+  if (rows.empty()) lines.emplace_back("No flags listed");
+  return lines;
+}
+
+void FDTessary::showFlags(const std::string& address, const std::string& flags,
+                          const std::string& systemName, const std::string& phone) {
+  const int rows = desktop->rows;
+  const std::string title = " Flags of " + address + " ";
+  const int window =
+      desktop->openFixedTitledWindow(kLeftEdge, 3, kRightEdge, rows - 3, title.c_str(),
+                                     kTitleCentred, " Esc to Exit ", kTitleCentred);
+  colourWindow(window, kFrameColour);
+  const int interior = desktop->windowWidth(window) - 2;
+  {
+    g_scrollmenu menu(desktop, window, 1, desktop->windowHeight(window) - 2, 0,
+                      colours[kTextColour], colours[kBarColour], colours[kFrameColour],
+                      colours[kBarColour], colours[kTextColour]);
+    const int lastColumn = interior - 1;
+    menu.addColumn("Flag", kFirstColumn, lastColumn, kAlignLeft);
+    for (const std::string& line :
+         flagsWindowLines(flags, systemName, phone, static_cast<size_t>(lastColumn - 1))) {
+      menu.addLine(line);
+    }
+    desktop->showWindow(window);
+    int32_t start = g_scrollmenu::kFirstLine;
+    // Every other key that ends the menu leaves the window where it is.
+    while (menu.run(start) != kEsc) start = menu.currentLine;
+  }
+  desktop->closeWindow(window);
+}

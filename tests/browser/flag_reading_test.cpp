@@ -1,0 +1,111 @@
+#include "browser/flag_reading.h"
+
+#include <gtest/gtest.h>
+
+namespace browser {
+namespace {
+
+struct MeaningCase {
+  const char* flag;
+  const char* meaning;
+};
+
+class FlagMeaningText : public ::testing::TestWithParam<MeaningCase> {};
+
+TEST_P(FlagMeaningText, ExplainsOneFlag) {
+  const auto rows = explainFlags(GetParam().flag);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].flag, GetParam().flag);
+  EXPECT_EQ(rows[0].meaning, GetParam().meaning) << GetParam().flag;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FlagMeaningText,
+    ::testing::Values(
+        MeaningCase{"CM", "accepts mail 24 hours a day"},
+        MeaningCase{"icm", "accepts mail 24 hours a day over the Internet only"},
+        MeaningCase{"XB", "Bark file and update requests, WaZOO file requests"},
+        MeaningCase{"V32B", "modem: V.32bis"}, MeaningCase{"TAX", "online 0:00 to 23:00 UTC"},
+        MeaningCase{"TbX", "online 1:30 to 23:00 UTC"},
+        MeaningCase{"Txa", "online 23:30 to 0:30 UTC"},
+        MeaningCase{"TZA", "not a standard flag"},  // Z is no hour
+        MeaningCase{"TRACE", "not a standard flag"},
+        MeaningCase{"#09", "takes part in zone mail hour 09:00 UTC"},
+        MeaningCase{"!02", "takes part in zone mail hour 02:00 UTC, no modem bell"},
+        MeaningCase{"IBN", "BinkP over the Internet, port 24554 (default)"},
+        MeaningCase{"IBN:24555", "BinkP over the Internet, port 24555"},
+        MeaningCase{"IBN:f1.example.net",
+                    "BinkP over the Internet at the host given, port 24554 (default)"},
+        MeaningCase{"ITN:bbs.example.net:2323", "telnet at the host given, port 2323"},
+        MeaningCase{"IFC:99999", "EMSI over raw TCP (ifcico), port not readable"},
+        MeaningCase{"IVM", "VModem, port 3141 (default)"},
+        MeaningCase{"INA:f1.example.net", "default host of the Internet flags without a host"},
+        MeaningCase{"INA", "default host of the Internet flags without a host (none given)"},
+        MeaningCase{"IEM:sysop@example.net", "e-mail address of the system"},
+        MeaningCase{"UNEC", "user flag NEC: net echomail coordinator"},
+        MeaningCase{"GUUCP", "gateway to another network"},
+        MeaningCase{"NEWTHING", "not a standard flag"}));
+
+TEST(FlagRows, EveryFlagInOrderAndUserFlagsAfterU) {
+  const auto rows = explainFlags("CM, XA,,U,ENC,FOO");
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0].flag, "CM");
+  EXPECT_EQ(rows[1].flag, "XA");  // blanks around a flag and empty flags are dropped
+  EXPECT_EQ(rows[2].meaning, "the flags after it are user flags");
+  EXPECT_EQ(rows[3].meaning, "user flag: accepts encrypted mail");
+  EXPECT_EQ(rows[4].meaning, "user flag");
+  EXPECT_TRUE(explainFlags("").empty());
+}
+
+struct WaysCase {
+  const char* flags;
+  const char* systemName;
+  const char* phone;
+  std::vector<std::string> ways;  // "protocol host:port"
+};
+
+class Ways : public ::testing::TestWithParam<WaysCase> {};
+
+TEST_P(Ways, ProtocolHostAndPort) {
+  const WaysCase& c = GetParam();
+  std::vector<std::string> got;
+  for (const InternetWay& w : internetWays(c.flags, c.systemName, c.phone)) {
+    got.push_back(w.protocol + " " + w.host + ":" + std::to_string(w.port));
+  }
+  EXPECT_EQ(got, c.ways) << c.flags;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Ways,
+    ::testing::Values(WaysCase{"CM,IBN,INA:f1.n5020.z2.binkp.net",
+                               "Some BBS",
+                               "-Unpublished-",
+                               {"binkp f1.n5020.z2.binkp.net:24554"}},
+                      // A port alone takes INA's host; every INA host is a way in.
+                      WaysCase{"IBN:24556,INA:a.example.net,INA:b.example.net",
+                               "x",
+                               "",
+                               {"binkp a.example.net:24556", "binkp b.example.net:24556"}},
+                      WaysCase{"INA:a.example.net,IBN:c.example.org:24555,ITN:60177,IFC",
+                               "x",
+                               "",
+                               {"binkp c.example.org:24555", "telnet a.example.net:60177",
+                                "ifcico a.example.net:60179"}},
+                      WaysCase{"IBN:[2001:db8::1]:24555,IVM:[2001:db8::2]",
+                               "x",
+                               "",
+                               {"binkp [2001:db8::1]:24555", "vmodem [2001:db8::2]:3141"}},
+                      // No INA: a system name that is a host name, else a phone that is an address.
+                      WaysCase{"IBN,IFT",
+                               "bbs.example-one.net",
+                               "000-10-0-0-5",
+                               {"binkp bbs.example-one.net:24554", "ftp bbs.example-one.net:21"}},
+                      WaysCase{"ITN", "Some BBS", "000-192-168-1-1", {"telnet 192.168.1.1:23"}},
+                      WaysCase{"ITN", "Some BBS", "000-192-168-1-300", {}},
+                      WaysCase{"IBN", "Some BBS", "7-495-555-1234", {}},
+                      WaysCase{"IBN:0,IBN:host.example.net:x", "a.example.net", "", {}},
+                      WaysCase{
+                          "CM,XA,IBN,IBN", "a.example.net", "", {"binkp a.example.net:24554"}}));
+
+}  // namespace
+}  // namespace browser
