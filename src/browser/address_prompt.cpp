@@ -20,13 +20,6 @@ constexpr int kHelpColumn = 2;
 constexpr int kHelpRow = 6;
 constexpr char kHelpText[] = "Enter network address or user name search string.";
 
-std::string addressText(const AKA& a) {
-  std::string text =
-      std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node);
-  if (a.point != 0) text += "." + std::to_string(a.point);
-  return text;
-}
-
 }  // namespace
 
 FDNFind* FDTessary::promptForAddress() {
@@ -118,11 +111,14 @@ uint16_t FDTessary::runSearch(const char* text) {
       case kLevelPoints:
         browsePoints();
         break;
+      case kLevelText:
+        browseText(request.name);
+        break;
       case kLevelExact:
         outcome = lookUpCurrent() != nullptr ? kOutcomeChosen : kOutcomeAbandoned;
         // A frozen nodelist finds nothing: that says nothing about the address.
         if (outcome == kOutcomeAbandoned && !database->isClosed()) {
-          notListed = addressText(currentAddress);
+          notListed = browser::addressText(currentAddress);
         }
         break;
       default:

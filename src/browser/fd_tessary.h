@@ -52,6 +52,8 @@ class FDTessary {
   void browseNets();
   void browseNodes();
   void browsePoints();
+  // Every entry whose system name, location, sysop or flags hold the text.
+  void browseText(const std::string& text);
   void showNothingFound(int level);
   static const char* statusText(const FDNFind& entry);
 

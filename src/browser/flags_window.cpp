@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ constexpr int kTitleCentred = 1;
 constexpr int kAlignLeft = 0;
 constexpr int kLeftEdge = 3;
 constexpr int kRightEdge = 76;
+constexpr int kTopRow = 3;
+constexpr int kMinimumRows = 3;
 constexpr int kFirstColumn = 2;
 constexpr size_t kFlagWidth = 16;
 constexpr size_t kMeaningIndent = kFlagWidth + 2;
@@ -81,23 +84,24 @@ std::vector<std::string> FDTessary::flagsWindowLines(const std::string& flags,
 
 void FDTessary::showFlags(const std::string& address, const std::string& flags,
                           const std::string& systemName, const std::string& phone) {
-  const int rows = desktop->rows;
+  const int interior = kRightEdge - kLeftEdge - 1;
+  const int lastColumn = interior - 1;
+  const std::vector<std::string> lines =
+      flagsWindowLines(flags, systemName, phone, static_cast<size_t>(lastColumn - 1));
+  // As tall as the lines need, within the screen; a scroll bar needs three rows.
+  const int wanted = std::max(static_cast<int>(lines.size()), kMinimumRows);
+  const int bottom = std::min(kTopRow + wanted + 1, desktop->rows - 3);
   const std::string title = " Flags of " + address + " ";
   const int window =
-      desktop->openFixedTitledWindow(kLeftEdge, 3, kRightEdge, rows - 3, title.c_str(),
+      desktop->openFixedTitledWindow(kLeftEdge, kTopRow, kRightEdge, bottom, title.c_str(),
                                      kTitleCentred, " Esc to Exit ", kTitleCentred);
   colourWindow(window, kFrameColour);
-  const int interior = desktop->windowWidth(window) - 2;
   {
-    g_scrollmenu menu(desktop, window, 1, desktop->windowHeight(window) - 2, 0,
-                      colours[kTextColour], colours[kBarColour], colours[kFrameColour],
-                      colours[kBarColour], colours[kTextColour]);
-    const int lastColumn = interior - 1;
+    g_scrollmenu menu(desktop, window, 1, bottom - kTopRow - 1, 0, colours[kTextColour],
+                      colours[kBarColour], colours[kFrameColour], colours[kBarColour],
+                      colours[kTextColour]);
     menu.addColumn("Flag", kFirstColumn, lastColumn, kAlignLeft);
-    for (const std::string& line :
-         flagsWindowLines(flags, systemName, phone, static_cast<size_t>(lastColumn - 1))) {
-      menu.addLine(line);
-    }
+    for (const std::string& line : lines) menu.addLine(line);
     desktop->showWindow(window);
     int32_t start = g_scrollmenu::kFirstLine;
     // Every other key that ends the menu leaves the window where it is.

@@ -66,6 +66,8 @@ struct FDTessary::ListScreen {
   bool needsPoint = false;
   std::function<void()> firstSearch;
   std::function<std::vector<std::string>()> lineTexts;
+  // Fills the menu and the addresses itself instead of walking the cursor.
+  std::function<void(g_scrollmenu&, AKAList&)> fill;
 };
 
 int FDTessary::runListScreen(const ListScreen& screen, int32_t* position) {
@@ -84,8 +86,12 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position) {
     // Line n must always be address n: stop at the first entry that cannot be kept whole,
     // and at the first step that fails.
     bool anyPoint = false;
-    screen.firstSearch();
-    while (cursor.done == 0) {
+    if (screen.fill) {
+      screen.fill(menu, addresses);
+    } else {
+      screen.firstSearch();
+    }
+    while (!screen.fill && cursor.done == 0) {
       const std::vector<std::string> texts = screen.lineTexts();
       const AKA address = cursor.address();
       if (addresses.add(address) == 0) break;
@@ -145,9 +151,7 @@ void FDTessary::browseUsers(const std::string& searchName) {
   const std::string pattern = searchName + "_";
   s.firstSearch = [&] { database->findUser(cursor, pattern.c_str()); };
   s.lineTexts = [&] {
-    std::string address =
-        number(cursor.zone) + ":" + number(cursor.net) + "/" + number(cursor.node);
-    if (cursor.point != 0) address += "." + number(cursor.point);
+    std::string address = browser::addressText(cursor.address());
     std::string sysop = text(cursor.sysopName());
     return std::vector<std::string>{sysop, address, text(cursor.systemName())};
   };
@@ -290,6 +294,32 @@ void FDTessary::browsePoints() {
   } else {
     outcome = key == kEnter ? kOutcomeChosen : kOutcomeAbandoned;
   }
+}
+
+void FDTessary::browseText(const std::string& text) {
+  ListScreen s;
+  // Nothing found is told like an empty node list.
+  s.level = browser::kLevelNodes;
+  constexpr size_t kShownText = 50;
+  s.title = " Entries with \"" + text.substr(0, kShownText) + "\" ";
+  s.arrowAttr = colours[kBarColour];
+  s.columns = {{"Address", 2, 16, kAlignLeft},
+               {"System Name", 18, 41, kAlignLeft},
+               {"Location", 43, 58, kAlignLeft},
+               {"Sysop", 60, 75, kAlignLeft}};
+  s.legend = commonLegend(21);
+  s.fill = [&](g_scrollmenu& menu, AKAList& addresses) {
+    std::vector<FrontDoorNode::TextMatch> matches;
+    database->findText(text, matches);
+    for (const FrontDoorNode::TextMatch& m : matches) {
+      if (addresses.add(m.address) == 0) break;
+      if (menu.addLine(browser::addressText(m.address), m.systemName, m.location, m.sysopName) == 0)
+        break;
+    }
+  };
+
+  const int key = runListScreen(s, nullptr);
+  outcome = key == kEnter ? kOutcomeChosen : kOutcomeAbandoned;
 }
 
 void FDTessary::showNothingFound(int level) {

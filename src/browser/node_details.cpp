@@ -3,6 +3,7 @@
 #include <string>
 
 #include "browser/fd_tessary.h"
+#include "browser/search_text.h"
 #include "nodelist/dial_string.h"
 #include "nodelist/front_door_node.h"
 #include "window/desktop.h"
@@ -52,11 +53,8 @@ const char* storageName(uint8_t storage) {
 int FDTessary::showDetails() {
   const int m = desktop->rows / 2 - 3;
 
-  std::string title = " " + std::to_string(currentAddress.zone) + ":" +
-                      std::to_string(currentAddress.net) + "/" +
-                      std::to_string(currentAddress.node);
-  if (currentAddress.point != 0) title += "." + std::to_string(currentAddress.point);
-  title += " ";
+  const std::string address = browser::addressText(currentAddress);
+  const std::string title = " " + address + " ";
 
   // A cursor of its own: the list screen is still walking the controller's.
   FDNFind entry;
@@ -130,7 +128,7 @@ int FDTessary::showDetails() {
     if (key == '?') {
       showTechnicalInfo(entry);
     } else if (opensFlags(key)) {
-      showFlags(title.substr(1, title.size() - 2), flags, systemName, phone);
+      showFlags(address, flags, systemName, phone);
     } else if (key == kEnter || key == kEsc) {
       break;
     }

@@ -62,6 +62,11 @@ SearchRequest classifySearchText(std::string_view text, AKA home) {
   if (text == "?") text = {};
 
   size_t first = text.find_first_not_of(' ');
+  if (first != std::string_view::npos && text[first] == '=') {
+    request.level = kLevelText;
+    request.name.assign(text.substr(first + 1));
+    return request;
+  }
   bool isAddress =
       first == std::string_view::npos || isAddressStart(text[first]) || text.front() == '?';
   if (!isAddress) {
@@ -125,6 +130,13 @@ SearchRequest classifySearchText(std::string_view text, AKA home) {
   request.level = level;
   request.address = AKA{zone.value, net.value, node.value, point.value};
   return request;
+}
+
+std::string addressText(const AKA& a) {
+  std::string text =
+      std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node);
+  if (a.point != 0) text += "." + std::to_string(a.point);
+  return text;
 }
 
 }  // namespace browser

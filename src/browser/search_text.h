@@ -17,15 +17,19 @@ inline constexpr uint16_t kLevelNets = 3;
 inline constexpr uint16_t kLevelNodes = 4;
 inline constexpr uint16_t kLevelPoints = 5;
 inline constexpr uint16_t kLevelExact = 6;
+inline constexpr uint16_t kLevelText = 7;  // "=text": system, place, sysop or flags
 
 struct SearchRequest {
   uint16_t level = kLevelHomeNet;
-  std::string name;  // lower case, surname first (level 1)
+  std::string name;  // lower case, surname first (level 1); the text to find (level 7)
   AKA address;       // the completed address parts (levels 2 to 6)
   // A typed number does not fit 16 bits: it names no node anybody could mean.
   bool outOfRange = false;
 };
 
 SearchRequest classifySearchText(std::string_view text, AKA home);
+
+// "zone:net/node", with ".point" when the point is not 0.
+std::string addressText(const AKA& address);
 
 }  // namespace browser

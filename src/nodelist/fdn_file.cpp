@@ -94,3 +94,17 @@ int FDNFile::read(void* buffer, uint16_t itemSize, uint16_t count, bool mustRead
   }
   return 1;
 }
+
+int64_t FDNFile::readUpTo(void* buffer, std::size_t size) {
+  if (!stream) {
+    setError(EBADF);
+    return -1;
+  }
+  long got = size ? stream->read(buffer, size) : 0;
+  if (got < 0) {
+    setError(static_cast<uint16_t>(stream->error()));
+    return -1;
+  }
+  position_ += got;
+  return got;
+}

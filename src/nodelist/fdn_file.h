@@ -28,6 +28,8 @@ class FDNFile {
   int seek(int32_t offset, uint16_t origin);
   // With mustReadAll, fewer items than asked is a failure (error 0, result 0).
   int read(void* buffer, uint16_t itemSize, uint16_t count, bool mustReadAll);
+  // Up to size bytes from the current position: the number read, 0 at the end, -1 on failure.
+  int64_t readUpTo(void* buffer, std::size_t size);
 
   std::array<char, 72> path{};
   uint16_t isOpen = 0;

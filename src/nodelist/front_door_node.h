@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "nodelist/aka.h"
 #include "nodelist/dial_string.h"
@@ -165,6 +167,18 @@ class FrontDoorNode {
   uint16_t ownCountryCode() const;
   void setOwnCountryCode(uint16_t code);
 
+  // Text search: every entry of the address index whose system name, location, sysop or
+  // flags hold the text, without regard to case, in address order. Each record file is read
+  // once, front to back. 0 when something was found, 1 when nothing was (or on an error).
+  struct TextMatch {
+    AKA address;
+    uint32_t recordRef = 0;
+    std::string systemName;
+    std::string location;
+    std::string sysopName;
+  };
+  int findText(std::string_view text, std::vector<TextMatch>& matches);
+
   // Records, flags, phone
   // INTL and DOM record numbers, looked up afresh at every open.
   void lookUpDefaultPhoneRecords();
@@ -249,6 +263,12 @@ class FrontDoorNode {
   int nextNode(FDNFind& cursor);
   int nextPoint(FDNFind& cursor);
   int nextUser(FDNFind& cursor);
+  struct IndexedRecord {
+    AKA address;
+    uint32_t recordRef;
+  };
+  // Every entry of the address index in key order; false when a page was bad.
+  bool collectIndexEntries(std::vector<IndexedRecord>& out);
   SearchResult searchNodeIndexOpen(const IndexKey& key, uint32_t startPage, FDNFind& cursor);
   int stepNodeCursorOpen(FDNFind& cursor, const NodePage* pageRead);
   int seekUserEntry(FDNFind& cursor, uint32_t page, std::size_t entry);

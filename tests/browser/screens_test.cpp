@@ -253,6 +253,44 @@ TEST_F(Screens, FlagsWindowExplainsEveryFlagAndScrolls) {
   EXPECT_EQ(controller_->outcome, FDTessary::kOutcomeAbandoned);
 }
 
+TEST_F(Screens, FindByTextListsFullAddressesAndEscGoesBackToThePrompt) {
+  // A list with details and Esc, nothing found, then a choice.
+  type("=BERLIN\r");
+  keys({keys::kDown, keys::kTab, keys::kEsc, keys::kEsc});
+  type("=nobody at all\r");
+  keys({keys::kEnter});
+  type("=point seven\r");
+  keys({keys::kEnter});
+  FDNFind* chosen = controller_->promptForAddress();
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen->address(), (AKA{2, 280, 100, 7}));
+
+  const int list = find(" Entries with \"BERLIN\" ");
+  ASSERT_GE(list, 0);
+  const Shot& s = shot(list);
+  EXPECT_NE(s.row(3).find("│ 2:280/0         Net 280                  Berlin           Hans Host"),
+            std::string::npos)
+      << s.row(3);
+  bool point = false;
+  for (int r = 3; r <= 20; ++r) {
+    const std::string line = s.row(r);
+    EXPECT_EQ(line.find("Potsdam"), std::string::npos) << line;
+    if (line.find("2:280/100.3") != std::string::npos) {
+      point = line.find("Point Three") != std::string::npos &&
+              line.find("Peter Point") != std::string::npos;
+    }
+  }
+  EXPECT_TRUE(point) << s.text;
+  EXPECT_NE(s.row(22).find("Enter-Select  Tab-Verbose  Esc-Abort"), std::string::npos);
+  const int details = find("SysOp: Hubert Hub", list);
+  ASSERT_GT(details, list);
+  const int prompt = find("Address :", details);
+  ASSERT_GT(prompt, details);
+  const int none = find("No Nodes Found", prompt);
+  ASSERT_GT(none, prompt);
+  EXPECT_GT(find(" Entries with \"point seven\" ", none), none);
+}
+
 TEST_F(Screens, UserListShowsPointAddressesAndChoosesTheLine) {
   keys({keys::kDown, keys::kEnter});
   FDNFind* chosen = controller_->searchFor("point");

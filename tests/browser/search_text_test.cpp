@@ -80,6 +80,17 @@ INSTANTIATE_TEST_SUITE_P(Table, NameText,
                                            NameCase{"smith", "smith"}, NameCase{"smith ", " smith"},
                                            NameCase{"  smith", "smith  "}, NameCase{" ?:", " ?:"}));
 
+TEST(SearchText, EqualsSignFindsTheRestAsTyped) {
+  for (auto [text, rest] : {std::pair{"=moscow", "moscow"},
+                            {"  =Fido Net ", "Fido Net "},
+                            {"=", ""},
+                            {"=2:5020", "2:5020"}}) {
+    SearchRequest r = classifySearchText(text, kHome);
+    EXPECT_EQ(r.level, kLevelText) << text;
+    EXPECT_EQ(r.name, rest) << text;
+  }
+}
+
 TEST(SearchText, NumbersBeyondSixteenBitsAreOutOfRange) {
   for (const char* text : {"2:70000/1", "2:280/100.99999", "12345678901234567890", "1:99999"}) {
     EXPECT_TRUE(classifySearchText(text, kHome).outOfRange) << text;

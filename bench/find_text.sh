@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# "=text" finds entries by system name, location, sysop or flags: every record file is read
+# through. Times Enter to the drawn result list on a pseudo-terminal, beside Enter to the
+# drawn node list of the largest net, with the real binary. Prints medians in milliseconds.
+#
+#   bench/find_text.sh [BUILD_DIR] [NODELIST] [RUNS] [TEXT...]
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$here/build}"
+nodelist="${2:-$here/../shared/data/nodelist-1996-362.txt}"
+runs="${3:-21}"
+shift $(($# < 3 ? $# : 3))
+texts=("$@")
+[ ${#texts[@]} -gt 0 ] || texts=(moscow "fido net" v32b xq-none)
+tessary="$build/tessary"
+compiler="$build/tools/compile/tessary-compile"
+
+for f in "$tessary" "$compiler"; do
+  [ -x "$f" ] || { echo "missing $f: build first (cmake --build $build)" >&2; exit 1; }
+done
+[ -f "$nodelist" ] || { echo "no nodelist at $nodelist" >&2; exit 1; }
+command -v python3 >/dev/null || { echo "python3 is needed for the pseudo-terminal" >&2; exit 1; }
+
+work="$(mktemp -d /tmp/tsy-find.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+"$compiler" --quiet --setup --home 2:280/100 -o "$work/db" "$nodelist"
+
+read -r zone net < <(awk -F, '
+  /^;/ || NF < 2 { next }
+  $1 == "Zone" { z = $2; n = $2; next }
+  $1 == "Region" || $1 == "Host" { n = $2; next }
+  { count[z ":" n]++ }
+  END { for (k in count) if (count[k] > best) { best = count[k]; top = k }
+        split(top, p, ":"); print p[1], p[2] }' "$nodelist")
+echo "nodelist: $nodelist ($(grep -c -v '^;' "$nodelist") lines)"
+
+FD="$work/db" TESSARY="$tessary" RUNS="$runs" NET="$zone:$net/?" python3 - "${texts[@]}" <<'PY'
+import os, pty, select, struct, fcntl, termios, time, statistics, sys
+
+def read_until(fd, markers, limit=20.0):
+    seen = b""
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        r, _, _ = select.select([fd], [], [], 0.5)
+        if not r:
+            continue
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:
+            break
+        seen += chunk
+        for m in markers:
+            if m in seen:
+                return time.monotonic(), m
+    raise SystemExit("never saw %r" % (markers,))
+
+def enter_to_drawn(typed, markers):
+    times, seen = [], None
+    for _ in range(int(os.environ["RUNS"])):
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.environ["TERM"] = "xterm-256color"
+            os.execv(os.environ["TESSARY"], [os.environ["TESSARY"]])
+        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        read_until(fd, [b"Esc to Exit"])
+        os.write(fd, typed.encode())
+        time.sleep(0.05)
+        t0 = time.monotonic()
+        os.write(fd, b"\r")
+        t1, seen = read_until(fd, markers)
+        times.append(t1 - t0)
+        os.write(fd, b"\x1b")
+        time.sleep(0.1)
+        os.write(fd, b"\x1b")
+        time.sleep(0.05)
+        os.write(fd, b"\x1b")
+        os.waitpid(pid, 0)
+        os.close(fd)
+    return statistics.median(times) * 1000, seen
+
+net = os.environ["NET"]
+ms, _ = enter_to_drawn(net, [b"-Points"])
+print("Enter to the drawn node list of %-12s %7.2f ms (median)" % (net + ":", ms))
+for text in sys.argv[1:]:
+    ms, seen = enter_to_drawn("=" + text, [b"-Verbose", b"No Nodes Found"])
+    what = "list" if seen == b"-Verbose" else "No Nodes Found"
+    print("Enter to the drawn %-14s for %-14s %7.2f ms (median; target at most 50)"
+          % (what, '"=' + text + '"', ms))
+PY

@@ -1,0 +1,207 @@
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "nodelist/front_door_node.h"
+#include "nodelist/index_page.h"
+#include "nodelist/record_text.h"
+#include "platform/byte_reader.h"
+
+using nodelist::IndexPage;
+
+namespace {
+
+// Record layouts as the record reader knows them.
+constexpr std::size_t kFlagsOffset = 19;
+constexpr std::size_t kSystemNameOffset = 24;
+constexpr std::size_t kLocationOffset = 96;
+constexpr std::size_t kSysopOffset = 137;
+constexpr std::size_t kSystemNameWidth = 30;
+constexpr std::size_t kLocationWidth = 40;
+constexpr std::size_t kSysopWidth = 36;
+constexpr std::size_t kLineLimit = 253;
+// Read ahead in large pieces: a record file is read once, front to back.
+constexpr std::size_t kChunkSize = 256 * 1024;
+
+constexpr std::array<uint8_t, 4> kStorages{
+    FrontDoorNode::kStorageNodelist, FrontDoorNode::kStorageNodeData,
+    FrontDoorNode::kStorageNetList, FrontDoorNode::kStoragePointList};
+
+// A forward-only view of a file: bytes at ascending offsets, each part read once.
+class ForwardReader {
+ public:
+  explicit ForwardReader(FDNFile& file) : file_(file), buffer_(kChunkSize) {}
+
+  // Up to length bytes at offset (fewer at the end of the file); empty when unreadable.
+  std::string_view at(uint64_t offset, std::size_t length) {
+    const bool inside = offset >= start_ && offset < start_ + size_;
+    const bool whole = inside && offset + length <= start_ + size_;
+    // At the end of the file a short piece is all there is.
+    if (!whole && !(inside && atEnd_) && !fill(offset)) return {};
+    if (offset < start_ || offset >= start_ + size_) return {};
+    const std::size_t from = static_cast<std::size_t>(offset - start_);
+    return std::string_view(buffer_.data() + from, std::min(length, size_ - from));
+  }
+
+ private:
+  bool fill(uint64_t offset) {
+    if (offset > INT32_MAX || !file_.seek(static_cast<int32_t>(offset), FDNFile::kFromStart)) {
+      return false;
+    }
+    const int64_t got = file_.readUpTo(buffer_.data(), buffer_.size());
+    if (got < 0) return false;
+    start_ = offset;
+    size_ = static_cast<std::size_t>(got);
+    atEnd_ = size_ < buffer_.size();
+    return true;
+  }
+
+  FDNFile& file_;
+  std::vector<char> buffer_;
+  uint64_t start_ = 0;
+  std::size_t size_ = 0;
+  bool atEnd_ = false;
+};
+
+class Needle {
+ public:
+  explicit Needle(std::string_view text) {
+    for (char c : text) text_.push_back(static_cast<char>(up(c)));
+  }
+  bool in(std::string_view hay) const {
+    if (text_.empty()) return true;
+    if (hay.size() < text_.size()) return false;
+    const std::size_t last = hay.size() - text_.size();
+    for (std::size_t i = 0; i <= last; ++i) {
+      std::size_t k = 0;
+      while (k < text_.size() && up(hay[i + k]) == static_cast<uint8_t>(text_[k])) ++k;
+      if (k == text_.size()) return true;
+    }
+    return false;
+  }
+
+ private:
+  static uint8_t up(char c) { return FrontDoorNode::upcaseChar(static_cast<uint8_t>(c)); }
+  std::string text_;
+};
+
+std::string field(std::string_view line, int number, std::size_t width) {
+  std::array<char, kLineLimit + 1> out{};
+  nodelist::copyLineField(line, number, std::span<char>(out.data(), width + 1));
+  return out.data();
+}
+
+}  // namespace
+
+bool FrontDoorNode::collectIndexEntries(std::vector<IndexedRecord>& out) {
+  if (!openForSearch(nodeIndexFile, perUseNodeIndex, fdn_error::kNodeIndexOpen)) return false;
+  // A real tree names every page once; a damaged one that names a page twice, or deeper
+  // than the cursors can follow, must not make the walk go on for ever.
+  std::vector<uint32_t> seen;
+  bool ok = true;
+  auto walk = [&](auto& self, uint32_t page, int depth) -> void {
+    if (!ok) return;
+    if (page == 0 || depth > FDNFind::kMaxDepth ||
+        std::find(seen.begin(), seen.end(), page) != seen.end()) {
+      ok = false;
+      return;
+    }
+    seen.push_back(page);
+    NodePage work;
+    IndexPage view(work, kNodeEntrySize);
+    if (!readNodePage(work, page) || !view.valid()) {
+      ok = false;
+      return;
+    }
+    const bool leaf = view.leaf();
+    for (int i = 0; i < view.count() && ok; ++i) {
+      if (!leaf) self(self, view.childOf(i - 1), depth + 1);
+      const auto entry = view.entry(static_cast<std::size_t>(i));
+      out.push_back({AKA{platform::readBe16(entry, 9), platform::readBe16(entry, 11),
+                         platform::readBe16(entry, 13), platform::readBe16(entry, 15)},
+                     platform::readLe32(entry, 0)});
+    }
+    if (!leaf && ok) self(self, view.childOf(view.count() - 1), depth + 1);
+  };
+  walk(walk, nodeRootPageNumber(), 1);
+  closeAfterSearch(nodeIndexFile, perUseNodeIndex);
+  if (!ok) setError(fdn_error::kBadNodePage);
+  return ok;
+}
+
+int FrontDoorNode::findText(std::string_view text, std::vector<TextMatch>& matches) {
+  matches.clear();
+  if (isClosed()) {
+    setError(fdn_error::kDatabaseClosed);
+    return 1;
+  }
+  std::vector<IndexedRecord> entries;
+  if (!collectIndexEntries(entries)) return 1;
+
+  const Needle needle(text);
+  std::vector<TextMatch> found(entries.size());
+  std::vector<bool> hit(entries.size(), false);
+  for (std::size_t fileIndex = 0; fileIndex < kStorages.size(); ++fileIndex) {
+    const uint8_t storage = kStorages[fileIndex];
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const uint32_t ref = entries[i].recordRef;
+      if (ref != 0 && ref != 0xFFFFFFFFu && (ref >> 24) == storage) order.push_back(i);
+    }
+    if (order.empty()) continue;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return (entries[a].recordRef & 0xFFFFFFu) < (entries[b].recordRef & 0xFFFFFFu);
+    });
+
+    FDNFile& file = dataFiles[fileIndex];
+    const bool onDemand = dataFileOnDemand[fileIndex] != 0;
+    if (onDemand && !file.isOpen) file.open();
+    if (!file.isOpen) {
+      setError(static_cast<uint16_t>(fdn_error::kNodelistUnavailable + fileIndex));
+      continue;
+    }
+    ForwardReader reader(file);
+    for (std::size_t i : order) {
+      const uint32_t position = entries[i].recordRef & 0xFFFFFFu;
+      TextMatch m;
+      std::string flags;
+      if (storage == kStorageNodeData) {
+        const std::string_view bytes =
+            reader.at(static_cast<uint64_t>(position) * kNodeRecordSize, kNodeRecordSize);
+        if (bytes.size() < kNodeRecordSize) continue;
+        std::array<uint8_t, kNodeRecordSize> record;
+        std::memcpy(record.data(), bytes.data(), kNodeRecordSize);
+        nodelist::unpackLengthText(record, kSystemNameOffset, kSystemNameWidth);
+        nodelist::unpackLengthText(record, kLocationOffset, kLocationWidth);
+        nodelist::unpackLengthText(record, kSysopOffset, kSysopWidth);
+        auto textAt = [&record](std::size_t offset) {
+          return std::string(reinterpret_cast<const char*>(record.data() + offset));
+        };
+        m.systemName = textAt(kSystemNameOffset);
+        m.location = textAt(kLocationOffset);
+        m.sysopName = textAt(kSysopOffset);
+        flags = decodeFlags(platform::readLe32(record, kFlagsOffset));
+      } else {
+        std::string_view line = reader.at(position, kLineLimit);
+        line = line.substr(0, line.find_first_of(std::string_view("\r\n\0", 3)));
+        m.systemName = field(line, 0, kSystemNameWidth);
+        m.location = field(line, 1, kLocationWidth);
+        m.sysopName = field(line, 2, kSysopWidth);
+        flags = std::string(nodelist::lineFlags(line));
+      }
+      if (needle.in(m.systemName) || needle.in(m.location) || needle.in(m.sysopName) ||
+          needle.in(flags)) {
+        m.address = entries[i].address;
+        m.recordRef = entries[i].recordRef;
+        found[i] = std::move(m);
+        hit[i] = true;
+      }
+    }
+    if (onDemand) file.close();
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (hit[i]) matches.push_back(std::move(found[i]));
+  }
+  return matches.empty() ? 1 : 0;
+}
