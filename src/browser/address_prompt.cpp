@@ -69,6 +69,7 @@ uint16_t FDTessary::runSearch(const char* text) {
   nextLevel = 0;
   currentAddress = AKA{};
   notListed.clear();
+  goingBack = false;
 
   using namespace browser;
   SearchRequest request =

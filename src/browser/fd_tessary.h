@@ -85,6 +85,13 @@ class FDTessary {
   int32_t zoneListPosition = 0;
   int32_t netListPosition = 0;
   int32_t nodeListPosition = 0;
+  // Which list a remembered position was left in: the zone of the net list, zone and net
+  // of the node list.
+  AKA netListScope;
+  AKA nodeListScope;
+  // Set by Left (and by an empty point list): the next list puts its bar on this entry.
+  bool goingBack = false;
+  AKA backFrom;
   uint16_t outcome = kOutcomeNextLevel;
   uint16_t nextLevel = 0;
   AKA currentAddress;
@@ -93,10 +100,18 @@ class FDTessary {
   std::string notListed;
 
  private:
+ public:
   struct ListScreen;
+
+ private:
   // Opens the list window, fills it from the first search and runs it until one of the
   // screen's ending keys; returns that key, or -1 when nothing was found.
-  int runListScreen(const ListScreen& screen, int32_t* position);
+  int runListScreen(const ListScreen& screen, int32_t* position, AKA* positionScope);
+  int32_t startLine(const ListScreen& screen, const std::vector<AKA>& lines,
+                    const int32_t* position, const AKA* positionScope) const;
+  void goBackFrom(const AKA& address);
+  // The text typed to find a line, in the list's bottom frame until the next key.
+  void showJumpText(int window, const std::string& typed);
   void showTitle(const char* text);
   // Text in the given colour role, frame and title in the frame colour.
   void colourWindow(int window, int textRole);

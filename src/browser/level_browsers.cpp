@@ -8,6 +8,7 @@
 #include "browser/search_text.h"
 #include "menus/scroll_menu.h"
 #include "nodelist/front_door_node.h"
+#include "platform/clock.h"
 #include "window/desktop.h"
 #include "window/key_codes.h"
 
@@ -26,6 +27,8 @@ constexpr int kTitleCentred = 1;  // window title and footer alignment
 constexpr int kNothingFound = -1;
 constexpr char kLeftArrow[] = "\x1b";
 constexpr char kRightArrow[] = "\x1a";
+// Keys typed further apart than this start a new text to find.
+constexpr int64_t kJumpPauseMs = 1000;
 
 struct Column {
   const char* title;
@@ -68,9 +71,83 @@ struct FDTessary::ListScreen {
   std::function<std::vector<std::string>()> lineTexts;
   // Fills the menu and the addresses itself instead of walking the cursor.
   std::function<void(g_scrollmenu&, AKAList&)> fill;
+  // What the remembered position belongs to: the zone of a net list, zone and net of a
+  // node list.
+  AKA scope;
+  // Back from the level below, the bar goes to the line of the entry left: the number of
+  // address parts that name it (1 zone, 2 net, 3 node; 0 none).
+  int backParts = 0;
+  // Typed keys that move the bar to the first line whose first column begins with them.
+  enum class Jump { kNone, kDigits, kLetters } jump = Jump::kNone;
 };
 
-int FDTessary::runListScreen(const ListScreen& screen, int32_t* position) {
+namespace {
+
+bool sameParts(const AKA& a, const AKA& b, int parts) {
+  return a.zone == b.zone && (parts < 2 || a.net == b.net) && (parts < 3 || a.node == b.node);
+}
+
+char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool beginsWith(std::string_view text, std::string_view typed) {
+  if (text.size() < typed.size()) return false;
+  for (size_t i = 0; i < typed.size(); ++i) {
+    if (lowered(text[i]) != lowered(typed[i])) return false;
+  }
+  return true;
+}
+
+bool isJumpKey(int key, FDTessary::ListScreen::Jump jump);
+
+}  // namespace
+
+namespace {
+
+bool isJumpKey(int key, FDTessary::ListScreen::Jump jump) {
+  using Jump = FDTessary::ListScreen::Jump;
+  if (jump == Jump::kDigits) return key >= '0' && key <= '9';
+  if (jump == Jump::kLetters) return (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z');
+  return false;
+}
+
+}  // namespace
+
+int32_t FDTessary::startLine(const ListScreen& screen, const std::vector<AKA>& lines,
+                             const int32_t* position, const AKA* positionScope) const {
+  if (goingBack && screen.backParts > 0) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (sameParts(lines[i], backFrom, screen.backParts)) return static_cast<int32_t>(i + 1);
+    }
+    return g_scrollmenu::kFirstLine;
+  }
+  // A position left in another net's list says nothing about this one.
+  if (position == nullptr || *position == 0) return g_scrollmenu::kFirstLine;
+  if (positionScope != nullptr && !(*positionScope == screen.scope)) {
+    return g_scrollmenu::kFirstLine;
+  }
+  return *position;
+}
+
+void FDTessary::showJumpText(int window, const std::string& typed) {
+  constexpr int kNoteColumn = 2;
+  const std::string note = " Go to " + typed + " ";
+  g_window w;
+  if (!desktop->findWindow(window, w)) return;
+  // The frame under the note comes back with the next key.
+  std::string under;
+  int attr = colours[kFrameColour];
+  for (int i = 0; i < static_cast<int>(note.size()); ++i) {
+    const int col = w.x1 + kNoteColumn + i;
+    if (i == 0) attr = desktop->readScreenAttr(col, w.y2);
+    under.push_back(static_cast<char>(desktop->readScreenChar(col, w.y2)));
+  }
+  desktop->printInBottomFrame(window, note.c_str(), kNoteColumn, colours[kFrameColour]);
+  desktop->setNextKeyAction([this, window, under, attr] {
+    desktop->printInBottomFrame(window, under.c_str(), kNoteColumn, attr);
+  });
+}
+
+int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* positionScope) {
   const int rows = desktop->rows;
   const int window = desktop->openFixedTitledWindow(1, 2, 78, rows - 2, screen.title.c_str(),
                                                     kTitleCentred, " Esc to Exit ", kTitleCentred);
@@ -78,6 +155,9 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position) {
 
   int key = kNothingFound;
   AKAList addresses;
+  // The first column of every line, and the addresses again, for finding a line.
+  std::vector<std::string> lineKeys;
+  std::vector<AKA> lineAddresses;
   {
     g_scrollmenu menu(desktop, window, 1, rows - 7, 0, colours[kTextColour], colours[kBarColour],
                       colours[kFrameColour], screen.arrowAttr, colours[kTextColour]);
@@ -98,6 +178,8 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position) {
       std::vector<std::string_view> views(texts.begin(), texts.end());
       if (menu.addLine(std::span<const std::string_view>(views)) == 0) break;
       if (address.point != 0) anyPoint = true;
+      lineKeys.push_back(texts.empty() ? std::string() : texts[0]);
+      lineAddresses.push_back(address);
       FrontDoorNode* owner = cursor.database != nullptr ? cursor.database : database;
       if (owner->findNext(cursor) != 0) break;
     }
@@ -115,14 +197,32 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position) {
       }
       desktop->enableMouse();
 
-      int32_t start = position != nullptr && *position != 0 ? *position : g_scrollmenu::kFirstLine;
+      int32_t start = startLine(screen, lineAddresses, position, positionScope);
       AKAListIterator at(addresses);
+      std::string typed;
+      int64_t lastTyped = 0;
       for (;;) {
         key = menu.run(start);
         at.restart();
         start = menu.currentLine;
         currentAddress = *at.goTo(static_cast<uint32_t>(start));
         if (position != nullptr) *position = start;
+        if (positionScope != nullptr) *positionScope = screen.scope;
+        if (isJumpKey(key, screen.jump)) {
+          // Keys typed within a second of each other make one text.
+          const int64_t now = platform::clock().steadyMilliseconds();
+          if (typed.empty() || now - lastTyped > kJumpPauseMs) typed.clear();
+          lastTyped = now;
+          typed.push_back(static_cast<char>(key));
+          for (size_t i = 0; i < lineKeys.size(); ++i) {
+            if (beginsWith(lineKeys[i], typed)) {
+              start = static_cast<int32_t>(i + 1);
+              break;
+            }
+          }
+          showJumpText(window, typed);
+          continue;
+        }
         if (key == kTab && showDetails() == 1) key = kEnter;
         if (key == kEnter || key == kEsc || (key == kLeft && screen.endsOnLeft) ||
             (key == kRight && screen.endsOnRight)) {
@@ -131,6 +231,8 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position) {
       }
       if (!screen.mouseStaysOn) desktop->disableMouse();
     }
+    desktop->setNextKeyAction(nullptr);
+    goingBack = false;
     desktop->hideWindow(window);
     desktop->closeWindow(window);
   }
@@ -148,6 +250,7 @@ void FDTessary::browseUsers(const std::string& searchName) {
                {"Address", 24, 48, kAlignLeft},
                {"System Name", 48, 74, kAlignLeft}};
   s.legend = commonLegend(21);
+  s.jump = ListScreen::Jump::kLetters;
   const std::string pattern = searchName + "_";
   s.firstSearch = [&] { database->findUser(cursor, pattern.c_str()); };
   s.lineTexts = [&] {
@@ -156,7 +259,7 @@ void FDTessary::browseUsers(const std::string& searchName) {
     return std::vector<std::string>{sysop, address, text(cursor.systemName())};
   };
 
-  const int key = runListScreen(s, nullptr);
+  const int key = runListScreen(s, nullptr, nullptr);
   outcome = key == kEnter ? kOutcomeChosen : kOutcomeAbandoned;
 }
 
@@ -171,13 +274,15 @@ void FDTessary::browseZones() {
   s.legend.push_back({55, kRightArrow, true});
   s.legend.push_back({57, "-Nets", false});
   s.endsOnRight = true;
+  s.backParts = 1;
+  s.jump = ListScreen::Jump::kDigits;
   s.firstSearch = [&] { database->findZones(cursor); };
   s.lineTexts = [&] {
     std::string sysop = text(cursor.sysopName());
     return std::vector<std::string>{number(cursor.zone), sysop, text(cursor.systemName())};
   };
 
-  const int key = runListScreen(s, &zoneListPosition);
+  const int key = runListScreen(s, &zoneListPosition, nullptr);
   if (key == kRight) {
     outcome = kOutcomeNextLevel;
     nextLevel = browser::kLevelNets;
@@ -204,6 +309,9 @@ void FDTessary::browseNets() {
   s.endsOnRight = true;
   s.mouseStaysOn = true;
   const uint16_t zone = currentAddress.zone;
+  s.scope = AKA{zone, 0, 0, 0};
+  s.backParts = 2;
+  s.jump = ListScreen::Jump::kDigits;
   s.firstSearch = [&] { database->findNets(cursor, zone); };
   s.lineTexts = [&] {
     std::string sysop = text(cursor.sysopName());
@@ -211,11 +319,12 @@ void FDTessary::browseNets() {
     return std::vector<std::string>{number(cursor.net), sysop, system, statusText(cursor)};
   };
 
-  const int key = runListScreen(s, &netListPosition);
+  const int key = runListScreen(s, &netListPosition, &netListScope);
   if (key == kRight) {
     outcome = kOutcomeNextLevel;
     nextLevel = browser::kLevelNodes;
   } else if (key == kLeft) {
+    goBackFrom(currentAddress);
     outcome = kOutcomeNextLevel;
     nextLevel = browser::kLevelZones;
     currentAddress.net = 0;
@@ -242,6 +351,9 @@ void FDTessary::browseNodes() {
   s.endsOnLeft = true;
   s.endsOnRight = true;
   const AKA scope = currentAddress;
+  s.scope = AKA{scope.zone, scope.net, 0, 0};
+  s.backParts = 3;
+  s.jump = ListScreen::Jump::kDigits;
   s.firstSearch = [&] { database->findNodes(cursor, scope.zone, scope.net); };
   s.lineTexts = [&] {
     std::string sysop = text(cursor.sysopName());
@@ -249,11 +361,12 @@ void FDTessary::browseNodes() {
     return std::vector<std::string>{number(cursor.node), sysop, system, statusText(cursor)};
   };
 
-  const int key = runListScreen(s, &nodeListPosition);
+  const int key = runListScreen(s, &nodeListPosition, &nodeListScope);
   if (key == kRight) {
     outcome = kOutcomeNextLevel;
     nextLevel = browser::kLevelPoints;
   } else if (key == kLeft) {
+    goBackFrom(currentAddress);
     outcome = kOutcomeNextLevel;
     nextLevel = browser::kLevelNets;
     currentAddress.node = 0;
@@ -278,6 +391,7 @@ void FDTessary::browsePoints() {
   s.endsOnLeft = true;
   s.mouseStaysOn = true;
   s.needsPoint = true;
+  s.jump = ListScreen::Jump::kDigits;
   const AKA scope = currentAddress;
   s.firstSearch = [&] { database->findPoints(cursor, scope.zone, scope.net, scope.node); };
   s.lineTexts = [&] {
@@ -285,9 +399,10 @@ void FDTessary::browsePoints() {
     return std::vector<std::string>{number(cursor.point), sysop, text(cursor.systemName())};
   };
 
-  const int key = runListScreen(s, nullptr);
+  const int key = runListScreen(s, nullptr, nullptr);
   if (key == kNothingFound || key == kLeft) {
-    // Nothing to show: back to the node list, on the line it was left on.
+    // Back to the node list, on the node whose points these were.
+    goBackFrom(AKA{scope.zone, scope.net, scope.node, 0});
     outcome = kOutcomeNextLevel;
     nextLevel = browser::kLevelNodes;
     currentAddress.point = 0;
@@ -318,8 +433,13 @@ void FDTessary::browseText(const std::string& text) {
     }
   };
 
-  const int key = runListScreen(s, nullptr);
+  const int key = runListScreen(s, nullptr, nullptr);
   outcome = key == kEnter ? kOutcomeChosen : kOutcomeAbandoned;
+}
+
+void FDTessary::goBackFrom(const AKA& address) {
+  goingBack = true;
+  backFrom = address;
 }
 
 void FDTessary::showNothingFound(int level) {

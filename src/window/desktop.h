@@ -138,6 +138,8 @@ class g_desktop {
   void printCentredAttr(int id, const char* text, int row, int attr);
   void printCentredOnDesktop(const char* text, int row, int attr);
   void printInFrame(int id, const char* text, int col, int attr);
+  // The same on the bottom frame line: col is the 0-based column of the outer rectangle.
+  void printInBottomFrame(int id, const char* text, int col, int attr);
   void putChar(int id, int ch, int col, int row);
   void putCharAttr(int id, int ch, int col, int row, int attr);
   void fillCells(int id, int col, int row, int count, int attr, int ch);

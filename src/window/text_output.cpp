@@ -169,6 +169,16 @@ void g_desktop::printInFrame(int id, const char* text, int col, int attr) {
   storeWindow(w);
 }
 
+void g_desktop::printInBottomFrame(int id, const char* text, int col, int attr) {
+  g_window w;
+  if (!findWindow(id, w) || !w.framed() || text == nullptr) return;
+  const int n = static_cast<int>(std::strlen(text));
+  const int bottom = w.y2 - w.y1;
+  writeToImage(w, col, bottom, attr, text);
+  refreshCells(w, col, bottom, col + n - 1, bottom);
+  storeWindow(w);
+}
+
 void g_desktop::putChar(int id, int ch, int col, int row) {
   g_window w;
   if (!findWindow(id, w)) return;

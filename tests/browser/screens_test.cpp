@@ -12,6 +12,14 @@ using Shot = RecordingTerminal::Shot;
 
 constexpr uint8_t kBar = kColours[FDTessary::kBarColour];
 
+// Steady time that moves only when a test says so.
+class ManualClock : public platform::Clock {
+ public:
+  int64_t calendarSeconds() override { return 1'800'000'000 + now / 1000; }
+  int64_t steadyMilliseconds() override { return now; }
+  int64_t now = 1'000'000;
+};
+
 // The list line under the bar (1 = first list row), 0 when no row carries the bar.
 int barLine(const Shot& shot) {
   for (int r = 3; r <= 20; ++r) {
@@ -108,9 +116,10 @@ TEST_F(Screens, WithoutColoursTheBarAndTheFieldAreReverseAndTheRestPlain) {
 }
 
 TEST_F(Screens, LeftFromNodesForgetsTheNodePositionButASearchKeepsIt) {
-  // Node 5 is line 3 and has no points: the node list comes back on it.
-  keys({keys::kDown, keys::kDown, keys::kRight, keys::kEnter, keys::kLeft, keys::kDown, keys::kDown,
-        keys::kRight, keys::kEsc});
+  // Node 5 is line 3 and has no points: the node list comes back on it. Left then shows
+  // the nets with the bar on 2:280 (after 2:2 and 2:24), though they were never shown.
+  keys({keys::kDown, keys::kDown, keys::kRight, keys::kEnter, keys::kLeft, keys::kRight,
+        keys::kEsc});
   EXPECT_EQ(controller_->searchFor("2:280/?"), nullptr);
 
   const int noPoints = find("No Points Found");
@@ -120,7 +129,8 @@ TEST_F(Screens, LeftFromNodesForgetsTheNodePositionButASearchKeepsIt) {
   EXPECT_EQ(barLine(shot(again)), 3);
   const int nets = find(" Nets in zone 2 ", again);
   ASSERT_GT(nets, again);
-  const int nodes = find(" Nodes in net 2:280 ", nets);  // 2:280 after 2:2 and 2:24
+  EXPECT_EQ(barLine(shot(nets)), 3);
+  const int nodes = find(" Nodes in net 2:280 ", nets);
   ASSERT_GT(nodes, nets);
   EXPECT_EQ(barLine(shot(nodes)), 1);
 
@@ -134,6 +144,75 @@ TEST_F(Screens, LeftFromNodesForgetsTheNodePositionButASearchKeepsIt) {
   keys({keys::kEsc});
   controller_->searchFor("2:280/?");
   EXPECT_EQ(barLine(terminal_->shots.back()), 2);
+}
+
+TEST_F(Screens, ARememberedLineCountsOnlyInItsOwnList) {
+  struct Step {
+    const char* text;
+    std::vector<uint16_t> keys;
+    const char* title;  // the list whose first screen is looked at
+    int bar;
+  };
+  // Each step runs after the ones before it, in one controller.
+  const Step steps[] = {
+      {"2:280/?", {keys::kDown, keys::kDown, keys::kDown, keys::kEsc}, " Nodes in net 2:280 ", 1},
+      {"2:280/?", {keys::kEsc}, " Nodes in net 2:280 ", 4},  // the same list: kept
+      {"2:281/?", {keys::kEsc}, " Nodes in net 2:281 ", 1},  // another net's list
+      {"2:?", {keys::kDown, keys::kEsc}, " Nets in zone 2 ", 1},
+      {"1:?", {keys::kEsc}, " Nets in zone 1 ", 1},                           // another zone's nets
+      {"2:280/?", {keys::kLeft, keys::kEsc}, " Nets in zone 2 ", 3},          // Left: on 2:280
+      {"2:280/100.?", {keys::kLeft, keys::kEsc}, " Nodes in net 2:280 ", 5},  // on node 100
+      {"2:280/?", {keys::kDown, keys::kDown, keys::kLeft, keys::kLeft, keys::kEsc}, " Zones ", 2},
+  };
+  for (const Step& step : steps) {
+    const int from = static_cast<int>(terminal_->shots.size());
+    terminal_->pushKeys(std::vector<uint16_t>(step.keys));
+    EXPECT_EQ(controller_->searchFor(step.text), nullptr);
+    // A step that moves first shows its own list before the one looked at.
+    const int at = find(step.title, from);
+    ASSERT_GE(at, from) << step.text << " never showed " << step.title;
+    EXPECT_EQ(barLine(shot(at)), step.bar) << step.text << " " << step.title;
+  }
+}
+
+TEST_F(Screens, DigitsTypedTogetherFindANumberAndAPauseStartsAgain) {
+  ManualClock clock;
+  platform::setClock(&clock);
+  // A timeout runs the idle hook, which lets two seconds pass.
+  desktop_->setIdleHandler([&clock](g_desktop&) { clock.now += 2000; });
+  type("103");
+  terminal_->pushTimeout();
+  type("7");
+  type("9");  // 79 names no node: the bar stays on 7
+  keys({keys::kDown, keys::kEsc});
+  controller_->searchFor("2:280/?");
+
+  const int nodes = find(" Nodes in net 2:280 ");
+  ASSERT_GE(nodes, 0);
+  const int typed = find("Go to 103", nodes);
+  ASSERT_GT(typed, nodes);
+  EXPECT_EQ(barLine(shot(typed)), 8);
+  EXPECT_NE(shot(typed).row(23).find("└─ Go to 103 ──"), std::string::npos) << shot(typed).row(23);
+  const int seven = find("Go to 7 ", typed);
+  ASSERT_GT(seven, typed);
+  EXPECT_EQ(barLine(shot(seven)), 4);
+  const int seventyNine = find("Go to 79", seven);
+  ASSERT_GT(seventyNine, seven);
+  EXPECT_EQ(barLine(shot(seventyNine)), 4);
+  // The next key takes the note away and gives the frame back.
+  const Shot& after = terminal_->shots.back();
+  EXPECT_EQ(barLine(after), 5);
+  EXPECT_EQ(after.text.find("Go to"), std::string::npos);
+  EXPECT_EQ(after.row(23).rfind("└────", 0), 0u) << after.row(23);
+}
+
+TEST_F(Screens, LettersFindANameInTheUserList) {
+  type("PI");
+  keys({keys::kEnter});
+  FDNFind* chosen = controller_->searchFor("point");
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen->address(), (AKA{1, 234, 5, 6}));  // Pia Point, after Peter and Petra
+  EXPECT_TRUE(terminal_->everShowed("Go to PI"));
 }
 
 TEST_F(Screens, PointListNeedsAPointOtherThanTheNodeItself) {

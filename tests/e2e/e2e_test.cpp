@@ -33,7 +33,8 @@ constexpr const char* kNodelist =
     ",5,Node_Five,Berlin,Nina_Five,49-30-5555,9600,CM\r\n"
     ",100,Home_BBS,Berlin,John_Smith,49-30-1000,33600,CM,XA,V32B\r\n"
     "Host,281,Net_281,Hamburg,Hanna_Host,49-40-0000,9600,CM\r\n"
-    ",2,Two_BBS,Hamburg,Otto_Smith,49-40-2222,9600,CM\r\n";
+    ",2,Two_BBS,Hamburg,Otto_Smith,49-40-2222,9600,CM\r\n"
+    ",3,f3.n281.example.net,Hamburg,Ines_Net,-Unpublished-,300,ICM,IBN,ITN:2323,TbX\r\n";
 
 constexpr const char* kPoints =
     "Boss,2:280/100\r\n,7,Point_Seven,Berlin,Petra_Point,-Unpublished-,9600,\r\n";
@@ -198,7 +199,7 @@ TEST_F(EndToEnd, PartialAddressThroughTheLevels) {
   ASSERT_TRUE(waitFor(" Nodes in net 2:280 ")) << screen();
   send("Left");
   ASSERT_TRUE(waitFor(" Nets in zone 2 ")) << screen();
-  send("Down Down Right");  // 2:281
+  send("Down Right");  // the bar came back on 2:280; 2:281 follows it
   ASSERT_TRUE(waitFor(" Nodes in net 2:281 ")) << screen();
   send("Down Tab");
   ASSERT_TRUE(waitFor("SysOp: Otto Smith")) << screen();
@@ -207,6 +208,55 @@ TEST_F(EndToEnd, PartialAddressThroughTheLevels) {
   send("Up Enter");  // the host, 2:281/0
   EXPECT_EQ(exitCode(), 0);
   EXPECT_EQ(readFile(drop()).substr(0, 13), "1\r2:281/0.0\r2");
+}
+
+TEST_F(EndToEnd, FoundByTextFlagsWindowAndChosenInTheDetails) {
+  ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt"));
+  sendLiteral("=EXAMPLE.net");
+  send("Enter");
+  ASSERT_TRUE(waitFor(" Entries with \"EXAMPLE.net\" ")) << screen();
+  EXPECT_NE(screen().find("2:281/3         f3.n281.example.net"), std::string::npos) << screen();
+  send("Tab");
+  ASSERT_TRUE(waitFor("SysOp: Ines Net")) << screen();
+  EXPECT_NE(screen().find("F-Flags"), std::string::npos) << screen();
+  send("f");
+  ASSERT_TRUE(waitFor(" Flags of 2:281/3 ")) << screen();
+  // No INA: the system name is the host.
+  for (const char* row : {"binkp  f3.n281.example.net:24554", "telnet f3.n281.example.net:2323",
+                          "TbX               online 1:30 to 23:00 UTC"}) {
+    EXPECT_NE(screen().find(row), std::string::npos) << row << "\n" << screen();
+  }
+  send("Escape");
+  ASSERT_TRUE(waitGone(" Flags of ")) << screen();
+  send("F3");
+  ASSERT_TRUE(waitFor(" Flags of 2:281/3 ")) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitGone(" Flags of ")) << screen();
+  send("Enter");
+  EXPECT_EQ(exitCode(), 0);
+  EXPECT_EQ(readFile(drop()).substr(0, 13), "1\r2:281/3.0\r2");
+}
+
+TEST_F(EndToEnd, ZoneAndNetNameTheNetAndAMissSaysSo) {
+  ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt"));
+  sendLiteral("2:280/9");
+  send("Enter");
+  ASSERT_TRUE(waitFor("2:280/9 is not listed")) << screen();
+  sendLiteral("2");
+  ASSERT_TRUE(waitFor("Enter network address or user name search string.")) << screen();
+  send("BSpace");
+  sendLiteral("2:281");
+  send("Enter");
+  EXPECT_EQ(exitCode(), 0);
+  EXPECT_EQ(readFile(drop()).substr(0, 13), "1\r2:281/0.0\r2");
+
+  // The switch takes the same texts.
+  int code = -1;
+  run(kOwnEnvironment + "cd " + shellQuote(dir_.string()) + " && FD=" + shellQuote(db().string()) +
+          " " + shellQuote(kTessary) + " /CRITERION:2:280 /DROP:drop.txt </dev/null >/dev/null",
+      &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(readFile(drop()).substr(0, 13), "1\r2:280/0.0\r2");
 }
 
 TEST_F(EndToEnd, NameSearchDetailsAndChoiceThere) {
