@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "nodelist/front_door_node.h"
@@ -98,16 +99,14 @@ bool FrontDoorNode::collectIndexEntries(std::vector<IndexedRecord>& out) {
   if (!openForSearch(nodeIndexFile, perUseNodeIndex, fdn_error::kNodeIndexOpen)) return false;
   // A real tree names every page once; a damaged one that names a page twice, or deeper
   // than the cursors can follow, must not make the walk go on for ever.
-  std::vector<uint32_t> seen;
+  std::unordered_set<uint32_t> seen;
   bool ok = true;
   auto walk = [&](auto& self, uint32_t page, int depth) -> void {
     if (!ok) return;
-    if (page == 0 || depth > FDNFind::kMaxDepth ||
-        std::find(seen.begin(), seen.end(), page) != seen.end()) {
+    if (page == 0 || depth > FDNFind::kMaxDepth || !seen.insert(page).second) {
       ok = false;
       return;
     }
-    seen.push_back(page);
     NodePage work;
     IndexPage view(work, kNodeEntrySize);
     if (!readNodePage(work, page) || !view.valid()) {

@@ -237,6 +237,17 @@ TEST_F(EndToEnd, FoundByTextFlagsWindowAndChosenInTheDetails) {
   EXPECT_EQ(readFile(drop()).substr(0, 13), "1\r2:281/3.0\r2");
 }
 
+TEST_F(EndToEnd, TextSearchFromTheSwitch) {
+  ASSERT_NO_FATAL_FAILURE(start("/CRITERION:=OTTO /DROP:drop.txt", "", false));
+  ASSERT_TRUE(waitFor(" Entries with \"OTTO\" ")) << screen();
+  EXPECT_NE(screen().find("2:281/2         Two BBS                  Hamburg          Otto Smith"),
+            std::string::npos)
+      << screen();
+  send("Enter");
+  EXPECT_EQ(exitCode(), 0);
+  EXPECT_EQ(readFile(drop()).substr(0, 13), "1\r2:281/2.0\r2");
+}
+
 TEST_F(EndToEnd, ZoneAndNetNameTheNetAndAMissSaysSo) {
   ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt"));
   sendLiteral("2:280/9");

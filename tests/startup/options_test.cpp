@@ -45,6 +45,7 @@ TEST_F(OptionsTest, AcceptedSwitches) {
       {{"-CRITERION=2:280/?"}, "", "2:280/?", 0},
       {{"/criterion:John_Smith"}, "", "John Smith", 0},
       {{"/CRITERION:a=b:c"}, "", "a=b:c", 0},
+      {{"/CRITERION:=Fido_Net"}, "", "=Fido Net", 0},  // a text search
       {{"/DROP:first", "-drop=second"}, "second", "", 0},
       {{"/nomouse"}, "", "", 1},
       {{"-NoMouse", "/DROP:x"}, "x", "", 1},
