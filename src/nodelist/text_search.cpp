@@ -65,33 +65,48 @@ class ForwardReader {
   bool atEnd_ = false;
 };
 
+// The text to find, folded once; the haystacks are folded through a table as they are read.
 class Needle {
  public:
   explicit Needle(std::string_view text) {
-    for (char c : text) text_.push_back(static_cast<char>(up(c)));
+    for (int c = 0; c < 256; ++c) fold_[c] = FrontDoorNode::upcaseChar(static_cast<uint8_t>(c));
+    for (char c : text) text_.push_back(static_cast<char>(fold(c)));
   }
   bool in(std::string_view hay) const {
     if (text_.empty()) return true;
     if (hay.size() < text_.size()) return false;
     const std::size_t last = hay.size() - text_.size();
+    const uint8_t first = static_cast<uint8_t>(text_[0]);
     for (std::size_t i = 0; i <= last; ++i) {
-      std::size_t k = 0;
-      while (k < text_.size() && up(hay[i + k]) == static_cast<uint8_t>(text_[k])) ++k;
+      if (fold(hay[i]) != first) continue;
+      std::size_t k = 1;
+      while (k < text_.size() && fold(hay[i + k]) == static_cast<uint8_t>(text_[k])) ++k;
       if (k == text_.size()) return true;
     }
     return false;
   }
 
  private:
-  static uint8_t up(char c) { return FrontDoorNode::upcaseChar(static_cast<uint8_t>(c)); }
+  uint8_t fold(char c) const { return fold_[static_cast<uint8_t>(c)]; }
+  std::array<uint8_t, 256> fold_{};
   std::string text_;
 };
 
-std::string field(std::string_view line, int number, std::size_t width) {
-  std::array<char, kLineLimit + 1> out{};
-  nodelist::copyLineField(line, number, std::span<char>(out.data(), width + 1));
-  return out.data();
+// Where the line ends: CR, LF or a zero byte, as the record reader cuts it.
+std::size_t lineEnd(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n' || text[i] == '\0') return i;
+  }
+  return text.size();
 }
+
+// One field of a nodelist line as the record reader gives it, in a buffer of its own.
+template <std::size_t Width>
+struct Field {
+  Field(std::string_view line, int number) { nodelist::copyLineField(line, number, text); }
+  std::string_view view() const { return text.data(); }
+  std::array<char, Width + 1> text;
+};
 
 }  // namespace
 
@@ -163,8 +178,16 @@ int FrontDoorNode::findText(std::string_view text, std::vector<TextMatch>& match
     ForwardReader reader(file);
     for (std::size_t i : order) {
       const uint32_t position = entries[i].recordRef & 0xFFFFFFu;
-      TextMatch m;
-      std::string flags;
+      // Texts are copied only for the entries that match.
+      auto keep = [&](std::string_view system, std::string_view location, std::string_view sysop,
+                      std::string_view flags) {
+        if (!needle.in(system) && !needle.in(location) && !needle.in(sysop) && !needle.in(flags)) {
+          return;
+        }
+        found[i] = TextMatch{entries[i].address, entries[i].recordRef, std::string(system),
+                             std::string(location), std::string(sysop)};
+        hit[i] = true;
+      };
       if (storage == kStorageNodeData) {
         const std::string_view bytes =
             reader.at(static_cast<uint64_t>(position) * kNodeRecordSize, kNodeRecordSize);
@@ -175,26 +198,17 @@ int FrontDoorNode::findText(std::string_view text, std::vector<TextMatch>& match
         nodelist::unpackLengthText(record, kLocationOffset, kLocationWidth);
         nodelist::unpackLengthText(record, kSysopOffset, kSysopWidth);
         auto textAt = [&record](std::size_t offset) {
-          return std::string(reinterpret_cast<const char*>(record.data() + offset));
+          return std::string_view(reinterpret_cast<const char*>(record.data() + offset));
         };
-        m.systemName = textAt(kSystemNameOffset);
-        m.location = textAt(kLocationOffset);
-        m.sysopName = textAt(kSysopOffset);
-        flags = decodeFlags(platform::readLe32(record, kFlagsOffset));
+        keep(textAt(kSystemNameOffset), textAt(kLocationOffset), textAt(kSysopOffset),
+             decodeFlags(platform::readLe32(record, kFlagsOffset)));
       } else {
         std::string_view line = reader.at(position, kLineLimit);
-        line = line.substr(0, line.find_first_of(std::string_view("\r\n\0", 3)));
-        m.systemName = field(line, 0, kSystemNameWidth);
-        m.location = field(line, 1, kLocationWidth);
-        m.sysopName = field(line, 2, kSysopWidth);
-        flags = std::string(nodelist::lineFlags(line));
-      }
-      if (needle.in(m.systemName) || needle.in(m.location) || needle.in(m.sysopName) ||
-          needle.in(flags)) {
-        m.address = entries[i].address;
-        m.recordRef = entries[i].recordRef;
-        found[i] = std::move(m);
-        hit[i] = true;
+        line = line.substr(0, lineEnd(line));
+        const Field<kSystemNameWidth> system(line, 0);
+        const Field<kLocationWidth> location(line, 1);
+        const Field<kSysopWidth> sysop(line, 2);
+        keep(system.view(), location.view(), sysop.view(), nodelist::lineFlags(line));
       }
     }
     if (onDemand) file.close();
