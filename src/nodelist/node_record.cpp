@@ -2,28 +2,14 @@
 #include <cstring>
 
 #include "nodelist/front_door_node.h"
+#include "nodelist/record_layout.h"
 #include "nodelist/record_text.h"
 #include "platform/byte_reader.h"
 #include "platform/byte_writer.h"
 
 namespace {
 
-// Where FDNODE.FDA keeps a node's details; the record buffer has this layout whatever
-// storage the record came from.
-constexpr std::size_t kCostOffset = 17;
-constexpr std::size_t kFlagsOffset = 19;
-constexpr std::size_t kSpeedOffset = 23;
-constexpr std::size_t kSystemNameOffset = 24;
-constexpr std::size_t kPhoneOffset = 55;
-constexpr std::size_t kLocationOffset = 96;
-constexpr std::size_t kSysopOffset = 137;
-constexpr std::size_t kSystemNameWidth = 30;
-constexpr std::size_t kPhoneWidth = 40;
-constexpr std::size_t kLocationWidth = 40;
-constexpr std::size_t kSysopWidth = 36;
-// A text line holds at most 253 characters.
-constexpr std::size_t kLineReadSize = 254;
-constexpr std::size_t kLineLimit = 253;
+using namespace nodelist::record_layout;
 
 int fileIndexOf(uint8_t storage) {
   switch (storage) {

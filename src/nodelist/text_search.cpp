@@ -6,6 +6,7 @@
 
 #include "nodelist/front_door_node.h"
 #include "nodelist/index_page.h"
+#include "nodelist/record_layout.h"
 #include "nodelist/record_text.h"
 #include "platform/byte_reader.h"
 
@@ -13,15 +14,8 @@ using nodelist::IndexPage;
 
 namespace {
 
-// Record layouts as the record reader knows them.
-constexpr std::size_t kFlagsOffset = 19;
-constexpr std::size_t kSystemNameOffset = 24;
-constexpr std::size_t kLocationOffset = 96;
-constexpr std::size_t kSysopOffset = 137;
-constexpr std::size_t kSystemNameWidth = 30;
-constexpr std::size_t kLocationWidth = 40;
-constexpr std::size_t kSysopWidth = 36;
-constexpr std::size_t kLineLimit = 253;
+using namespace nodelist::record_layout;
+
 // Read ahead in large pieces: a record file is read once, front to back.
 constexpr std::size_t kChunkSize = 256 * 1024;
 
