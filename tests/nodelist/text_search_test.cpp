@@ -20,7 +20,8 @@ constexpr const char* kList =
     "Host,280,Net_280,Berlin,Hans_Host,49-30,9600,CM,IBN:spree.example.net\n"
     ",1,Spree_Mailbox,Berlin,Anna_Arndt,49-30-1,9600,CM\n"
     ",7,Old_Seven,Potsdam,Sven_Seven,49-30-7,9600,CM\n"
-    ",8,Eight,Hamburg,Ulla_Ulmer,49-40-8,9600,CM,U,ENC\n";
+    ",8,Eight,Hamburg,Ulla_Ulmer,49-40-8,9600,CM,U,ENC\n"
+    ",10,Zehn,K\x94ln,Zora_Zehn,49-221-10,9600,CM\n";  // CP437 o with diaeresis
 constexpr const char* kPrivate = "Host,999,Hidden_Net,Spreewald,Pia_Private,-Unpublished-,9600,\n";
 constexpr const char* kPoints =
     "Boss,2:280/1\n,4,Point_Four,Berlin,Piet_Point,-Unpublished-,9600,\n";
@@ -82,8 +83,9 @@ TEST_P(TextSearch, SystemPlaceSysopOrFlagsInEveryStorageAnyCase) {
       {"cottbus", "2:280/7"},
       {"piet", "2:280/1.4"},
       {"enc", "2:280/8"},
-      {"cm,xa", "2:280/9"},  // decoded from the record's flag word
-      {"49-30", ""},         // phones are not searched
+      {"cm,xa", "2:280/9"},     // decoded from the record's flag word
+      {"49-30", ""},            // phones are not searched
+      {"K\x99LN", "2:280/10"},  // CP437 letters in any case
       {"nobody here", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(find(c.text), c.found) << c.text;
@@ -98,6 +100,49 @@ TEST_P(TextSearch, SystemPlaceSysopOrFlagsInEveryStorageAnyCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PageSizes, TextSearch, ::testing::Values(32, 2));
+
+TEST(LargeTextSearch, EveryEntryOfFilesLongerThanOneReadPiece) {
+  // Record files of several read pieces: a line and a record straddle each boundary. Each
+  // entry's last flag is its own, so a cut line or record loses its match.
+  constexpr int kLines = 6000;    // about 400 KB of nodelist
+  constexpr int kRecords = 2000;  // about 350 KB of node records
+  std::string list =
+      "Zone,2,Zone_Two,Europe,Zed_Zoner,49-1,9600,CM\nHost,280,Net,Berlin,H_H,1,9600,\n";
+  for (int n = 1; n <= kLines; ++n) {
+    const std::string id = std::to_string(n);
+    list += "," + id + ",System_" + id + ",Berlin_Mitte,Sysop_Number_" + id + ",49-30-" + id +
+            ",9600,CM,XA,V34,IBN,ZZQ" + id + "\n";
+  }
+  list += "Host,281,Kept,Hamburg,K_K,1,9600,";  // the last line has no line end
+  std::string nodes;
+  for (int n = 1; n <= kRecords; ++n) {
+    nodes += "2:281/" + std::to_string(n) + "|Kept " + std::to_string(n) +
+             "|Hamburg Altona|Keeper " + std::to_string(n) + "|49-40-1|9600|CM,XA|3\n";
+  }
+  const fs::path folder = test_db::scratchFolder("text-search-large");
+  write(folder / "nodes.txt", nodes.c_str());
+  const fs::path db = test_db::compile(folder, list, {"--nodes", (folder / "nodes.txt").string()});
+  ASSERT_FALSE(db.empty());
+  FrontDoorNode database(test_db::dosDirectory(db).c_str(), "", 0, 0);
+  ASSERT_FALSE(database.isClosed());
+
+  std::vector<FrontDoorNode::TextMatch> matches;
+  ASSERT_EQ(database.findText("zzq", matches), 0);
+  ASSERT_EQ(matches.size(), static_cast<size_t>(kLines));
+  for (int n = 1; n <= kLines; ++n) {
+    const auto& m = matches[static_cast<size_t>(n - 1)];
+    ASSERT_EQ(m.address, (AKA{2, 280, static_cast<uint16_t>(n), 0}));
+    ASSERT_EQ(m.sysopName, "Sysop Number " + std::to_string(n));
+  }
+  ASSERT_EQ(database.findText("HAMBURG ALTONA", matches), 0);
+  ASSERT_EQ(matches.size(), static_cast<size_t>(kRecords));
+  for (int n = 1; n <= kRecords; ++n) {
+    ASSERT_EQ(matches[static_cast<size_t>(n - 1)].sysopName, "Keeper " + std::to_string(n));
+  }
+  ASSERT_EQ(database.findText("K K", matches), 0);
+  ASSERT_EQ(matches.size(), 1u);
+  EXPECT_EQ(matches[0].address, (AKA{2, 281, 0, 0}));
+}
 
 // Trees of more than one page.
 class DamagedTextSearch : public TextSearch {};
