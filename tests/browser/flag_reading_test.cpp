@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "browser/fd_tessary.h"
+
 namespace browser {
 namespace {
 
@@ -106,6 +108,35 @@ INSTANTIATE_TEST_SUITE_P(
                       WaysCase{"IBN:0,IBN:host.example.net:x", "a.example.net", "", {}},
                       WaysCase{
                           "CM,XA,IBN,IBN", "a.example.net", "", {"binkp a.example.net:24554"}}));
+
+}  // namespace
+}  // namespace browser
+
+namespace browser {
+namespace {
+
+TEST(FlagsWindowLines, WaysFirstThenFlagsWithMeaningsWrappedUnderTheirColumn) {
+  const auto lines = FDTessary::flagsWindowLines(
+      "CM,IBN:bbs.example.net:24555,INA:a-rather-long-host.example.net,T", "Some BBS", "", 44);
+  const std::vector<std::string> want{
+      "binkp  bbs.example.net:24555",
+      "",
+      "CM                accepts mail 24 hours a",
+      "                  day",
+      "IBN:bbs.example.net:24555",  // longer than the flag column: a line of its own
+      "                  BinkP over the Internet at",
+      "                  the host given, port 24555",
+      "INA:a-rather-long-host.example.net",
+      "                  default host of the",
+      "                  Internet flags without a",
+      "                  host",
+      "T                 not a standard flag",
+  };
+  EXPECT_EQ(lines, want);
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 44u) << line;
+  EXPECT_EQ(FDTessary::flagsWindowLines("", "", "", 44),
+            std::vector<std::string>{"No flags listed"});
+}
 
 }  // namespace
 }  // namespace browser
