@@ -97,12 +97,6 @@ bool beginsWith(std::string_view text, std::string_view typed) {
   return true;
 }
 
-bool isJumpKey(int key, FDTessary::ListScreen::Jump jump);
-
-}  // namespace
-
-namespace {
-
 bool isJumpKey(int key, FDTessary::ListScreen::Jump jump) {
   using Jump = FDTessary::ListScreen::Jump;
   if (jump == Jump::kDigits) return key >= '0' && key <= '9';
@@ -120,8 +114,8 @@ int32_t FDTessary::startLine(const ListScreen& screen, const std::vector<AKA>& l
     }
     return g_scrollmenu::kFirstLine;
   }
-  // A position left in another net's list says nothing about this one.
   if (position == nullptr || *position == 0) return g_scrollmenu::kFirstLine;
+  // A position left in another net's list says nothing about this one.
   if (positionScope != nullptr && !(*positionScope == screen.scope)) {
     return g_scrollmenu::kFirstLine;
   }
@@ -211,7 +205,7 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
         if (isJumpKey(key, screen.jump)) {
           // Keys typed within a second of each other make one text.
           const int64_t now = platform::clock().steadyMilliseconds();
-          if (typed.empty() || now - lastTyped > kJumpPauseMs) typed.clear();
+          if (now - lastTyped > kJumpPauseMs) typed.clear();
           lastTyped = now;
           typed.push_back(static_cast<char>(key));
           for (size_t i = 0; i < lineKeys.size(); ++i) {
