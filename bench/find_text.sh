@@ -24,7 +24,9 @@ command -v python3 >/dev/null || { echo "python3 is needed for the pseudo-termin
 
 work="$(mktemp -d /tmp/tsy-find.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
-"$compiler" --quiet --setup --home 2:280/100 -o "$work/db" "$nodelist"
+# The compiler's notes on lines it had to cut are not what this measures.
+"$compiler" --quiet --setup --home 2:280/100 -o "$work/db" "$nodelist" 2>"$work/compile.txt" ||
+  { cat "$work/compile.txt" >&2; exit 1; }
 
 read -r zone net < <(awk -F, '
   /^;/ || NF < 2 { next }
