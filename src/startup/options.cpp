@@ -16,11 +16,25 @@ char searchCriterion[kOptionTextSize] = {};
 
 namespace {
 
+constexpr int kVersionShown = 0;
+
 constexpr const char* kSwitchNames[] = {"DROP", "CRITERION", "?", "H", "NOMOUSE"};
 
 using platform::equalNoCase;
 
 bool hasPrefix(const char* argument) { return argument[0] == '/' || argument[0] == '-'; }
+
+// The long forms every Linux program answers, in any case.
+bool isGnuHelp(const char* argument) { return equalNoCase(argument, "--help"); }
+bool isVersionSwitch(const char* argument) { return equalNoCase(argument, "--version"); }
+
+bool isHelpSwitch(const char* argument) {
+  return isFlagSwitch(argument, "?") || isFlagSwitch(argument, "H") || isGnuHelp(argument);
+}
+
+bool isUnknown(const char* argument) {
+  return !isGnuHelp(argument) && !isVersionSwitch(argument) && isUnrecognisedArgument(argument);
+}
 
 int refuse(const char* format, const char* detail) {
   printUsage();
@@ -89,6 +103,31 @@ void printUsage() {
   std::fflush(stdout);
 }
 
+void printVersion() {
+  std::printf("%s %s\n", kProductName, kProductVersion);
+  std::fflush(stdout);
+}
+
+std::optional<int> answerHelpOrVersion(int argc, char** argv) {
+  bool help = false;
+  bool version = false;
+  for (int i = 1; i < argc; ++i) {
+    // A switch that is not understood is reported with the configuration read, as always.
+    if (isUnknown(argv[i])) return std::nullopt;
+    if (isHelpSwitch(argv[i])) help = true;
+    if (isVersionSwitch(argv[i])) version = true;
+  }
+  if (help) {
+    printUsage();
+    return kExitUsage;
+  }
+  if (version) {
+    printVersion();
+    return kVersionShown;
+  }
+  return std::nullopt;
+}
+
 int parseOptions(int argc, char** argv) {
   noMouse = 0;
   copyFixedText(dropFileName, {});
@@ -103,11 +142,11 @@ int parseOptions(int argc, char** argv) {
   // The program name is never a switch (on Linux it starts with "/").
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
-    if (isFlagSwitch(argument, "?") || isFlagSwitch(argument, "H")) help = true;
+    if (isHelpSwitch(argument)) help = true;
     if (isFlagSwitch(argument, "NOMOUSE")) noMouse = 1;
     if (takeSwitchValue(argument, "DROP", drop)) dropSeen = true;
     if (takeSwitchValue(argument, "CRITERION", criterion)) criterionSeen = true;
-    if (isUnrecognisedArgument(argument)) unrecognised = argument;
+    if (isUnknown(argument)) unrecognised = argument;
   }
   if (fdOptHas("NOMOUSE")) noMouse = 1;
 

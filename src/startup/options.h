@@ -3,6 +3,7 @@
 // "=") and the FDOPT environment variable.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 inline constexpr std::size_t kOptionTextSize = 72;  // 71 characters and the terminator
@@ -25,6 +26,13 @@ int isUnrecognisedArgument(const char* argument);
 int fdOptHas(const char* word);
 
 void printUsage();
+// "Tessary 1.00": name and version, one line.
+void printVersion();
+
+// The switches that need no SETUP.FD: with /?, /H, -h or --help the usage text (exit 2), with
+// --version the version (exit 0), printed at once. Nothing when any argument is not
+// understood: that is reported after SETUP.FD, by parseOptions.
+std::optional<int> answerHelpOrVersion(int argc, char** argv);
 
 // Reads the switches and FDOPT. Returns 0, or kExitUsage after printing the usage text and
 // the reason (help asked for, unknown switch, missing or overlong value, overlong FDOPT).

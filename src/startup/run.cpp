@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -98,6 +99,9 @@ int runTessary(int argc, char** argv) {
   // 1. The database object, closed until its paths and task number are set.
   std::unique_ptr<FrontDoorNode> database(new (std::nothrow) FrontDoorNode());
   if (database == nullptr) return outOfMemoryAtStart();
+
+  // Help and the version need no configuration: they are what a new user asks for first.
+  if (const std::optional<int> code = answerHelpOrVersion(argc, argv)) return *code;
 
   // 4. SETUP.FD: paths, home address, colours, freeze-check interval (exits 10 and 12).
   if (const int code = readSetup(); code != 0) return code;

@@ -1,10 +1,12 @@
 #include "startup/setup.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "platform/ascii_case.h"
 #include "platform/byte_reader.h"
@@ -70,8 +72,50 @@ std::string macroValue(const std::string& name) {
   return value != nullptr ? value : "";
 }
 
-void printLoadFailure(const std::string& why) {
+// The file a message is about, as the user would look for it.
+std::string shownPath(const std::string& dosName) {
+  const platform::HostPath host = platform::toHostPath(dosName);
+  return host.ok ? platform::absoluteHostPath(host.path) : dosName;
+}
+
+// dosName empty: no file was opened yet.
+void printLoadFailure(const std::string& why, const std::string& dosName = {}) {
   std::printf("\nUnable to load SETUP.FD\n%s\n", why.c_str());
+  if (!dosName.empty()) std::printf("Could not use %s\n", shownPath(dosName).c_str());
+  std::fflush(stdout);
+}
+
+struct Candidate {
+  std::string dosName;
+  const char* where;  // for the message
+};
+
+// FD's folder when FD is set; otherwise the current directory, then our own data folder.
+std::vector<Candidate> setupCandidates() {
+  if (std::getenv("FD") != nullptr) return {{setupFileName(), "from FD"}};
+  std::vector<Candidate> candidates = {{setupFileName(), "the current directory"}};
+  const std::string folder = platform::defaultDataFolder();
+  if (!folder.empty()) candidates.push_back({folder + "/SETUP.FD", "Tessary's data folder"});
+  return candidates;
+}
+
+void reportOpenFailure(const std::vector<Candidate>& tried, const platform::FileFailure& failure) {
+  const std::string why = failure.missingVariable.empty()
+                              ? platform::errorText(failure.error)
+                              : "no directory for its drive, set " + failure.missingVariable;
+  std::string paths;
+  for (std::size_t i = 0; i < tried.size(); ++i) {
+    if (i > 0) paths += i + 1 == tried.size() ? " and " : ", ";
+    paths += shownPath(tried[i].dosName) + " (" + tried[i].where + ")";
+  }
+  std::fflush(stdout);
+  std::fprintf(stderr, "Unable to open SETUP.FD: %s\nTried %s\n", why.c_str(), paths.c_str());
+  std::printf(
+      "\nEnsure you have defined your FD environment variable or that your SETUP.FD\n"
+      "is in the current directory.\n");
+  if (tried.size() > 1) {
+    std::printf("Without FrontDoor, make one with: tessary-compile NODELIST --home Z:N/F\n");
+  }
   std::fflush(stdout);
 }
 
@@ -137,22 +181,23 @@ int readSetup() {
                      std::to_string(kFdVariableLimit) + " characters");
     return kExitSetupNotLoaded;
   }
-  const std::string name = setupFileName();
   platform::FileSystem& files = platform::fileSystem();
-  std::unique_ptr<platform::FileHandle> file = files.openRead(name);
+  const std::vector<Candidate> candidates = setupCandidates();
+  std::unique_ptr<platform::FileHandle> file;
+  std::vector<Candidate> tried;
+  for (const Candidate& candidate : candidates) {
+    tried.push_back(candidate);
+    file = files.openRead(candidate.dosName);
+    // Only a missing file sends us on; one that is there but unreadable is the answer.
+    if (file != nullptr || files.lastFailure().error != ENOENT ||
+        !files.lastFailure().missingVariable.empty())
+      break;
+  }
   if (file == nullptr) {
-    const platform::FileFailure& failure = files.lastFailure();
-    const std::string why = failure.missingVariable.empty()
-                                ? platform::errorText(failure.error)
-                                : "no directory for its drive, set " + failure.missingVariable;
-    std::fflush(stdout);
-    std::fprintf(stderr, "Unable to open SETUP.FD: %s\n", why.c_str());
-    std::printf(
-        "\nEnsure you have defined your FD environment variable or that your SETUP.FD\n"
-        "is in the current directory.\n");
-    std::fflush(stdout);
+    reportOpenFailure(tried, files.lastFailure());
     return kExitSetupNotLoaded;
   }
+  const std::string name = tried.back().dosName;
 
   std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[kSetupImageSize]);
   if (image == nullptr) {
@@ -162,16 +207,22 @@ int readSetup() {
   }
   const long got = file->read(image.get(), kSetupImageSize);
   if (got < 0) {
-    printLoadFailure("Reading it failed: " + platform::errorText(file->error()));
+    printLoadFailure("Reading it failed: " + platform::errorText(file->error()), name);
     return kExitSetupNotLoaded;
   }
   file.reset();
   if (static_cast<std::size_t>(got) < kSetupImageSize) {
     // Values from a short file would be read from beyond its end.
     printLoadFailure("The file has " + std::to_string(got) +
-                     " bytes; FrontDoor's SETUP.FD has at least " +
-                     std::to_string(kSetupImageSize));
+                         " bytes; FrontDoor's SETUP.FD has at least " +
+                         std::to_string(kSetupImageSize),
+                     name);
     return kExitSetupNotLoaded;
   }
-  return applySetupImage(std::span<const std::uint8_t>(image.get(), kSetupImageSize));
+  const int code = applySetupImage(std::span<const std::uint8_t>(image.get(), kSetupImageSize));
+  if (code == kExitSetupTooOld) {
+    std::printf("Could not use %s\n", shownPath(name).c_str());
+    std::fflush(stdout);
+  }
+  return code;
 }

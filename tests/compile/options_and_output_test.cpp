@@ -18,7 +18,6 @@ TEST_F(CompileTest, ExitCodesForOptionsAndInputs) {
   };
   const std::vector<Case> cases{
       {{}, 2, "no NODELIST"},
-      {{nl}, 2, "no output folder"},
       {{nl, "-o", out, "--bogus"}, 2, "unknown option --bogus"},
       {{nl, "-o", out, "--page-entries", "0"}, 2, "1 to 32"},
       {{nl, "-o", out, "--page-entries", "33"}, 2, "1 to 32"},

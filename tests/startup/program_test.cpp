@@ -32,15 +32,22 @@ class ProgramTest : public ::testing::Test {
     dir = test_files::freshTestFolder("tessary-program");
     fs::create_directories(dir / "fd");
     fs::create_directories(dir / "cwd");
+    home = dir / "home";
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override {
+    fs::remove_all(dir);
+    if (!home.empty()) fs::remove_all(home);
+  }
 
   // fd: the FD value, or nullptr to leave it unset (SETUP.FD then comes from the cwd folder).
-  Outcome run(const std::vector<std::string>& args, const char* fd = "") {
+  // HOME is the test's own, so the data folder of the user running the tests is never seen.
+  Outcome run(const std::vector<std::string>& args, const char* fd = "",
+              const std::string& program = TESSARY_BINARY_DIR "/tessary") {
     std::string command =
-        "cd " + shellQuote((dir / "cwd").string()) + " && env -u FD -u FDOPT -u TASK";
+        "cd " + shellQuote((dir / "cwd").string()) +
+        " && env -u FD -u FDOPT -u TASK -u XDG_DATA_HOME HOME=" + shellQuote(home.string());
     if (fd != nullptr) command += " FD=" + shellQuote(*fd ? fd : (dir / "fd").string());
-    command += " " + shellQuote(TESSARY_BINARY_DIR "/tessary");
+    command += " " + shellQuote(program);
     for (const std::string& a : args) command += " " + shellQuote(a);
     command += " </dev/null >" + shellQuote((dir / "out").string()) + " 2>" +
                shellQuote((dir / "err").string());
@@ -54,6 +61,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   fs::path dir;
+  fs::path home;  // HOME of the runs; nothing there unless a test puts it there
 };
 
 TEST_F(ProgramTest, HelpAndSwitchErrorsExitTwo) {
@@ -80,10 +88,40 @@ TEST_F(ProgramTest, HelpAndSwitchErrorsExitTwo) {
   }
 }
 
+TEST_F(ProgramTest, HelpAndVersionNeedNoSetup) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* out;  // how the standard output ends
+  };
+  const Case cases[] = {
+      {{"-h"}, 2, "\nPlease consult documentation for more detail\n"},
+      {{"/?"}, 2, "\nPlease consult documentation for more detail\n"},
+      {{"/H"}, 2, "\nPlease consult documentation for more detail\n"},
+      {{"--help"}, 2, "\nPlease consult documentation for more detail\n"},
+      {{"/NOMOUSE", "--HELP"}, 2, "\nPlease consult documentation for more detail\n"},
+      {{"--version"}, 0, "Tessary 1.00\n"},
+      // Everything else is read after SETUP.FD, so a switch not understood still waits for it.
+      {{"/?", "/bogus"}, 10, "tessary-compile NODELIST --home Z:N/F\n"},
+      {{"--version=2"}, 10, "tessary-compile NODELIST --home Z:N/F\n"},
+      {{"/NOMOUSE"}, 10, "tessary-compile NODELIST --home Z:N/F\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = run(c.args, nullptr);
+    EXPECT_EQ(r.code, c.code) << c.args[0] << "\n" << r.out << r.err;
+    const std::string tail(c.out);
+    ASSERT_GE(r.out.size(), tail.size()) << c.args[0] << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << c.args[0];
+  }
+  EXPECT_EQ(run({"--version"}, nullptr).out, "Tessary 1.00\n");
+}
+
 TEST_F(ProgramTest, SetupFailuresExitTenAndTwelve) {
+  const std::string fdFile = (dir / "fd" / "SETUP.FD").string();
   Outcome r = run({});
   EXPECT_EQ(r.code, 10);
-  EXPECT_EQ(r.err, "Unable to open SETUP.FD: No such file or directory\n");
+  EXPECT_EQ(r.err,
+            "Unable to open SETUP.FD: No such file or directory\nTried " + fdFile + " (from FD)\n");
   EXPECT_NE(r.out.find("Ensure you have defined your FD environment variable"), std::string::npos);
 
   setup_image::Values values;
@@ -93,14 +131,56 @@ TEST_F(ProgramTest, SetupFailuresExitTenAndTwelve) {
   EXPECT_EQ(r.code, 10);
   EXPECT_EQ(r.out,
             "\nUnable to load SETUP.FD\nThe file has 1000 bytes; FrontDoor's SETUP.FD has at least "
-            "14699\n");
+            "14699\nCould not use " +
+                fdFile + "\n");
 
   values.size = 14699;
   values.stamp = 0x94053100 - 1;
   writeSetup(values);
-  r = run({"/?"});  // configuration is read before the switches
+  r = run({"/bogus"});  // configuration is read before the switches
   EXPECT_EQ(r.code, 12);
-  EXPECT_EQ(r.out, "\nThis version only runs on FrontDoor 2.30 or equivalent or above\n");
+  EXPECT_EQ(r.out,
+            "\nThis version only runs on FrontDoor 2.30 or equivalent or above\nCould not use " +
+                fdFile + "\n");
+}
+
+// Without FD: the current directory, then the data folder that tessary-compile writes
+// without -o. Those two commands are the whole start for a user without the mailer.
+TEST_F(ProgramTest, WithoutFdTheDataFolderAfterTheCurrentDirectory) {
+  // SETUP.FD leaves 58 characters for the folder: a home folder of a usual length.
+  home = fs::temp_directory_path() / ("tsy-p" + std::to_string(::getpid()));
+  fs::remove_all(home);
+  const fs::path data = home / ".local/share/tessary";
+  const std::string cwdFile = (dir / "cwd" / "SETUP.FD").string();
+  Outcome r = run({}, nullptr);
+  EXPECT_EQ(r.code, 10);
+  EXPECT_EQ(r.err, "Unable to open SETUP.FD: No such file or directory\nTried " + cwdFile +
+                       " (the current directory) and " + (data / "SETUP.FD").string() +
+                       " (Tessary's data folder)\n");
+  EXPECT_NE(r.out.find("make one with: tessary-compile NODELIST --home Z:N/F"), std::string::npos)
+      << r.out;
+
+  r = run({TESSARY_SOURCE_DIR "/data/sample/NODELIST.350", "--home", "2:2410/100", "--quiet"},
+          nullptr, TESSARY_BINARY_DIR "/tools/compile/tessary-compile");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string drop = (home / "drop.txt").string();  // at most 71 characters
+  r = run({"/CRITERION:1:100/3", "/DROP:" + drop}, nullptr);
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(test_files::readFile(drop).substr(0, 14), "1\r1:100/3.0\r1\r");
+
+  // One in the current directory wins, also when it cannot be used: it is not passed over.
+  setup_image::Values old;
+  old.stamp = 0x94053100 - 1;
+  setup_image::write(dir / "cwd" / "SETUP.FD", old);
+  r = run({}, nullptr);
+  EXPECT_EQ(r.code, 12);
+  EXPECT_NE(r.out.find("Could not use " + cwdFile), std::string::npos) << r.out;
+  fs::remove(dir / "cwd" / "SETUP.FD");
+  fs::create_directory(dir / "cwd" / "SETUP.FD");
+  r = run({}, nullptr);
+  EXPECT_EQ(r.code, 10);
+  EXPECT_EQ(r.err, "Unable to open SETUP.FD: Is a directory\nTried " + cwdFile +
+                       " (the current directory)\n");
 }
 
 TEST_F(ProgramTest, SetupFdInTheCurrentDirectoryInAnyCase) {

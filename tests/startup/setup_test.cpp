@@ -211,9 +211,11 @@ TEST_F(ReadSetupTest, LinuxDirectoryAndLowerCaseName) {
 }
 
 TEST_F(ReadSetupTest, Failures) {
+  const std::string tried = (dir / "SETUP.FD").string();
   Result r = read();
   EXPECT_EQ(r.code, kExitSetupNotLoaded);
-  EXPECT_EQ(r.err, "Unable to open SETUP.FD: No such file or directory\n");
+  EXPECT_EQ(r.err,
+            "Unable to open SETUP.FD: No such file or directory\nTried " + tried + " (from FD)\n");
   EXPECT_EQ(r.out,
             "\nEnsure you have defined your FD environment variable or that your SETUP.FD\n"
             "is in the current directory.\n");
@@ -225,20 +227,23 @@ TEST_F(ReadSetupTest, Failures) {
   EXPECT_EQ(r.code, kExitSetupNotLoaded);
   EXPECT_EQ(r.out,
             "\nUnable to load SETUP.FD\nThe file has 14698 bytes; FrontDoor's SETUP.FD has at "
-            "least 14699\n");
+            "least 14699\nCould not use " +
+                tried + "\n");
 
   values.size = 14699;
   values.stamp = 0x94053100 - 1;
   setup_image::write(dir / "SETUP.FD", values);
   r = read();
   EXPECT_EQ(r.code, kExitSetupTooOld);
-  EXPECT_EQ(r.out, "\nThis version only runs on FrontDoor 2.30 or equivalent or above\n");
+  EXPECT_EQ(r.out,
+            "\nThis version only runs on FrontDoor 2.30 or equivalent or above\nCould not use " +
+                tried + "\n");
 
   fs::remove(dir / "SETUP.FD");
   fs::create_directory(dir / "SETUP.FD");
   r = read();
   EXPECT_EQ(r.code, kExitSetupNotLoaded);
-  EXPECT_EQ(r.err, "Unable to open SETUP.FD: Is a directory\n");
+  EXPECT_EQ(r.err, "Unable to open SETUP.FD: Is a directory\nTried " + tried + " (from FD)\n");
 }
 
 TEST_F(ReadSetupTest, UnmappedDriveAndOverlongFd) {

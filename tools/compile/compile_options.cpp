@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/files/files.h"
+
 namespace compile {
 namespace {
 
@@ -20,7 +22,9 @@ std::string usageText() {
          "the node records) from a FidoNet nodelist. NODELIST may be a ZIP archive of one, or a\n"
          "folder: the newest list in it is taken.\n"
          "\n"
-         "  -o DIR               output folder (required); written beside it, then renamed\n"
+         "  -o DIR               output folder (default: $XDG_DATA_HOME/tessary, that is\n"
+         "                       ~/.local/share/tessary, with SETUP.FD when --home is given);\n"
+         "                       written beside it, then renamed\n"
          "  --diff FILE          NODEDIFF to apply to NODELIST first (may repeat, in order)\n"
          "  --private FILE       private nodelist, stored as FDNET.PVT (may repeat)\n"
          "  --points FILE        Boss-format point list, stored as FDPOINT.PVT (may repeat)\n"
@@ -182,8 +186,14 @@ bool parseOptions(const std::vector<std::string>& args, CompileOptions& o, std::
     return false;
   }
   if (o.outputDir.empty()) {
-    error = "no output folder given (-o DIR)";
-    return false;
+    // Where the browser looks when there is no FD and no SETUP.FD in the current directory,
+    // so that compiling and browsing need nothing else.
+    o.outputDir = platform::defaultDataFolder();
+    if (o.outputDir.empty()) {
+      error = "no output folder given (-o DIR), and no HOME for the default one";
+      return false;
+    }
+    if (o.home) o.setup = true;
   }
   if (o.setup && !o.home) {
     error = "--setup needs --home Z:N/F";

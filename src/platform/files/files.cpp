@@ -260,4 +260,22 @@ std::string errorText(int error) {
   return text ? text : "Unknown error";
 }
 
+std::string defaultDataFolder() {
+  // A relative XDG_DATA_HOME is to be ignored, as the base directory rules say.
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data != nullptr && data[0] == '/') return std::string(data) + "/tessary";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/share/tessary";
+  return {};
+}
+
+std::string absoluteHostPath(const std::string& hostPath) {
+  if (!hostPath.empty() && hostPath.front() == '/') return hostPath;
+  char buffer[4096];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return hostPath;
+  std::string path(buffer);
+  if (path.back() != '/') path += '/';
+  return hostPath == "." ? buffer : path + hostPath;
+}
+
 }  // namespace platform

@@ -64,4 +64,11 @@ void setFileSystem(FileSystem* replacement);
 // The system's text for an errno value.
 std::string errorText(int error);
 
+// The folder a user without FrontDoor keeps the database in: $XDG_DATA_HOME/tessary, or
+// ~/.local/share/tessary. Empty when neither variable gives an absolute folder.
+std::string defaultDataFolder();
+
+// A host path as the user would look for it: relative ones put under the current directory.
+std::string absoluteHostPath(const std::string& hostPath);
+
 }  // namespace platform
