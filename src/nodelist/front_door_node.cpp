@@ -345,6 +345,9 @@ int FrontDoorNode::checkSemaphores() {
   char taskSemaphore[24];
   std::snprintf(taskSemaphore, sizeof taskSemaphore, "FDNLFREZ.%u",
                 static_cast<unsigned>(static_cast<uint16_t>(taskNumber)));
+  // The mailer may have changed its folders since the last look: look afresh. What this
+  // look sees serves the open after a thaw.
+  platform::forgetDirectoryListings();
   bool frozen = semaphorePresent("FDNC.NOW") || semaphorePresent("FDNLFREZ.ALL") ||
                 semaphorePresent(taskSemaphore);
   if (frozen) {

@@ -100,6 +100,11 @@ int runTessary(int argc, char** argv) {
   std::unique_ptr<FrontDoorNode> database(new (std::nothrow) FrontDoorNode());
   if (database == nullptr) return outOfMemoryAtStart();
 
+  // Every file of a run goes through the platform's file system, so folder listings can be
+  // kept between the semaphore checks: a batch lookup lists the database folder twice, not
+  // once for every name it looks up.
+  platform::keepDirectoryListings(true);
+
   // Help and the version need no configuration: they are what a new user asks for first.
   if (const std::optional<int> code = answerHelpOrVersion(argc, argv)) return *code;
 

@@ -47,6 +47,9 @@ TEST_F(FilesTest, HostPathMapping) {
       // Once a component is missing the rest stays as written: a file about to be made.
       {"C:\\FD\\New\\Out.TXT", root / "Fd" / "New" / "Out.TXT"},
       {"C:\\Fd\\drop.txt", root / "Fd" / "drop.txt"},
+      // FD=C:\FD\ gives a doubled separator; the name must still be the folder's one name.
+      {"C:\\FD\\\\SETUP.FD", root / "Fd" / "setup.fd"},
+      {"C:\\Fd\\\\NodeList\\\\new.bsy", root / "Fd" / "NodeList" / "new.bsy"},
   };
   for (const Case& c : cases) {
     platform::HostPath hp = platform::toHostPath(c.dos);
@@ -56,6 +59,34 @@ TEST_F(FilesTest, HostPathMapping) {
   // A host path in Linux form, as FD=/srv/fd gives, with the DOS separator added to it.
   std::string linuxStyle = root.string() + "/fd\\SETUP.FD";
   EXPECT_EQ(platform::toHostPath(linuxStyle).path, (root / "Fd" / "setup.fd").string());
+}
+
+// A folder is listed once and the listing kept; our own creates and deletes keep it true,
+// and after forgetDirectoryListings a change made by another program is seen.
+TEST_F(FilesTest, KeptListingsStayTrue) {
+  platform::FileSystem& files = platform::fileSystem();
+  platform::keepDirectoryListings(true);
+  EXPECT_FALSE(files.findFile("C:\\FD", "FDNODE0.BSY"));
+  ASSERT_NE(files.createExclusive("C:\\FD\\FDNODE0.BSY"), nullptr);
+  EXPECT_TRUE(files.findFile("C:\\FD", "fdnode0.bsy"));
+  EXPECT_EQ(platform::toHostPath("C:\\FD\\fdnode0.Bsy").path,
+            (root / "Fd" / "FDNODE0.BSY").string());
+  // The exclusive create still refuses the name in another case.
+  EXPECT_EQ(files.createExclusive("C:\\FD\\fdnode0.bsy"), nullptr);
+  EXPECT_EQ(files.lastFailure().error, EEXIST);
+  ASSERT_TRUE(files.remove("C:\\FD\\fdnode0.bsy"));
+  EXPECT_FALSE(fs::exists(root / "Fd" / "FDNODE0.BSY"));
+  EXPECT_FALSE(files.findFile("C:\\FD", "FDNODE0.BSY"));
+  ASSERT_NE(files.createTruncate("C:\\FD\\Drop.Txt"), nullptr);
+  EXPECT_EQ(platform::toHostPath("C:\\FD\\DROP.TXT").path, (root / "Fd" / "Drop.Txt").string());
+
+  touch(root / "Fd" / "FDNC.NOW");
+  platform::forgetDirectoryListings();
+  EXPECT_TRUE(files.findFile("C:\\FD", "fdnc.now"));
+  fs::remove(root / "Fd" / "FDNC.NOW");
+  platform::forgetDirectoryListings();
+  EXPECT_FALSE(files.findFile("C:\\FD", "FDNC.NOW"));
+  platform::keepDirectoryListings(false);
 }
 
 TEST_F(FilesTest, UnmappedDriveNamesTheVariable) {
@@ -114,6 +145,21 @@ TEST_F(FilesTest, CreateTruncateEmptiesAnExistingFile) {
     EXPECT_TRUE(file->write("0\r", 2));
   }
   EXPECT_EQ(fs::file_size(root / "Fd" / "drop.txt"), 2u);
+
+  // Rewritten in place: longer, then shorter again, each exactly what was written.
+  for (const std::string text : {"1\r2:280/100.0\r2\r280\r", "0\r"}) {
+    auto file = files.createTruncate("C:\\FD\\DROP.TXT");
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->write(text.data(), text.size()));
+    EXPECT_TRUE(file->close());
+    std::ifstream in(root / "Fd" / "drop.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+  }
+  // A device has nothing to cut: that is no failure.
+  auto device = files.createTruncate("/dev/null");
+  ASSERT_NE(device, nullptr);
+  EXPECT_TRUE(device->write("0\r", 2));
+  EXPECT_TRUE(device->close());
 }
 
 TEST_F(FilesTest, FindFileIgnoresCaseAndTakesRegularFilesOnly) {

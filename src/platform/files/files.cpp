@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "platform/ascii_case.h"
@@ -20,36 +22,103 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// Directory listings, kept while the program asks for it (keepDirectoryListings) until the
+// next forgetDirectoryListings: a run resolves a dozen names in the database folder, and one
+// listing answers them all. Our own creates and deletes keep the listing true.
+class ListingCache {
+ public:
+  // The listing of dir; nullptr when it cannot be read.
+  const std::vector<std::string>* names(const std::string& dir) {
+    if (keep_) {
+      auto it = listings_.find(dir);
+      if (it != listings_.end()) return &it->second;
+    }
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return nullptr;
+    std::vector<std::string> entries;
+    while (dirent* e = ::readdir(d)) entries.emplace_back(e->d_name);
+    ::closedir(d);
+    if (!keep_) {
+      scratch_ = std::move(entries);
+      return &scratch_;
+    }
+    return &listings_.emplace(dir, std::move(entries)).first->second;
+  }
+  void keep(bool on) {
+    keep_ = on;
+    listings_.clear();
+  }
+  void added(const std::string& path) {
+    std::vector<std::string>* entries = cached(path);
+    if (entries == nullptr) return;
+    const std::string name = baseName(path);
+    if (std::find(entries->begin(), entries->end(), name) == entries->end())
+      entries->push_back(name);
+  }
+  bool has(const std::string& dir) const { return listings_.count(dir) != 0; }
+  void removed(const std::string& path) {
+    if (std::vector<std::string>* entries = cached(path)) std::erase(*entries, baseName(path));
+  }
+  void clear() { listings_.clear(); }
+
+ private:
+  static std::string directoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash + 1);
+  }
+  static std::string baseName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+  }
+  std::vector<std::string>* cached(const std::string& path) {
+    auto it = listings_.find(directoryOf(path));
+    return it == listings_.end() ? nullptr : &it->second;
+  }
+  bool keep_ = false;
+  std::map<std::string, std::vector<std::string>> listings_;
+  std::vector<std::string> scratch_;
+};
+
+ListingCache g_listings;
+
+// The entries of dir whose names match name without regard to case.
+std::vector<std::string> matchesInDirectory(const std::string& dir, std::string_view name) {
+  std::vector<std::string> found;
+  if (const std::vector<std::string>* entries = g_listings.names(dir.empty() ? "." : dir)) {
+    for (const std::string& entry : *entries)
+      if (equalNoCase(entry, name)) found.push_back(entry);
+  }
+  return found;
+}
+
 // The entry of dir whose name matches name without regard to case; empty when none.
 std::string matchInDirectory(const std::string& dir, std::string_view name) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return {};
-  std::string found;
-  while (dirent* e = ::readdir(d)) {
-    if (equalNoCase(e->d_name, name)) {
-      found = e->d_name;
-      break;
-    }
-  }
-  ::closedir(d);
-  return found;
+  std::vector<std::string> found = matchesInDirectory(dir, name);
+  return found.empty() ? std::string() : found.front();
 }
 
 class PosixFile final : public FileHandle {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  // cutAtEnd: the file is rewritten in place, and what lies past the last byte written
+  // goes at close.
+  explicit PosixFile(int fd, bool cutAtEnd = false) : fd_(fd), cutAtEnd_(cutAtEnd) {}
   ~PosixFile() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    cutTail();
+    ::close(fd_);
   }
   bool close() override {
     if (fd_ < 0) return true;
+    const bool cut = cutTail();
+    if (!cut) error_ = errno;
     int result = ::close(fd_);
     fd_ = -1;
     if (result != 0) {
       error_ = errno;
       return false;
     }
-    return true;
+    return cut;
   }
   long read(void* dest, std::size_t length) override {
     std::size_t done = 0;
@@ -64,6 +133,7 @@ class PosixFile final : public FileHandle {
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
     }
+    position_ += done;
     if (done < length) error_ = 0;
     return static_cast<long>(done);
   }
@@ -78,6 +148,7 @@ class PosixFile final : public FileHandle {
         return false;
       }
       done += static_cast<std::size_t>(n);
+      position_ += static_cast<uint64_t>(n);
     }
     return true;
   }
@@ -86,6 +157,7 @@ class PosixFile final : public FileHandle {
       error_ = errno;
       return false;
     }
+    position_ = offset;
     return true;
   }
   int64_t size() override {
@@ -99,7 +171,16 @@ class PosixFile final : public FileHandle {
   int error() const override { return error_; }
 
  private:
+  // A pipe or terminal has no length to cut (EINVAL); any other failure would leave the old
+  // tail behind the new bytes.
+  bool cutTail() {
+    if (!cutAtEnd_) return true;
+    cutAtEnd_ = false;
+    return ::ftruncate(fd_, static_cast<off_t>(position_)) == 0 || errno == EINVAL;
+  }
   int fd_;
+  bool cutAtEnd_;
+  uint64_t position_ = 0;
   int error_ = 0;
 };
 
@@ -111,8 +192,10 @@ class HostFileSystem final : public FileSystem {
   std::unique_ptr<FileHandle> createExclusive(std::string_view dosPath) override {
     return open(dosPath, O_WRONLY | O_CREAT | O_EXCL);
   }
+  // Rewritten in place rather than emptied at open: emptying frees the blocks that the
+  // new contents then take again, which on ext4 costs more than the whole lookup.
   std::unique_ptr<FileHandle> createTruncate(std::string_view dosPath) override {
-    return open(dosPath, O_WRONLY | O_CREAT | O_TRUNC);
+    return open(dosPath, O_WRONLY | O_CREAT, true);
   }
   bool remove(std::string_view dosPath) override {
     HostPath hp = resolve(dosPath);
@@ -121,6 +204,7 @@ class HostFileSystem final : public FileSystem {
       fail(errno, hp.path);
       return false;
     }
+    g_listings.removed(hp.path);
     return true;
   }
   bool findFile(std::string_view dosDirectory, std::string_view name) override {
@@ -132,22 +216,13 @@ class HostFileSystem final : public FileSystem {
       hostDir = hp.path;
     }
     // Every entry that matches counts: FDNC.NOW may sit beside a folder fdnc.now.
-    DIR* d = ::opendir(hostDir.c_str());
-    if (!d) return false;
     std::string base = hostDir;
     if (base.back() != '/') base += '/';
-    bool found = false;
-    while (dirent* e = ::readdir(d)) {
-      if (!equalNoCase(e->d_name, name)) continue;
+    for (const std::string& entry : matchesInDirectory(base, name)) {
       struct stat st;
-      std::string full = base + e->d_name;
-      if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        found = true;
-        break;
-      }
+      if (::stat((base + entry).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return true;
     }
-    ::closedir(d);
-    return found;
+    return false;
   }
   const FileFailure& lastFailure() const override { return failure_; }
 
@@ -160,7 +235,7 @@ class HostFileSystem final : public FileSystem {
     return hp;
   }
   void fail(int error, const std::string& path) { failure_ = {error, path, {}}; }
-  std::unique_ptr<FileHandle> open(std::string_view dosPath, int flags) {
+  std::unique_ptr<FileHandle> open(std::string_view dosPath, int flags, bool cutAtEnd = false) {
     HostPath hp = resolve(dosPath);
     if (!hp.ok) return nullptr;
     int fd = ::open(hp.path.c_str(), flags | O_CLOEXEC, 0644);
@@ -168,6 +243,7 @@ class HostFileSystem final : public FileSystem {
       fail(errno, hp.path);
       return nullptr;
     }
+    if ((flags & O_CREAT) != 0) g_listings.added(hp.path);
     if ((flags & O_ACCMODE) == O_RDONLY) {
       struct stat st;
       if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -176,7 +252,7 @@ class HostFileSystem final : public FileSystem {
         return nullptr;
       }
     }
-    return std::make_unique<PosixFile>(fd);
+    return std::make_unique<PosixFile>(fd, cutAtEnd);
   }
   FileFailure failure_;
 };
@@ -188,9 +264,13 @@ FileSystem* current = &hostFileSystem;
 
 HostPath toHostPath(std::string_view dosText) {
   HostPath result;
-  std::string text(dosText);
-  for (char& c : text)
+  // "\" becomes "/", and runs of them one: the same folder always has the same name.
+  std::string text;
+  text.reserve(dosText.size());
+  for (char c : dosText) {
     if (c == '\\') c = '/';
+    if (c != '/' || text.empty() || text.back() != '/') text += c;
+  }
 
   std::string prefix;
   if (text.size() >= 2 && text[1] == ':' &&
@@ -211,6 +291,14 @@ HostPath toHostPath(std::string_view dosText) {
     text.erase(0, 1);
   }
 
+  // The usual case, a name that exists as written, costs one lstat.
+  const bool checkedWhole = !text.empty();
+  if (checkedWhole && exists(prefix + text)) {
+    result.ok = true;
+    result.path = prefix + text;
+    return result;
+  }
+
   // Walk the components; one that does not exist as written is looked up without regard
   // to case. Once a component is missing, the rest is kept as written (a file to create).
   std::vector<std::string> parts;
@@ -221,9 +309,27 @@ HostPath toHostPath(std::string_view dosText) {
     parts.emplace_back(text.substr(start, slash - start));
     start = slash + 1;
   }
-  std::string path = prefix;
+  // The longest leading part that exists as written needs no look at its components.
+  auto joined = [&](std::size_t count) {
+    std::string path = prefix;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (parts[i].empty()) continue;
+      if (!path.empty() && path.back() != '/') path += '/';
+      path += parts[i];
+    }
+    return path;
+  };
+  // A folder listed in this run is known to be there.
+  auto folderExists = [&](std::size_t count) {
+    const std::string folder = joined(count);
+    return g_listings.has(folder + "/") || exists(folder);
+  };
+  std::size_t known = parts.size() - 1;
+  while (known > 0 && !folderExists(known)) --known;
+  std::string path = joined(known);
+  if (known > 0 && !path.empty() && path.back() != '/') path += '/';
   bool resolving = true;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
+  for (std::size_t i = known; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     bool last = i + 1 == parts.size();
     if (part.empty()) {
@@ -231,7 +337,9 @@ HostPath toHostPath(std::string_view dosText) {
       continue;
     }
     std::string candidate = path + part;
-    if (resolving && part != "." && part != ".." && !exists(candidate)) {
+    // The whole name was looked for above.
+    const bool missing = (last && checkedWhole && candidate == prefix + text) || !exists(candidate);
+    if (resolving && part != "." && part != ".." && missing) {
       std::string dir = path.empty() ? "." : path;
       std::string match = matchInDirectory(dir, part);
       if (!match.empty()) {
@@ -247,6 +355,9 @@ HostPath toHostPath(std::string_view dosText) {
   result.path = path.empty() ? "." : path;
   return result;
 }
+
+void keepDirectoryListings(bool keep) { g_listings.keep(keep); }
+void forgetDirectoryListings() { g_listings.clear(); }
 
 FileSystem& fileSystem() { return *current; }
 void setFileSystem(FileSystem* replacement) {

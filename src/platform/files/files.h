@@ -19,6 +19,13 @@ struct HostPath {
 // component that does not exist as written is matched without regard to case.
 HostPath toHostPath(std::string_view dosText);
 
+// With keep on, case-insensitive look-ups read each directory once and keep the listing,
+// which our own creates and deletes keep true; only a program that makes all its changes
+// through fileSystem() may turn it on. forgetDirectoryListings lets go of them when other
+// programs may have changed the folders (the browser: at every semaphore check). Off at start.
+void keepDirectoryListings(bool keep);
+void forgetDirectoryListings();
+
 // Why the last open/create/delete failed: the errno value, the host path tried and, for an
 // unmapped drive, the variable to set. Kept per thread of failures, read by start-up messages.
 struct FileFailure {
@@ -49,7 +56,8 @@ class FileSystem {
   virtual std::unique_ptr<FileHandle> openRead(std::string_view dosPath) = 0;
   // Atomic create of a new file (O_CREAT|O_EXCL); an existing name fails with EEXIST.
   virtual std::unique_ptr<FileHandle> createExclusive(std::string_view dosPath) = 0;
-  // Create or empty a file for writing.
+  // Create a file for writing, or rewrite one: what lies past the last byte written is cut
+  // off at close (close() reports a failure to cut).
   virtual std::unique_ptr<FileHandle> createTruncate(std::string_view dosPath) = 0;
   virtual bool remove(std::string_view dosPath) = 0;
   // True when the DOS directory holds a regular file with this name (case ignored).
