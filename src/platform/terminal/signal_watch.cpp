@@ -99,19 +99,21 @@ void onCrash(int sig, siginfo_t*, void*) {
   raise(sig);
 }
 
+// Installs and learns the old action in one call; the caller blocks the signal meanwhile, so
+// one that is to stay ignored cannot reach our handler in between.
 bool installOne(int sig, void (*handler)(int, siginfo_t*, void*), bool keepIgnored) {
-  struct sigaction old {};
-  if (sigaction(sig, nullptr, &old) != 0) return false;
-  // A signal ignored by whoever started us (nohup, a background job) stays ignored.
-  if (keepIgnored && (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_IGN) {
-    return false;
-  }
   struct sigaction ours {};
   ours.sa_sigaction = handler;
   ours.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
   sigemptyset(&ours.sa_mask);
+  struct sigaction old {};
+  if (sigaction(sig, &ours, &old) != 0) return false;
+  // A signal ignored by whoever started us (nohup, a background job) stays ignored.
+  if (keepIgnored && (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_IGN) {
+    sigaction(sig, &old, nullptr);
+    return false;
+  }
   g_old[sig] = old;
-  if (sigaction(sig, &ours, nullptr) != 0) return false;
   g_installed[sig] = true;
   return true;
 }
@@ -120,27 +122,39 @@ bool installOne(int sig, void (*handler)(int, siginfo_t*, void*), bool keepIgnor
 
 std::unique_ptr<SignalWatch> SignalWatch::install(int ttyFd) {
   if (g_watchExists) return nullptr;
-  int fds[2];
-  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return nullptr;
+  // Without a terminal only the quit signals matter: there is no screen to redraw, suspend
+  // or put back after a crash, and no wait to wake (a batch run never blocks).
+  const bool batch = ttyFd < 0;
+  int fds[2] = {-1, -1};
+  if (!batch && pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return nullptr;
   g_watchExists = true;
   g_flags.store(0);
   g_wakeWrite = fds[1];
   g_ttyFd = ttyFd;
-  g_haveMode = tcgetattr(ttyFd, &g_savedMode) == 0;
+  g_haveMode = !batch && tcgetattr(ttyFd, &g_savedMode) == 0;
   g_emergencyLength = 0;
+  sigset_t watched;
+  sigemptyset(&watched);
+  for (int sig : kWatched) sigaddset(&watched, sig);
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &watched, &previous);
   for (int sig : kWatched) {
+    if (batch && flagFor(sig) != kQuit) continue;
     const bool keepIgnored = sig != SIGWINCH && sig != SIGCONT;
     installOne(sig, onSignal, keepIgnored);
   }
-  stack_t current{};
-  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
-    stack_t ours{};
-    ours.ss_sp = g_altStack;
-    ours.ss_size = sizeof g_altStack;
-    g_ownAltStack = sigaltstack(&ours, nullptr) == 0;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (!batch) {
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+      stack_t ours{};
+      ours.ss_sp = g_altStack;
+      ours.ss_size = sizeof g_altStack;
+      g_ownAltStack = sigaltstack(&ours, nullptr) == 0;
+    }
+    for (int sig : kCrash) installOne(sig, onCrash, false);
+    g_armed = 1;
   }
-  for (int sig : kCrash) installOne(sig, onCrash, false);
-  g_armed = 1;
   return std::unique_ptr<SignalWatch>(new SignalWatch(fds[0], fds[1]));
 }
 
@@ -159,8 +173,8 @@ SignalWatch::~SignalWatch() {
     g_ownAltStack = false;
   }
   g_wakeWrite = -1;
-  close(wakeRead_);
-  close(wakeWrite_);
+  if (wakeRead_ >= 0) close(wakeRead_);
+  if (wakeWrite_ >= 0) close(wakeWrite_);
   g_watchExists = false;
 }
 
@@ -168,7 +182,7 @@ bool SignalWatch::quitSeen() { return g_quitSeen.load(); }
 
 int SignalWatch::takeFlags() {
   char drain[64];
-  while (read(wakeRead_, drain, sizeof drain) > 0) {
+  while (wakeRead_ >= 0 && read(wakeRead_, drain, sizeof drain) > 0) {
   }
   return g_flags.exchange(0);
 }

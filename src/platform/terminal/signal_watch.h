@@ -16,14 +16,15 @@ class SignalWatch {
     kContinue = 8,  // SIGCONT
   };
 
-  // Installs the handlers; saves the terminal mode of ttyFd for a crash. nullptr when a
+  // Installs the handlers; saves the terminal mode of ttyFd for a crash. A ttyFd below 0
+  // (no terminal) watches the quit signals alone and has no wake pipe. nullptr when a
   // watch is already installed or the wake pipe cannot be made.
   static std::unique_ptr<SignalWatch> install(int ttyFd);
   ~SignalWatch();
   SignalWatch(const SignalWatch&) = delete;
   SignalWatch& operator=(const SignalWatch&) = delete;
 
-  // Readable when a signal has arrived (for poll).
+  // Readable when a signal has arrived (for poll); -1 without a terminal.
   int wakeFd() const { return wakeRead_; }
   // The flags raised since the last call; empties the wake pipe.
   int takeFlags();
