@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Batch lookup against what a user would do without Tessary: an awk scan of the raw
-# nodelist that follows the Zone, Region and Host lines to the same node. Also two
+# nodelist that follows the Zone, Region and Host lines to the same node; and against the
+# floor, a static C program that only exits, started the same way. Also two
 # interactive steps on a pseudo-terminal: start to the drawn prompt, and Enter to the drawn
 # node list of the largest net. Prints medians in milliseconds.
 #
@@ -22,6 +23,12 @@ done
 work="$(mktemp -d /tmp/tsy-bench.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 "$compiler" --quiet --setup --home 2:280/100 -o "$work/db" "$nodelist"
+
+# What any process start costs here: nothing a program does can go below it.
+cc="${CC:-cc}"
+command -v "$cc" >/dev/null || { echo "no C compiler ($cc) for the floor program" >&2; exit 1; }
+printf 'int main(void) { return 0; }\n' >"$work/floor.c"
+"$cc" -O2 -static -o "$work/floor" "$work/floor.c"
 
 # The largest net, and the last node listed in it: the scan has to read up to there.
 read -r zone net node < <(awk -F, '
@@ -47,6 +54,10 @@ scan() {
     END { exit !found }' "$nodelist" >/dev/null
 }
 
+floor() {
+  "$work/floor" "/CRITERION:$address" "/DROP:$work/drop.txt" </dev/null >/dev/null
+}
+
 batch() {
   FD="$work/db" "$tessary" "/CRITERION:$address" "/DROP:$work/drop.txt" </dev/null >/dev/null
 }
@@ -62,25 +73,32 @@ stamp() {
   fi
 }
 
-# Both in one loop, alternating, so that the machine's state is the same for both.
+# All in one loop, alternating, so that the machine's state is the same for each.
+floor_times=()
 batch_times=()
 scan_times=()
 for ((i = 0; i < runs; i++)); do
   stamp; t0=$STAMP
-  batch
+  floor
   stamp; t1=$STAMP
-  scan
+  batch
   stamp; t2=$STAMP
-  batch_times+=($((t1 - t0)))
-  scan_times+=($((t2 - t1)))
+  scan
+  stamp; t3=$STAMP
+  floor_times+=($((t1 - t0)))
+  batch_times+=($((t2 - t1)))
+  scan_times+=($((t3 - t2)))
 done
 head -c 2 "$work/drop.txt" | grep -q '^1' || { echo "batch lookup did not find $address" >&2; exit 1; }
 
+f=$(printf '%s\n' "${floor_times[@]}" | median)
 b=$(printf '%s\n' "${batch_times[@]}" | median)
 s=$(printf '%s\n' "${scan_times[@]}" | median)
-echo "batch exact lookup, start to exit:  $(ms "$b") ms (median of $runs)"
-echo "awk scan of the raw nodelist:        $(ms "$s") ms (median of $runs)"
-awk -v b="$b" -v s="$s" 'BEGIN { printf "scan / batch:                        %.1f (target: at least 5)\n", s / b }'
+echo "medians of $runs runs, in ms:"
+printf '  %-12s %-12s %-12s\n' floor lookup "awk scan"
+printf '  %-12s %-12s %-12s\n' "$(ms "$f")" "$(ms "$b")" "$(ms "$s")"
+awk -v f="$f" -v b="$b" 'BEGIN { printf "lookup / floor:                      %.2f (target: at most 1.8)\n", b / f }'
+awk -v b="$b" -v s="$s" 'BEGIN { printf "scan / lookup:                       %.1f (target: at least 5)\n", s / b }'
 
 # Interactive steps on a pseudo-terminal: the time until the last text of each screen has
 # been written to the terminal.

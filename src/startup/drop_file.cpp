@@ -58,7 +58,7 @@ DropRecord readDropRecord(FDNFind& chosen) {
   return record;
 }
 
-bool writeDropFile(std::string_view fileName, FDNFind* chosen, std::ostream& err) {
+bool writeDropFile(std::string_view fileName, FDNFind* chosen, std::string& err) {
   std::string bytes;
   if (chosen) {
     DropRecord record = readDropRecord(*chosen);
@@ -69,9 +69,11 @@ bool writeDropFile(std::string_view fileName, FDNFind* chosen, std::ostream& err
 
   platform::FileSystem& files = platform::fileSystem();
   auto report = [&](int error, std::string_view missingVariable) {
-    err << "Unable to write drop file " << fileName << ": " << platform::errorText(error);
-    if (!missingVariable.empty()) err << " (set " << missingVariable << ")";
-    err << '\n';
+    err += "Unable to write drop file ";
+    err += fileName;
+    err += ": " + platform::errorText(error);
+    if (!missingVariable.empty()) err += " (set " + std::string(missingVariable) + ")";
+    err += '\n';
     return false;
   };
   std::unique_ptr<platform::FileHandle> file = files.createTruncate(fileName);

@@ -3,7 +3,6 @@
 // nothing was chosen, else "1" and the chosen node's address, details, cost and dial string.
 // Lines end in a carriage return alone.
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -32,4 +31,4 @@ DropRecord readDropRecord(FDNFind& chosen);
 
 // Creates or empties the file and writes the record. On failure says so on err (file name
 // and reason) and returns false; the run then ends with kExitDropFileFailed.
-bool writeDropFile(std::string_view fileName, FDNFind* chosen, std::ostream& err);
+bool writeDropFile(std::string_view fileName, FDNFind* chosen, std::string& err);

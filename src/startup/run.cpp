@@ -1,11 +1,9 @@
 #include "startup/run.h"
 
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -86,9 +84,9 @@ void reportUnusableDatabase(const FrontDoorNode& database) {
       detail = "Could not open the nodelist files: the configured path is too long";
     }
   }
-  std::cerr << "Unable to access FrontDoor Nodelist: " << reason << '\n';
-  if (!detail.empty()) std::cerr << detail << '\n';
-  std::cerr.flush();
+  std::fprintf(stderr, "Unable to access FrontDoor Nodelist: %s\n", reason.c_str());
+  if (!detail.empty()) std::fprintf(stderr, "%s\n", detail.c_str());
+  std::fflush(stderr);
 }
 
 }  // namespace
@@ -118,14 +116,14 @@ int runTessary(int argc, char** argv) {
   // the normal screen, not an alternate one that vanishes when it is given back.
   std::unique_ptr<g_desktop> desktop;
   std::unique_ptr<FDTessary> controller;
-  std::ostringstream dropFailure;
+  std::string dropFailure;
   int exitCode = kExitNothingChosen;
   std::string terminalNotice;
   try {
     platform::OpenedTerminal opened = platform::openTerminal();
     if (!opened.terminal) {
-      std::cerr << opened.problem;
-      std::cerr.flush();
+      std::fputs(opened.problem.c_str(), stderr);
+      std::fflush(stderr);
       return kExitTerminalUnusable;
     }
     terminalNotice = opened.notice;
@@ -192,9 +190,9 @@ int runTessary(int argc, char** argv) {
     g_desktop::allocationFailure(desktop.get(), window_failure::kWorkBuffer);
   }
 
-  if (!dropFailure.str().empty()) {
-    std::cerr << dropFailure.str();
-    std::cerr.flush();
+  if (!dropFailure.empty()) {
+    std::fputs(dropFailure.c_str(), stderr);
+    std::fflush(stderr);
   }
 
   // 15. After the screen is back.
@@ -202,8 +200,8 @@ int runTessary(int argc, char** argv) {
 
   // Last, so it stays in sight: the terminal was driven with another entry than TERM's.
   if (!terminalNotice.empty()) {
-    std::cerr << terminalNotice;
-    std::cerr.flush();
+    std::fputs(terminalNotice.c_str(), stderr);
+    std::fflush(stderr);
   }
 
   // 16.

@@ -43,9 +43,9 @@ class DropFile : public testing::Test {
 
   std::string write(FDNFind* chosen) {
     std::string name = files_.path("OUT.TXT").string();
-    std::ostringstream err;
+    std::string err;
     EXPECT_TRUE(writeDropFile(name, chosen, err));
-    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(err, "");
     return readFile(name);
   }
 
@@ -156,19 +156,18 @@ TEST(DropFileFailure, EveryFailureIsReportedWithNameAndReason) {
   for (const Case& c : cases) {
     FailingFiles files(c.step);
     platform::setFileSystem(&files);
-    std::ostringstream err;
+    std::string err;
     bool written = writeDropFile("OUT.TXT", nullptr, err);
     platform::setFileSystem(nullptr);
     EXPECT_FALSE(written);
-    EXPECT_EQ(err.str(),
-              "Unable to write drop file OUT.TXT: " + platform::errorText(c.error) + "\n");
+    EXPECT_EQ(err, "Unable to write drop file OUT.TXT: " + platform::errorText(c.error) + "\n");
   }
 
   // A real folder that is not there.
-  std::ostringstream err;
+  std::string err;
   EXPECT_FALSE(writeDropFile("/nonexistent-tessary-folder/OUT.TXT", nullptr, err));
-  EXPECT_EQ(err.str(), "Unable to write drop file /nonexistent-tessary-folder/OUT.TXT: " +
-                           platform::errorText(ENOENT) + "\n");
+  EXPECT_EQ(err, "Unable to write drop file /nonexistent-tessary-folder/OUT.TXT: " +
+                     platform::errorText(ENOENT) + "\n");
 }
 
 TEST(DropFileFormat, ChosenRecordWithoutDatabase) {
