@@ -3,7 +3,7 @@
 # it installs what is missing, otherwise it names the packages and stops.
 set -euo pipefail
 packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux
-  libarchive-dev ncurses-term clang-format groff-base)
+  libarchive-dev ncurses-term clang-format groff-base dpkg-dev file)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,0 +1,49 @@
+# What `cmake --install` puts in place, and the Debian package made of it (cpack -G DEB).
+include(GNUInstallDirs)
+
+# Man pages go compressed, as Debian has them.
+set(man_pages tessary.1 tessary-compile.1)
+set(man_outputs)
+foreach(page ${man_pages})
+  set(source "${PROJECT_SOURCE_DIR}/docs/${page}")
+  set(output "${CMAKE_BINARY_DIR}/docs/${page}.gz")
+  add_custom_command(OUTPUT "${output}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/docs"
+    COMMAND gzip -9 -n -c "${source}" > "${output}"
+    DEPENDS "${source}"
+    COMMENT "Compressing ${page}")
+  list(APPEND man_outputs "${output}")
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${man_outputs})
+install(FILES ${man_outputs} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+
+install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+# The sample nodelist and tables, to try both programs on (see the README in the folder).
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/data/sample/" DESTINATION "${CMAKE_INSTALL_DOCDIR}/sample")
+
+# The version the program shows is the package's version.
+file(STRINGS "${PROJECT_SOURCE_DIR}/src/startup/banner.h" version_line
+  REGEX "productVersion = \"[^\"]+\"")
+string(REGEX REPLACE ".*productVersion = \"([^\"]+)\".*" "\\1" tessary_version "${version_line}")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tessary)
+set(CPACK_PACKAGE_VERSION "${tessary_version}")
+set(CPACK_PACKAGE_CONTACT "The Tessary developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "FidoNet nodelist browser for FrontDoor's nodelist database")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tessary finds FidoNet nodes by address, partial address or sysop name in the
+nodelist database that the FrontDoor mailer compiles, browses zones, nets,
+nodes and points, shows a node's details and hands the chosen node to a drop
+file and the exit code, also as a batch lookup without a terminal.
+tessary-compile makes the database from any FidoNet nodelist.")
+set(CPACK_DEBIAN_PACKAGE_SECTION comm)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Depends from what the binaries really load (dpkg-shlibdeps): nothing for the static
+# browser, libc and whatever libraries the compiler links.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The entries of kitty, alacritty, foot and the like.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ncurses-term)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY tessary)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+include(CPack)
