@@ -23,8 +23,11 @@ install(DIRECTORY "${PROJECT_SOURCE_DIR}/data/sample/" DESTINATION "${CMAKE_INST
 
 # The version the program shows is the package's version.
 file(STRINGS "${PROJECT_SOURCE_DIR}/src/startup/banner.h" version_line
-  REGEX "productVersion = \"[^\"]+\"")
-string(REGEX REPLACE ".*productVersion = \"([^\"]+)\".*" "\\1" tessary_version "${version_line}")
+  REGEX "[pP]roductVersion = \"[^\"]+\"")
+string(REGEX REPLACE ".*roductVersion = \"([^\"]+)\".*" "\\1" tessary_version "${version_line}")
+if(NOT tessary_version MATCHES "^[0-9][0-9.]*$")
+  message(FATAL_ERROR "No version found in src/startup/banner.h")
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tessary)

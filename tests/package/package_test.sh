@@ -10,6 +10,7 @@ build="${1:-$here/build-package}"
 fail() { echo "package test: $*" >&2; exit 1; }
 
 mkdir -p "$build"
+build="$(cd "$build" && pwd)"
 log="$build/package-test.log"
 run() { "$@" >>"$log" 2>&1 || { tail -40 "$log" >&2; fail "failed: $*"; }; }
 : >"$log"
@@ -62,7 +63,7 @@ mkdir -p "$work"
 "$root/usr/bin/tessary" --version | grep -q '^Tessary ' || fail "tessary --version"
 "$root/usr/bin/tessary-compile" "$sample/NODELIST.350" -o "$work/db" --private "$sample/private.pvt" \
   --points "$sample/points.lst" --nodes "$sample/nodes.txt" --phone "$sample/phone.ctl" \
-  --country 49 --setup --home 2:2410/100 --quiet || fail "tessary-compile on the sample"
+  --country 49 --setup --home 2:2410/100 --quiet 2>>"$log" || fail "tessary-compile on the sample"
 code=0
 (cd "$work" && env -u TASK -u FDOPT FD="$work/db" "$root/usr/bin/tessary" /CRITERION:1:100/3 \
   /DROP:"$work/drop.txt" </dev/null >/dev/null) || code=$?
