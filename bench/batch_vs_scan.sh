@@ -22,7 +22,9 @@ done
 
 work="$(mktemp -d /tmp/tsy-bench.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
-"$compiler" --quiet --setup --home 2:280/100 -o "$work/db" "$nodelist"
+# The compiler's notes on the list's lines are not what is measured here.
+"$compiler" --quiet --setup --home 2:280/100 -o "$work/db" "$nodelist" 2>"$work/compile.log" ||
+  { cat "$work/compile.log" >&2; exit 1; }
 
 # What any process start costs here: nothing a program does can go below it.
 cc="${CC:-cc}"
