@@ -18,8 +18,25 @@ add_custom_target(man_pages ALL DEPENDS ${man_outputs})
 install(FILES ${man_outputs} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
 install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
-# The sample nodelist and tables, to try both programs on (see the README in the folder).
+# The sample nodelist and tables, to try both programs on (see the README in the folder),
+# and the database compiled from them, with a SETUP.FD that names the installed folder:
+# FD=/usr/share/doc/tessary/sample tessary.
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/data/sample/" DESTINATION "${CMAKE_INSTALL_DOCDIR}/sample")
+if(TARGET sample_database AND TARGET tessary_compile_lib)
+  add_executable(tessary-sample-setup "${PROJECT_SOURCE_DIR}/tools/package/sample_setup.cpp")
+  target_link_libraries(tessary-sample-setup PRIVATE tessary_compile_lib)
+  add_dependencies(sample_database tessary-sample-setup)
+  install(DIRECTORY "${CMAKE_BINARY_DIR}/sample/" DESTINATION "${CMAKE_INSTALL_DOCDIR}/sample"
+    FILES_MATCHING PATTERN "*.FDX" PATTERN "*.FDA" PATTERN "*.PVT")
+  set(sample_setup_tool "$<TARGET_FILE:tessary-sample-setup>")
+  install(CODE "
+    set(folder \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/sample/\")
+    execute_process(COMMAND \"${sample_setup_tool}\" \"\$ENV{DESTDIR}\${folder}SETUP.FD\"
+      \"\${folder}\" 2:2410/100 RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      message(WARNING \"No SETUP.FD for the installed sample in \${folder}\")
+    endif()")
+endif()
 
 # The version the program shows is the package's version.
 file(STRINGS "${PROJECT_SOURCE_DIR}/src/startup/banner.h" version_line
@@ -49,4 +66,21 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ncurses-term)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY tessary)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+if(TARGET tessary-sample-setup)
+  # The package is staged elsewhere: its sample's SETUP.FD is made again, naming the folder
+  # the package installs it in.
+  set(pack_script "${CMAKE_BINARY_DIR}/pack_sample_setup.cmake")
+  file(GENERATE OUTPUT "${pack_script}" CONTENT "
+file(GLOB_RECURSE staged \"\${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/${CMAKE_INSTALL_DOCDIR}/sample/SETUP.FD\")
+foreach(file \${staged})
+  execute_process(COMMAND \"$<TARGET_FILE:tessary-sample-setup>\" \"\${file}\"
+    \"\${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/sample/\" 2:2410/100
+    RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR \"No SETUP.FD for the packaged sample\")
+  endif()
+endforeach()
+")
+  set(CPACK_PRE_BUILD_SCRIPTS "${pack_script}")
+endif()
 include(CPack)

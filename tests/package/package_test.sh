@@ -28,9 +28,15 @@ dpkg -x "$deb" "$root"
 
 for f in usr/bin/tessary usr/bin/tessary-compile usr/share/man/man1/tessary.1.gz \
   usr/share/man/man1/tessary-compile.1.gz usr/share/doc/tessary/README.md \
-  usr/share/doc/tessary/sample/NODELIST.350; do
+  usr/share/doc/tessary/sample/NODELIST.350 usr/share/doc/tessary/sample/NODELIST.FDX \
+  usr/share/doc/tessary/sample/SETUP.FD; do
   [ -f "$root/$f" ] || fail "no /$f in the package"
 done
+# The sample's SETUP.FD names the folder it is installed in, not the one it was staged in.
+installed="$(dd if="$root/usr/share/doc/tessary/sample/SETUP.FD" bs=1 skip=9903 count=71 2>/dev/null |
+  tr -d '\0')"
+[ "$installed" = /usr/share/doc/tessary/sample/ ] ||
+  fail "the sample's SETUP.FD names \"$installed\""
 
 # Depends must name the package of every shared library the binaries load, and the
 # browser must load none: it starts as fast as a process can.
