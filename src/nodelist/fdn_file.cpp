@@ -75,6 +75,11 @@ int FDNFile::seek(int32_t offset, uint16_t origin) {
   return 1;
 }
 
+int64_t FDNFile::size() {
+  if (!stream) return -1;
+  return stream->size();
+}
+
 int FDNFile::read(void* buffer, uint16_t itemSize, uint16_t count, bool mustReadAll) {
   if (!stream) {
     setError(EBADF);

@@ -30,6 +30,8 @@ class FDNFile {
   int read(void* buffer, uint16_t itemSize, uint16_t count, bool mustReadAll);
   // Up to size bytes from the current position: the number read, 0 at the end, -1 on failure.
   int64_t readUpTo(void* buffer, std::size_t size);
+  // Bytes in the open file; -1 when it is not open or the size cannot be had.
+  int64_t size();
 
   std::array<char, 72> path{};
   uint16_t isOpen = 0;

@@ -67,6 +67,12 @@ class FDNFind {
   // The database's open count when the cursor was last placed: a cursor from before a
   // reopen is stale even when the wall clock stepped back.
   uint32_t openGeneration = 0;
+  // Entries the current listing may still look at. Pages shared by two parents make a
+  // damaged tree walk the same entries again and again; a sound one never shows a listing
+  // more entries than its pages hold.
+  uint32_t listingLeft = 0;
+  // Key of the current user index entry, to tell that a user listing went back.
+  std::array<char, 16> entryKey{};
 
   // Records, flags, phone: the current entry's details, read from the cursor's database.
   // Texts stay valid until the database reads another record.

@@ -163,6 +163,14 @@ namespace {
 
 // Reads the header's root page into the held copy; a page that cannot be read whole or
 // holds no usable count is a bad page.
+// Entries that the tree pages of an index file can hold: every page after the header page.
+uint32_t indexCapacity(FDNFile& file, uint32_t pageSize) {
+  const int64_t bytes = file.size();
+  if (bytes < 2 * static_cast<int64_t>(pageSize)) return 0;
+  const int64_t entries = (bytes / pageSize - 1) * FrontDoorNode::kMaxPageEntries;
+  return entries > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(entries);
+}
+
 template <std::size_t Size>
 bool readRootCopy(FDNFile& file, uint32_t root, std::array<uint8_t, Size>& copy) {
   copy.fill(0);
@@ -205,6 +213,7 @@ int FrontDoorNode::runOpenSequence() {
     nldbRevision = 1;
   }
 
+  nodeIndexCapacity = indexCapacity(nodeIndexFile, kNodePageSize);
   if (!(status & noNodeRootCache) &&
       !readRootCopy(nodeIndexFile, nodeRootPageNumber(), *nodeRootPage))
     setError(fdn_error::kBadNodePage);
@@ -222,6 +231,7 @@ int FrontDoorNode::runOpenSequence() {
       !userIndexFile.read(userIndexHeader.data(), 1, 16, true) ||
       platform::readLe32(userIndexHeader, 12) != kUserPageSize)
     return failOpen(fdn_error::kUserIndexHeader);
+  userIndexCapacity = indexCapacity(userIndexFile, kUserPageSize);
   if (!(status & noUserRootCache) &&
       !readRootCopy(userIndexFile, userRootPageNumber(), *userRootPage))
     setError(fdn_error::kBadUserPage);

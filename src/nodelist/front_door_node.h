@@ -240,6 +240,10 @@ class FrontDoorNode {
   // Stamp of the last successful open, unique in the run; cursors remember it to tell
   // that they are stale.
   uint32_t openCount = 0;
+  // Entries that the pages of NODELIST.FDX and USERLIST.FDX can hold, from their sizes at
+  // open: no listing of a sound index looks at more.
+  uint32_t nodeIndexCapacity = 0;
+  uint32_t userIndexCapacity = 0;
 
  private:
   void construct(const char* nodelistDirectory, const char* semaphoreDirectory, uint16_t options,
@@ -260,6 +264,9 @@ class FrontDoorNode {
   int findNetsFrom(FDNFind& cursor, uint16_t zone, uint16_t net);
   int findNodesFrom(FDNFind& cursor, uint16_t zone, uint16_t net, uint32_t node);
   int findPointsFrom(FDNFind& cursor, uint16_t zone, uint16_t net, uint16_t node, uint32_t point);
+  // Counts one more entry looked at by the cursor's listing; false, with the bad-page error,
+  // once the listing has looked at more entries than the index can hold.
+  bool takeListingEntry(FDNFind& cursor, uint16_t badPage);
   int nextNode(FDNFind& cursor);
   int nextPoint(FDNFind& cursor);
   int nextUser(FDNFind& cursor);
@@ -269,6 +276,8 @@ class FrontDoorNode {
   };
   // Every entry of the address index in key order; false when a page was bad.
   bool collectIndexEntries(std::vector<IndexedRecord>& out);
+  // One step of a user listing, counted and checked for order; 1 (done set) at its end.
+  int nextUserEntry(FDNFind& cursor);
   SearchResult searchNodeIndexOpen(const IndexKey& key, uint32_t startPage, FDNFind& cursor);
   int stepNodeCursorOpen(FDNFind& cursor, const NodePage* pageRead);
   int seekUserEntry(FDNFind& cursor, uint32_t page, std::size_t entry);

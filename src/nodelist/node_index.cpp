@@ -78,6 +78,15 @@ bool FrontDoorNode::isStale(const FDNFind& cursor) const {
   return cursor.database != this || cursor.openGeneration != openCount;
 }
 
+bool FrontDoorNode::takeListingEntry(FDNFind& cursor, uint16_t badPage) {
+  if (cursor.listingLeft == 0) {
+    setError(badPage);
+    return false;
+  }
+  --cursor.listingLeft;
+  return true;
+}
+
 void FrontDoorNode::refuseClosed(FDNFind& cursor) {
   cursor.database = this;
   cursor.recordRef = 0;
@@ -254,6 +263,7 @@ int FrontDoorNode::findZones(FDNFind& cursor) {
     cursor.done = 1;
     return 1;
   }
+  cursor.listingLeft = nodeIndexCapacity;
   return findZonesFrom(cursor, 0);
 }
 
@@ -266,9 +276,13 @@ int FrontDoorNode::findZonesFrom(FDNFind& cursor, uint16_t zone) {
     SearchResult r = searchNodeIndex(makeNodeKey(a, kAll, kAll, kAll), root, cursor);
     if (r.outcome == SearchOutcome::kNone) break;
     if (r.outcome == SearchOutcome::kFound && stepNodeCursor(cursor) != 0) break;
+    if (!takeListingEntry(cursor, fdn_error::kBadNodePage)) break;
     // In a sorted index the next zone lies above a; anything else is a damaged index
     // that would make the listing go round for ever.
-    if (cursor.zone <= a) break;
+    if (cursor.zone <= a) {
+      setError(fdn_error::kBadNodePage);
+      break;
+    }
     if (cursor.net == cursor.zone && cursor.node == 0 && cursor.point == 0) {
       if (cursor.accept()) return 0;
       a = cursor.zone;
@@ -279,6 +293,7 @@ int FrontDoorNode::findZonesFrom(FDNFind& cursor, uint16_t zone) {
       const uint16_t d = cursor.zone;
       r = searchNodeIndex(makeNodeKey(d, d, 0, 0), root, cursor);
       if (r.outcome == SearchOutcome::kNone) break;
+      if (!takeListingEntry(cursor, fdn_error::kBadNodePage)) break;
       if (r.outcome == SearchOutcome::kFound) {
         if (cursor.accept()) return 0;
         a = cursor.zone;
@@ -297,6 +312,7 @@ int FrontDoorNode::findNets(FDNFind& cursor, uint16_t zone) {
     cursor.done = 1;
     return 1;
   }
+  cursor.listingLeft = nodeIndexCapacity;
   return findNetsFrom(cursor, zone, 0);
 }
 
@@ -310,7 +326,12 @@ int FrontDoorNode::findNetsFrom(FDNFind& cursor, uint16_t zone, uint16_t net) {
     SearchResult r = searchNodeIndex(makeNodeKey(zone, b, kAll, kAll), root, cursor);
     if (r.outcome == SearchOutcome::kNone) break;
     if (r.outcome == SearchOutcome::kFound && stepNodeCursor(cursor) != 0) break;
-    if (cursor.zone != zone || cursor.net <= b) break;
+    if (!takeListingEntry(cursor, fdn_error::kBadNodePage)) break;
+    if (cursor.zone != zone) break;
+    if (cursor.net <= b) {
+      setError(fdn_error::kBadNodePage);
+      break;
+    }
     if (cursor.node == 0 && cursor.point == 0 && cursor.accept()) return 0;
     // The rest of this net is passed over: the next search starts after its last address.
     b = cursor.net;
@@ -325,6 +346,7 @@ int FrontDoorNode::findNodes(FDNFind& cursor, uint16_t zone, uint16_t net) {
     cursor.done = 1;
     return 1;
   }
+  cursor.listingLeft = nodeIndexCapacity;
   return findNodesFrom(cursor, zone, net, 0);
 }
 
@@ -340,7 +362,11 @@ int FrontDoorNode::findNodesFrom(FDNFind& cursor, uint16_t zone, uint16_t net, u
     SearchResult r =
         searchNodeIndex(makeNodeKey(zone, net, static_cast<uint16_t>(c), 0), root, cursor);
     if (r.outcome == SearchOutcome::kNone) break;
-    if (cursor.node < c) break;  // out of order: a damaged index
+    if (!takeListingEntry(cursor, fdn_error::kBadNodePage)) break;
+    if (cursor.zone == zone && cursor.net == net && cursor.node < c) {
+      setError(fdn_error::kBadNodePage);  // out of order: a damaged index
+      break;
+    }
     if (r.outcome == SearchOutcome::kPlaced) {
       if (cursor.zone != zone || cursor.net != net) break;
       if (cursor.point != 0) {
@@ -361,6 +387,7 @@ int FrontDoorNode::findPoints(FDNFind& cursor, uint16_t zone, uint16_t net, uint
     cursor.done = 1;
     return 1;
   }
+  cursor.listingLeft = nodeIndexCapacity;
   return findPointsFrom(cursor, zone, net, node, 0);
 }
 
@@ -377,10 +404,14 @@ int FrontDoorNode::findPointsFrom(FDNFind& cursor, uint16_t zone, uint16_t net, 
     SearchResult r =
         searchNodeIndex(makeNodeKey(zone, net, node, static_cast<uint16_t>(d)), root, cursor);
     if (r.outcome == SearchOutcome::kNone) break;
+    if (!takeListingEntry(cursor, fdn_error::kBadNodePage)) break;
     if (r.outcome == SearchOutcome::kPlaced &&
         (cursor.zone != zone || cursor.net != net || cursor.node != node))
       break;
-    if (cursor.point < d) break;  // out of order: a damaged index
+    if (cursor.point < d) {
+      setError(fdn_error::kBadNodePage);  // out of order: a damaged index
+      break;
+    }
     if (cursor.accept()) return 0;
     d = cursor.point + 1u;
   }
@@ -393,10 +424,14 @@ int FrontDoorNode::nextNode(FDNFind& cursor) {
   const uint16_t net = cursor.net;
   const uint16_t from = cursor.node;
   for (;;) {
-    if (stepNodeCursor(cursor) != 0) break;
+    if (stepNodeCursor(cursor) != 0 || !takeListingEntry(cursor, fdn_error::kBadNodePage)) break;
     // Leaving the net ends the listing, even on a point whose node has no entry. A node
     // number going back means a damaged index, where a restart could repeat for ever.
-    if (cursor.zone != zone || cursor.net != net || cursor.node < from) break;
+    if (cursor.zone != zone || cursor.net != net) break;
+    if (cursor.node < from) {
+      setError(fdn_error::kBadNodePage);
+      break;
+    }
     if (cursor.point != 0) return findNodesFrom(cursor, zone, net, cursor.node + 1u);
     if (cursor.accept()) return 0;
   }
@@ -407,10 +442,15 @@ int FrontDoorNode::nextNode(FDNFind& cursor) {
 int FrontDoorNode::nextPoint(FDNFind& cursor) {
   const AKA from = cursor.address();
   for (;;) {
-    if (stepNodeCursor(cursor) != 0) break;
+    if (stepNodeCursor(cursor) != 0 || !takeListingEntry(cursor, fdn_error::kBadNodePage)) break;
     if (cursor.point == from.point || cursor.node != from.node || cursor.net != from.net ||
         cursor.zone != from.zone)
       break;
+    // Points come in rising order; one going back means the walk is in a page again.
+    if (cursor.point < from.point) {
+      setError(fdn_error::kBadNodePage);
+      break;
+    }
     if (cursor.accept()) return 0;
   }
   cursor.done = 1;

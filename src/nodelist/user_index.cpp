@@ -61,6 +61,7 @@ FrontDoorNode::IndexKey userEntryKey(std::span<const uint8_t> entry) {
 }
 
 void fillFromUserEntry(FDNFind& cursor, std::span<const uint8_t> entry) {
+  cursor.entryKey = userEntryKey(entry);
   cursor.recordRef = platform::readLe32(entry, 0);
   cursor.zone = platform::readBe16(entry, 24);
   cursor.net = platform::readBe16(entry, 26);
@@ -251,20 +252,40 @@ int FrontDoorNode::findUser(FDNFind& cursor, const char* pattern) {
   cursor.depth = 0;
   cursor.kind = FDNFind::kKindUser;
   cursor.done = 0;
+  cursor.listingLeft = userIndexCapacity;
   IndexKey key = makeUserKey(pattern);
-  if (searchUserIndex(key, userRootPageNumber(), cursor).outcome != SearchOutcome::kFound) {
+  SearchResult r = searchUserIndex(key, userRootPageNumber(), cursor);
+  if (r.outcome != SearchOutcome::kFound || !takeListingEntry(cursor, fdn_error::kBadUserPage)) {
     cursor.done = 1;
     return 1;
   }
   while (!cursor.accept()) {
-    if (stepUserCursor(cursor) != 0) return 1;
+    if (nextUserEntry(cursor) != 0) return 1;
+  }
+  return 0;
+}
+
+int FrontDoorNode::nextUserEntry(FDNFind& cursor) {
+  const IndexKey before = cursor.entryKey;
+  if (stepUserCursor(cursor) != 0) return 1;
+  // A sound walk never goes back in key order: a name below the last one means a page
+  // seen before, and the walk would go round it again.
+  bool sound = takeListingEntry(cursor, fdn_error::kBadUserPage);
+  if (sound && compareKeys(cursor.entryKey, before) < 0) {
+    setError(fdn_error::kBadUserPage);
+    sound = false;
+  }
+  if (!sound) {
+    cursor.recordRef = 0;
+    cursor.done = 1;
+    return 1;
   }
   return 0;
 }
 
 int FrontDoorNode::nextUser(FDNFind& cursor) {
   do {
-    if (stepUserCursor(cursor) != 0) {
+    if (nextUserEntry(cursor) != 0) {
       cursor.done = 1;
       return 1;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -92,6 +93,62 @@ void setNodeEntryAddress(std::vector<uint8_t>& fdx, long entryOffset, const AKA&
   platform::writeBe16(fdx, e + 11, a.net);
   platform::writeBe16(fdx, e + 13, a.node);
   platform::writeBe16(fdx, e + 15, a.point);
+}
+
+std::string bigNet(int nodes, int points) {
+  std::ostringstream list;
+  list << "Zone,2,Z,Here,Zone_Keeper,49-1-1,9600,\r\nHost,280,H,Here,Net_Keeper,49-30-1,9600,\r\n";
+  for (int node = 1; node <= nodes; ++node) {
+    list << "," << node << ",N" << node << ",Here,J_Smith,49-30-" << node << ",9600,\r\n";
+    if (node == 1) {
+      for (int point = 1; point <= points; ++point)
+        list << "Point," << point << ",P" << point << ",Here,J_Smith,-Unpublished-,9600,\r\n";
+    }
+  }
+  return list.str();
+}
+
+void shareChildren(std::vector<uint8_t>& index, std::size_t pageSize, std::size_t entrySize,
+                   Sharing how) {
+  for (std::size_t at = pageSize; at + pageSize <= index.size(); at += pageSize) {
+    const std::size_t count = std::min<std::size_t>(index[at], 32);
+    const uint32_t leftmost = platform::readLe32(index, at + 1);
+    if (leftmost == 0 || count == 0) continue;
+    auto child = [&](std::size_t i) { return at + 5 + i * entrySize + 4; };
+    if (how == Sharing::kAllWithLeftmost) {
+      for (std::size_t i = 0; i < count; ++i) platform::writeLe32(index, child(i), leftmost);
+    } else {
+      const uint32_t previous = count >= 2 ? platform::readLe32(index, child(count - 2)) : leftmost;
+      platform::writeLe32(index, child(count - 1), previous);
+    }
+  }
+}
+
+void chainOfFullPages(std::vector<uint8_t>& index, std::size_t pageSize, std::size_t entrySize,
+                      std::size_t templateEntry, int levels) {
+  const std::vector<uint8_t> entry(index.begin() + static_cast<long>(templateEntry),
+                                   index.begin() + static_cast<long>(templateEntry + entrySize));
+  const uint32_t root = platform::readLe32(index, 8);
+  std::vector<uint32_t> chain{root};
+  for (uint32_t page = 1; static_cast<int>(chain.size()) < levels; ++page) {
+    ASSERT_LE((page + 1) * pageSize, index.size()) << "too few pages for the chain";
+    if (page != root) chain.push_back(page);
+  }
+  for (std::size_t k = 0; k < chain.size(); ++k) {
+    const std::size_t at = chain[k] * pageSize;
+    const uint32_t next = k + 1 < chain.size() ? chain[k + 1] : 0;
+    index[at] = 32;
+    platform::writeLe32(index, at + 1, next);
+    for (std::size_t i = 0; i < 32; ++i) {
+      std::copy(entry.begin(), entry.end(),
+                index.begin() + static_cast<long>(at + 5 + i * entrySize));
+      platform::writeLe32(index, at + 5 + i * entrySize + 4, next);
+    }
+  }
+}
+
+std::size_t capacity(const std::vector<uint8_t>& index, std::size_t pageSize) {
+  return index.size() / pageSize < 2 ? 0 : (index.size() / pageSize - 1) * 32;
 }
 
 uint32_t le32(const std::vector<uint8_t>& b, std::size_t o) { return platform::readLe32(b, o); }

@@ -31,6 +31,28 @@ long findNodeEntry(const std::vector<uint8_t>& fdx, const AKA& address);
 // Rewrites the address of an entry found by findNodeEntry.
 void setNodeEntryAddress(std::vector<uint8_t>& fdx, long entryOffset, const AKA& address);
 
+// Zone 2, net 280 with nodes 1 to nodes and points 1 to points of 2:280/1, every sysop
+// J_Smith: big enough for full pages on three levels.
+std::string bigNet(int nodes, int points);
+
+// Child pages shared by two parents: no path from the root loops, so the page-path check
+// passes, but an in-order walk meets the shared subtrees again.
+enum class Sharing {
+  kLastWithPrevious,  // each internal page's last entry leads where the one before it does
+  kAllWithLeftmost,   // every entry of an internal page leads into its leftmost child
+};
+void shareChildren(std::vector<uint8_t>& index, std::size_t pageSize, std::size_t entrySize,
+                   Sharing how);
+
+// Rewrites the root and the next levels - 1 pages into a chain of full pages, each of 32
+// copies of the entry at templateEntry whose children all lead to the next page: a few pages
+// that an in-order walk turns into 33^(levels - 1) * 32 entries.
+void chainOfFullPages(std::vector<uint8_t>& index, std::size_t pageSize, std::size_t entrySize,
+                      std::size_t templateEntry, int levels);
+
+// Entries that the pages after the header page can hold.
+std::size_t capacity(const std::vector<uint8_t>& index, std::size_t pageSize);
+
 uint32_t le32(const std::vector<uint8_t>& bytes, std::size_t offset);
 void putLe32(std::vector<uint8_t>& bytes, std::size_t offset, uint32_t value);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -14,6 +15,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::size_t kPage = 741;
+constexpr std::size_t kEntry = 23;
 
 constexpr uint16_t kIndexesOnly = FrontDoorNode::perUseNodeData | FrontDoorNode::perUseNetList |
                                   FrontDoorNode::perUsePointList | FrontDoorNode::perUseNodelist;
@@ -41,6 +45,10 @@ std::vector<AKA> listAll(FDNFind& cursor, Find find) {
     cursor.next();
   }
   return seen;
+}
+
+FrontDoorNode::IndexKey key(const AKA& a) {
+  return FrontDoorNode::makeNodeKey(a.zone, a.net, a.node, a.point);
 }
 
 std::unique_ptr<FrontDoorNode> openAt(const fs::path& db, uint16_t options = kIndexesOnly) {
@@ -295,6 +303,74 @@ TEST(NodeListing, OutOfOrderEntriesEndTheListingInsteadOfLooping) {
   }
 }
 
+// Two parents sharing a child page: each listing still names every address at most once, in
+// order, and ends with a bad page where it would go back into the shared subtree.
+TEST(SharedSubtrees, ListingsNeverGoBackAndEndWithABadPage) {
+  fs::path folder = test_db::scratchFolder("shared");
+  fs::path db = test_db::compile(folder, test_db::bigNet(1100, 1100));
+  ASSERT_FALSE(db.empty());
+  struct Listing {
+    const char* name;
+    std::function<int(FrontDoorNode&, FDNFind&)> find;
+    std::vector<AKA> intact;
+  };
+  std::vector<Listing> listings = {
+      {"zones", [](FrontDoorNode& d, FDNFind& c) { return d.findZones(c); }, {}},
+      {"nets", [](FrontDoorNode& d, FDNFind& c) { return d.findNets(c, 2); }, {}},
+      {"nodes", [](FrontDoorNode& d, FDNFind& c) { return d.findNodes(c, 2, 280); }, {}},
+      {"points", [](FrontDoorNode& d, FDNFind& c) { return d.findPoints(c, 2, 280, 1); }, {}},
+  };
+  {
+    auto database = openAt(db);
+    for (Listing& l : listings) {
+      FDNFind c;
+      l.intact = listAll(c, [&](FDNFind& f) { return l.find(*database, f); });
+    }
+  }
+  ASSERT_EQ(listings[2].intact.size(), 1101u);
+  ASSERT_EQ(listings[3].intact.size(), 1101u);
+
+  auto fdx = test_db::readBytes(db / "NODELIST.FDX");
+  test_db::shareChildren(fdx, kPage, kEntry, test_db::Sharing::kLastWithPrevious);
+  test_db::writeBytes(db / "NODELIST.FDX", fdx);
+  auto database = openAt(db);
+  for (const Listing& l : listings) {
+    SCOPED_TRACE(l.name);
+    database->clearError();
+    FDNFind c;
+    std::vector<AKA> seen = listAll(c, [&](FDNFind& f) { return l.find(*database, f); });
+    EXPECT_TRUE(c.done);
+    EXPECT_LE(seen.size(), l.intact.size());
+    for (std::size_t i = 1; i < seen.size(); ++i)
+      ASSERT_LT(key(seen[i - 1]), key(seen[i])) << text(seen[i - 1]) << " then " << text(seen[i]);
+    if (seen.size() < l.intact.size()) {
+      EXPECT_EQ(database->getError(), fdn_error::kBadNodePage);
+    }
+  }
+}
+
+// A chain of full pages whose every entry leads to the next page: a few kilobytes that a walk
+// turns into tens of thousands of copies of one node. The listing stops at what the file's
+// pages can hold.
+TEST(SharedSubtrees, NoListingIsLongerThanTheFileCanHold) {
+  fs::path folder = test_db::scratchFolder("chain");
+  fs::path db = test_db::compile(folder, test_db::bigNet(100, 40));
+  ASSERT_FALSE(db.empty());
+  auto fdx = test_db::readBytes(db / "NODELIST.FDX");
+  const long entry = test_db::findNodeEntry(fdx, AKA{2, 280, 7, 0});
+  ASSERT_GE(entry, 0);
+  test_db::chainOfFullPages(fdx, kPage, kEntry, static_cast<std::size_t>(entry), 4);
+  test_db::writeBytes(db / "NODELIST.FDX", fdx);
+  auto database = openAt(db);
+  FDNFind cursor;
+  std::vector<AKA> seen =
+      listAll(cursor, [&](FDNFind& c) { return database->findNodes(c, 2, 280); });
+  EXPECT_TRUE(cursor.done);
+  EXPECT_GT(seen.size(), 0u);
+  EXPECT_LE(seen.size(), test_db::capacity(fdx, kPage));
+  EXPECT_EQ(database->getError(), fdn_error::kBadNodePage);
+}
+
 // A generated list big enough for four and five levels with two or three entries a page.
 std::string generatedList(std::vector<AKA>& addresses) {
   std::ostringstream list;
@@ -385,8 +461,6 @@ struct Damage {
   const char* name;
   void (*apply)(std::vector<uint8_t>& fdx, uint32_t root);
 };
-
-constexpr std::size_t kPage = 741;
 
 template <typename F>
 void forEachPage(std::vector<uint8_t>& fdx, F f) {

@@ -277,4 +277,72 @@ TEST(UserIndex, DamagedPagesEndTheListingWithABadPage) {
   }
 }
 
+// Keys of the user entries a listing gives, and the error it ended with.
+std::pair<std::vector<std::string>, uint16_t> listKeys(FrontDoorNode& database, const char* pattern,
+                                                       std::size_t guard) {
+  std::vector<std::string> keys;
+  database.clearError();
+  FDNFind cursor;
+  for (database.findUser(cursor, pattern); !cursor.done && keys.size() < guard; cursor.next())
+    keys.emplace_back(cursor.entryKey.begin(), cursor.entryKey.end());
+  EXPECT_TRUE(cursor.done);
+  return {keys, database.getError()};
+}
+
+long firstUserEntry(const std::vector<uint8_t>& fdx, const std::string& name) {
+  for (std::size_t at = kUserPage; at + kUserPage <= fdx.size(); at += kUserPage) {
+    for (std::size_t i = 0; i < fdx[at] && i < 32; ++i) {
+      std::size_t entry = at + 5 + i * kUserEntry;
+      if (std::memcmp(fdx.data() + entry + 9, name.data(), name.size()) == 0)
+        return static_cast<long>(entry);
+    }
+  }
+  return -1;
+}
+
+// Two parents sharing a child page: the listing names every entry at most once, in key
+// order, and ends with a bad page where it would go back into the shared subtree.
+TEST(UserIndex, SharedSubtreesNeverGoBackAndEndWithABadPage) {
+  std::ostringstream list;
+  list << "Zone,2,Z,Here,Zone_Keeper,49-1-1,9600,\r\nHost,280,H,Here,Net_Keeper,49-30-1,9600,\r\n";
+  for (int node = 1; node <= 1500; ++node)
+    list << "," << node << ",N,Here,N" << 10000 + node << "_Smith,49-30-1,9600,\r\n";
+  fs::path folder = test_db::scratchFolder("ushared");
+  fs::path db = test_db::compile(folder, list.str());
+  ASSERT_FALSE(db.empty());
+  std::size_t intact = 0;
+  {
+    FrontDoorNode database(test_db::dosDirectory(db).c_str(), "", kIndexesOnly, 0);
+    intact = listKeys(database, "SMITH_", 10000).first.size();
+  }
+  ASSERT_EQ(intact, 1500u);
+  auto fdx = test_db::readBytes(db / "USERLIST.FDX");
+  test_db::shareChildren(fdx, kUserPage, kUserEntry, test_db::Sharing::kLastWithPrevious);
+  test_db::writeBytes(db / "USERLIST.FDX", fdx);
+  FrontDoorNode database(test_db::dosDirectory(db).c_str(), "", kIndexesOnly, 0);
+  auto [keys, error] = listKeys(database, "SMITH_", 10000);
+  EXPECT_LT(keys.size(), intact);
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end()) << "a name listed twice";
+  EXPECT_EQ(error, fdn_error::kBadUserPage);
+}
+
+// A chain of full pages, every entry the same name and leading to the next page: the walk
+// would give tens of thousands of entries; the listing stops at what the file can hold.
+TEST(UserIndex, NoListingIsLongerThanTheFileCanHold) {
+  fs::path folder = test_db::scratchFolder("uchain");
+  fs::path db = test_db::compile(folder, test_db::bigNet(150, 0));
+  ASSERT_FALSE(db.empty());
+  auto fdx = test_db::readBytes(db / "USERLIST.FDX");
+  const long entry = firstUserEntry(fdx, "SMITH J");
+  ASSERT_GE(entry, 0);
+  test_db::chainOfFullPages(fdx, kUserPage, kUserEntry, static_cast<std::size_t>(entry), 4);
+  test_db::writeBytes(db / "USERLIST.FDX", fdx);
+  FrontDoorNode database(test_db::dosDirectory(db).c_str(), "", kIndexesOnly, 0);
+  auto [keys, error] = listKeys(database, "SMITH_", 100000);
+  EXPECT_GT(keys.size(), 0u);
+  EXPECT_LE(keys.size(), test_db::capacity(fdx, kUserPage));
+  EXPECT_EQ(error, fdn_error::kBadUserPage);
+}
+
 }  // namespace
