@@ -165,7 +165,8 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
     } else {
       screen.firstSearch();
     }
-    while (!screen.fill && cursor.done == 0) {
+    // A quit signal ends the run within one entry, however long the listing.
+    while (!screen.fill && cursor.done == 0 && !desktop->quitRequested()) {
       const std::vector<std::string> texts = screen.lineTexts();
       const AKA address = cursor.address();
       if (addresses.add(address) == 0) break;
@@ -180,7 +181,9 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
     desktop->hideWindow(busyWindow);
 
     const bool empty = screen.needsPoint ? !anyPoint : menu.lineCount == 0;
-    if (empty) {
+    if (desktop->quitRequested()) {
+      key = kEsc;
+    } else if (empty) {
       showNothingFound(screen.level);
     } else {
       desktop->showWindow(window);

@@ -155,8 +155,12 @@ class RecordingTerminal : public platform::HeadlessTerminal {
     return {};
   }
   bool everShowed(const std::string& text) const { return !screenWith(text).empty(); }
+  // A quit signal that arrives after the program looked for one this many times (-1: never).
+  bool quitSignalled() const override { return quitAfter >= 0 && ++quitLooks > quitAfter; }
   std::vector<std::string> screens;
   std::vector<Shot> shots;
+  int quitAfter = -1;
+  mutable int quitLooks = 0;
 };
 
 // Steady time that jumps on every reading, so each idle chance runs the idle hook.

@@ -417,6 +417,22 @@ TEST_F(Screens, EmptyResultsShowTheirBoxAndGiveUp) {
   }
 }
 
+TEST_F(Screens, AQuitSignalStopsAListingWithinOneEntry) {
+  // Net 2:280 and zone 2 have more than three entries; the signal comes while the third
+  // is read.
+  for (const char* text : {"2:280/?", "2:?"}) {
+    SCOPED_TRACE(text);
+    terminal_->quitLooks = 0;
+    terminal_->quitAfter = 2;
+    EXPECT_EQ(controller_->searchFor(text), nullptr);
+    EXPECT_EQ(controller_->outcome, FDTessary::kOutcomeAbandoned);
+    // One look before each entry, one after the listing: no entry was read after the signal.
+    EXPECT_EQ(terminal_->quitLooks, 4);
+    EXPECT_FALSE(terminal_->everShowed("Nodes in net 2:280"));
+    EXPECT_FALSE(terminal_->everShowed("Nets in zone 2"));
+  }
+}
+
 TEST_F(Screens, NumbersBeyondSixteenBitsFindNothing) {
   // Wrapped or held at the top, these would name listed nodes: 2:40000/1, 2:65535/1.
   for (const char* text : {"2:105536/1", "2:70000/1", "2:99999999999999999999/1"}) {
