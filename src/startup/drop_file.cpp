@@ -8,9 +8,18 @@
 
 namespace {
 
+constexpr char kLineEnd = '\r';
+constexpr unsigned char kFirstPrintable = 0x20;
+constexpr unsigned char kDelete = 0x7F;
+
+// A reader counts lines by their carriage returns: a control byte from a stored text (a CR
+// in a system name, an escape in a translation) must not make or break a line.
 void appendLine(std::string& out, std::string_view text) {
-  out.append(text);
-  out.push_back('\r');
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    out.push_back(byte < kFirstPrintable || byte == kDelete ? ' ' : c);
+  }
+  out.push_back(kLineEnd);
 }
 
 void appendNumber(std::string& out, uint32_t value) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "../nodelist/record_fixture.h"
 #include "nodelist/front_door_node.h"
@@ -77,6 +80,81 @@ TEST_F(DropFile, OneRecordForEachStorage) {
     FDNFind cursor;
     ASSERT_EQ(database_->findAddress(cursor, c.address), 0);
     EXPECT_EQ(write(&cursor), c.expected) << c.address.net << "/" << c.address.node;
+  }
+}
+
+// Control bytes patched into each storage of the compiled database: the record stays 14
+// lines, and each such byte is a blank.
+TEST_F(DropFile, ControlBytesInStoredTextsBecomeBlanks) {
+  struct Case {
+    const char* file;
+    std::string from;
+    std::string to;
+    AKA address;
+    int line;  // 1-based line of the drop file
+    const char* expected;
+  };
+  const Case cases[] = {
+      // A bare CR cuts the nodelist line where it stands; the escape before it is a blank.
+      {"NODELIST.042",
+       ",100,Fido_Node,Some_City,John_Doe,1-555-0100,9600,CM,XA",
+       std::string(",100,Fido\x1bNode,Some_City,John_Doe,1-555-0100,9600,CM\rXA"),
+       {2, 280, 100, 0},
+       7,
+       "Fido Node"},
+      {"FDNODE.FDA",
+       "Held System",
+       std::string("Held\rSystem"),
+       {2, 280, 200, 0},
+       7,
+       "Held System"},
+      {"FDNODE.FDA", "Rec Sysop", std::string("Rec\nSysop"), {2, 280, 200, 0}, 9, "Rec Sysop"},
+      // Through the dial string: the translation of 1- is 001-.
+      {"PHONE.FDA", "001-", std::string("0\x7f\x01-"), {2, 280, 100, 0}, 13, "0  -555-0100"},
+      {"FDNET.PVT",
+       "Private_Node",
+       std::string("Private\tNode"),
+       {2, 281, 1, 0},
+       7,
+       "Private Node"},
+      {"FDPOINT.PVT",
+       "Point_Sysop",
+       std::string("Point\x0cSysop"),
+       {2, 280, 100, 1},
+       9,
+       "Point Sysop"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.expected);
+    const std::filesystem::path file = files_.path("db/" + std::string(c.file));
+    const std::string original = readFile(file);
+    std::string patched = original;
+    const std::size_t at = patched.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(c.from.size(), c.to.size());
+    patched.replace(at, c.from.size(), c.to);
+    writeFile(file, patched);
+
+    FrontDoorNode database(folder_.c_str(), "", 0);
+    ASSERT_FALSE(database.isClosed());
+    FDNFind cursor;
+    ASSERT_EQ(database.findAddress(cursor, c.address), 0);
+    const std::string drop = write(&cursor);
+    writeFile(file, original);
+
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t cr; (cr = drop.find('\r', start)) != std::string::npos; start = cr + 1)
+      lines.push_back(drop.substr(start, cr - start));
+    EXPECT_EQ(start, drop.size()) << "nothing after the last carriage return";
+    ASSERT_EQ(lines.size(), 14u) << drop;
+    for (const std::string& l : lines) {
+      for (char ch : l) {
+        EXPECT_TRUE(static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F)
+            << "byte " << int(static_cast<unsigned char>(ch)) << " in " << l;
+      }
+    }
+    EXPECT_EQ(lines[static_cast<std::size_t>(c.line - 1)], c.expected);
   }
 }
 
