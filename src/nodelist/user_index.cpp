@@ -255,7 +255,9 @@ int FrontDoorNode::findUser(FDNFind& cursor, const char* pattern) {
   cursor.listingLeft = userIndexCapacity;
   IndexKey key = makeUserKey(pattern);
   SearchResult r = searchUserIndex(key, userRootPageNumber(), cursor);
-  if (r.outcome != SearchOutcome::kFound || !takeListingEntry(cursor, fdn_error::kBadUserPage)) {
+  // An entry that names no record is nothing to list.
+  if (r.outcome != SearchOutcome::kFound || r.recordRef == 0 ||
+      !takeListingEntry(cursor, fdn_error::kBadUserPage)) {
     cursor.done = 1;
     return 1;
   }

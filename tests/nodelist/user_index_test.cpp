@@ -180,7 +180,7 @@ std::pair<std::vector<uint16_t>, uint16_t> listNodes(FrontDoorNode& database, co
   return {nodes, database.getError()};
 }
 
-TEST(UserIndex, ExactMatchWithReferenceZeroIsStillFound) {
+TEST(UserIndex, FirstMatchWithReferenceZeroIsNothingFound) {
   fs::path folder = test_db::scratchFolder("uref");
   fs::path db = test_db::compile(folder, test_db::listText("users.txt"));
   ASSERT_FALSE(db.empty());
@@ -199,7 +199,12 @@ TEST(UserIndex, ExactMatchWithReferenceZeroIsStillFound) {
   test_db::writeBytes(db / "USERLIST.FDX", fdx);
   FrontDoorNode database(test_db::dosDirectory(db).c_str(), "", kIndexesOnly, 0);
   ASSERT_FALSE(database.isClosed());
-  EXPECT_EQ(listNodes(database, "JONES_").first, std::vector<uint16_t>{7});
+  FDNFind cursor;
+  EXPECT_EQ(database.findUser(cursor, "JONES_"), 1);
+  EXPECT_EQ(cursor.done, 1);
+  EXPECT_TRUE(listNodes(database, "JONES_").first.empty());
+  // The other names are found as before.
+  EXPECT_EQ(listNodes(database, "JANES_").first, std::vector<uint16_t>{5});
 }
 
 // Damaged pages: a listing gives the entries it reached, in order, and ends with a bad
