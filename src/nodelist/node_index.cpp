@@ -489,7 +489,8 @@ int FrontDoorNode::seekInternal(FDNFind& cursor, uint32_t reference) {
   const uint32_t storage = reference >> 24;
   const uint32_t page = (reference >> 8) & 0xFFFF;
   const std::size_t entry = reference & 0xFF;
-  cursor.lastAccess = platform::clock().calendarSeconds();
+  // A placed cursor is as fresh as a searched one: its cost must not be refused as stale.
+  stampCursor(cursor);
   cursor.done = 1;
   if (isClosed()) {
     setError(fdn_error::kDatabaseClosed);

@@ -154,6 +154,12 @@ TEST(PhoneCost, NodeCostsAndTheirRefusals) {
   EXPECT_EQ(database.getError(), fdn_error::kStaleCursor);
   EXPECT_STREQ(dial.data(), "");
 
+  // A stale cursor placed again by its internal reference is fresh: its cost is given.
+  const uint32_t reference = cursor.internalReference();
+  ASSERT_EQ(cursor.seekInternal(reference), 1);
+  EXPECT_EQ(cursor.cost(&dial), 8);
+  EXPECT_STREQ(dial.data(), "001-555-0100");
+
   FrontDoorNode other(d.folder.c_str(), "", 0);
   ASSERT_EQ(database.findAddress(cursor, {2, 280, 100, 0}), 0);
   EXPECT_EQ(other.getCost(cursor, &dial), -1);
@@ -328,6 +334,15 @@ TEST(PhonePrefixSearch, FindsPrefixesLeftOfWhereThePhoneWouldBe) {
   looping.add(1, 2, {{"1-", 10, 1}});
   looping.add(2, 0, {{"0-", 1, 0}});
   EXPECT_TRUE(nodelist::findPhonePrefixes("1-5", 1, looping.source()).pageFailed);
+
+  // Two parents of one leaf, no loop on any path: the walk meets the leaf twice and stops.
+  PageSet shared;
+  shared.add(1, 2, {{"1-", 10, 3}, {"1-1", 11, 3}});
+  shared.add(2, 0, {{"0-", 1, 0}});
+  shared.add(3, 0, {{"1-15", 12, 0}});
+  auto twice = nodelist::findPhonePrefixes("1-1", 1, shared.source());
+  EXPECT_TRUE(twice.pageFailed);
+  EXPECT_LE(twice.matches.size(), 3u);
 }
 
 TEST(PhonePrefixSearch, ComparisonAndDialStrings) {
