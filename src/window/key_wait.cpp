@@ -142,8 +142,9 @@ uint16_t g_desktop::getKey(std::span<const uint16_t> keys) {
     while (!havePending) {
       flush();
       platform::InputEvent e;
-      bool ready = nextEvent(0, e);
+      // The multitasker gets the rest of our slice before every look for a key.
       releaseTimeSlice();
+      bool ready = nextEvent(0, e);
       if (!ready) {
         if (runIdleHook()) flush();
         ready = nextEvent(idleWaitMs(), e);

@@ -2,7 +2,9 @@
 #include <vector>
 
 #include "desktop_fixture.h"
+#include "multitask/multitasker.h"
 #include "platform/clock.h"
+#include "platform/dos/dos.h"
 #include "platform/terminal/key_codes.h"
 #include "window/key_codes.h"
 
@@ -264,6 +266,56 @@ TEST_F(KeyWaitTest, ReadKeyBufferPeeksAndTakesWithoutWaiting) {
   EXPECT_EQ(desk->readKeyBuffer(1), 0x1E61);  // scan and character together
   EXPECT_EQ(desk->readKeyBuffer(0), 0x82);
   EXPECT_EQ(desk->getKey(0), 0x82);
+}
+
+// Every look for a key comes right after the time slice was given back: a multitasker
+// gets our slice before we poll, never only after a key was already there.
+TEST(KeyWaitTimeSlice, ReleasedBeforeEachLookForAKey) {
+  std::vector<std::string> log;
+  class LoggingDos final : public platform::DosInterface {
+   public:
+    explicit LoggingDos(std::vector<std::string>& log) : log_(log) {}
+    void interrupt(std::uint8_t number, platform::Registers& r) override {
+      if (number == 0x2F && r.ax == 0x1680) log_.push_back("release");
+    }
+    bool readFar(std::uint16_t, std::uint16_t, std::uint8_t*, std::size_t) override {
+      return false;
+    }
+
+   private:
+    std::vector<std::string>& log_;
+  };
+  class LoggingTerminal final : public platform::HeadlessTerminal {
+   public:
+    explicit LoggingTerminal(std::vector<std::string>& log) : log_(log) {}
+    bool waitInput(int timeoutMs) override {
+      log_.push_back(timeoutMs == 0 ? "look" : "wait");
+      return HeadlessTerminal::waitInput(timeoutMs);
+    }
+
+   private:
+    std::vector<std::string>& log_;
+  };
+  LoggingDos dos(log);
+  platform::setDos(&dos);
+  auto terminal = std::make_unique<LoggingTerminal>(log);
+  LoggingTerminal* input = terminal.get();
+  g_desktop desk(0, 0, ' ', std::move(terminal));
+  activeMultitasker = kMultitaskerWindows;
+  input->pushTimeout();
+  input->pushKey(0x1E61);
+  log.clear();
+  EXPECT_EQ(desk.getKey(0), 'a');
+  activeMultitasker = kMultitaskerNone;
+  platform::setDos(nullptr);
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log.front(), "release");
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (log[i] == "look") {
+      ASSERT_GT(i, 0u);
+      EXPECT_EQ(log[i - 1], "release") << "look " << i << " without a release before it";
+    }
+  }
 }
 
 }  // namespace
