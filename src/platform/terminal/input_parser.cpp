@@ -298,6 +298,10 @@ int param(const std::vector<int>& p, size_t i, int fallback) {
 }
 
 constexpr size_t kMaxSequence = 64;
+// CSI parameter and intermediate bytes, then the final bytes.
+constexpr uint8_t kFirstParamByte = 0x20;
+constexpr uint8_t kLastParamByte = 0x3F;
+constexpr uint8_t kLastFinalByte = 0x7E;
 
 }  // namespace
 
@@ -329,12 +333,26 @@ void InputParser::feed(std::string_view bytes, std::vector<InputEvent>& out) {
   run(false, out);
 }
 
-void InputParser::flush(std::vector<InputEvent>& out) { run(true, out); }
+void InputParser::flush(std::vector<InputEvent>& out) {
+  run(true, out);
+  // Nothing came for a while: what follows is typed, not the rest of the runaway.
+  discarding_ = false;
+}
 
 void InputParser::run(bool final, std::vector<InputEvent>& out) {
   size_t pos = 0;
   while (pos < buffer_.size()) {
-    if (parseOne(pos, final, out) == Result::kNeedMore) break;
+    if (discarding_) {
+      // Parameter and intermediate bytes belong to the dropped sequence, and so does its
+      // final byte; anything else ends it and counts.
+      const auto b = static_cast<uint8_t>(buffer_[pos]);
+      if (b >= kFirstParamByte && b <= kLastFinalByte) ++pos;
+      if (b < kFirstParamByte || b > kLastParamByte) discarding_ = false;
+      continue;
+    }
+    const Result r = parseOne(pos, final, out);
+    if (r == Result::kNeedMore) break;
+    if (r == Result::kRunaway) discarding_ = true;
   }
   buffer_.erase(0, pos);
 }
@@ -524,8 +542,8 @@ InputParser::Result InputParser::parseEscape(size_t& pos, bool final,
     ++i;
   }
   if (i >= kMaxSequence) {
-    pos += i;  // runaway sequence: drop it
-    return Result::kDone;
+    pos += i;  // runaway sequence: drop it, and its rest as it comes
+    return Result::kRunaway;
   }
   if (i >= avail) return final ? loneEsc() : Result::kNeedMore;
   const char f = rest[i];

@@ -23,8 +23,9 @@ class InputParser {
   void feed(std::string_view bytes, std::vector<InputEvent>& out);
   // Ends whatever is pending as if no more bytes will follow.
   void flush(std::vector<InputEvent>& out);
-  // Bytes are waiting for the rest of a sequence.
-  bool pending() const { return !buffer_.empty(); }
+  // Bytes are waiting for the rest of a sequence, or the rest of an over-long one is still
+  // being thrown away (until its final byte, or a flush).
+  bool pending() const { return !buffer_.empty() || discarding_; }
 
   // A terminal's own sequence for a key (from its terminfo entry); checked before the
   // built-in forms. Sequences that do not start with Esc are ignored.
@@ -34,13 +35,15 @@ class InputParser {
   static std::vector<InputEvent> parseAll(std::string_view bytes);
 
  private:
-  enum class Result { kDone, kNeedMore };
+  // kRunaway: a sequence too long to be one was dropped; its rest is dropped as it comes.
+  enum class Result { kDone, kNeedMore, kRunaway };
   Result parseOne(size_t& pos, bool final, std::vector<InputEvent>& out) const;
   Result parseEscape(size_t& pos, bool final, std::vector<InputEvent>& out) const;
   Result parseUtf8(size_t& pos, bool final, std::vector<InputEvent>& out) const;
   void run(bool final, std::vector<InputEvent>& out);
 
   std::string buffer_;
+  bool discarding_ = false;
   std::vector<std::pair<std::string, uint16_t>> sequences_;
 };
 
