@@ -77,7 +77,7 @@ TEST_F(FilesTest, KeptListingsStayTrue) {
   ASSERT_TRUE(files.remove("C:\\FD\\fdnode0.bsy"));
   EXPECT_FALSE(fs::exists(root / "Fd" / "FDNODE0.BSY"));
   EXPECT_FALSE(files.findFile("C:\\FD", "FDNODE0.BSY"));
-  ASSERT_NE(files.createTruncate("C:\\FD\\Drop.Txt"), nullptr);
+  ASSERT_NE(files.createTruncate("C:\\Fd\\Drop.Txt"), nullptr);
   EXPECT_EQ(platform::toHostPath("C:\\FD\\DROP.TXT").path, (root / "Fd" / "Drop.Txt").string());
 
   touch(root / "Fd" / "FDNC.NOW");
@@ -136,19 +136,35 @@ TEST_F(FilesTest, ExclusiveCreateRefusesAnExistingNameInAnyCase) {
   EXPECT_NE(files.createExclusive("C:\\FD\\FDNODE1.BSY"), nullptr);
 }
 
-TEST_F(FilesTest, CreateTruncateEmptiesAnExistingFile) {
+// A file we write gets exactly the name given: another file whose name differs only in case,
+// or a folder of another case, is never written.
+TEST_F(FilesTest, CreateTruncateUsesExactlyTheGivenName) {
   touch(root / "Fd" / "drop.txt", "old contents");
+  touch(root / "Fd" / "OUT.TXT", "not ours");
   platform::FileSystem& files = platform::fileSystem();
   {
-    auto file = files.createTruncate("C:\\FD\\DROP.TXT");
+    auto file = files.createTruncate("C:\\Fd\\drop.txt");
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(file->write("0\r", 2));
   }
   EXPECT_EQ(fs::file_size(root / "Fd" / "drop.txt"), 2u);
+  {
+    auto file = files.createTruncate("C:\\Fd\\out.txt");
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->write("0\r", 2));
+  }
+  EXPECT_EQ(fs::file_size(root / "Fd" / "out.txt"), 2u);
+  EXPECT_EQ(fs::file_size(root / "Fd" / "OUT.TXT"), 8u);
+  // No folder FD: the name is not taken for Fd.
+  EXPECT_EQ(files.createTruncate("C:\\FD\\NEW.TXT"), nullptr);
+  EXPECT_EQ(files.lastFailure().error, ENOENT);
+  EXPECT_FALSE(fs::exists(root / "Fd" / "NEW.TXT"));
+  // Reading still finds FrontDoor's files in either case.
+  EXPECT_NE(files.openRead("C:\\FD\\DROP.TXT"), nullptr);
 
   // Rewritten in place: longer, then shorter again, each exactly what was written.
   for (const std::string text : {"1\r2:280/100.0\r2\r280\r", "0\r"}) {
-    auto file = files.createTruncate("C:\\FD\\DROP.TXT");
+    auto file = files.createTruncate("C:\\Fd\\drop.txt");
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(file->write(text.data(), text.size()));
     EXPECT_TRUE(file->close());

@@ -195,7 +195,7 @@ class HostFileSystem final : public FileSystem {
   // Rewritten in place rather than emptied at open: emptying frees the blocks that the
   // new contents then take again, which on ext4 costs more than the whole lookup.
   std::unique_ptr<FileHandle> createTruncate(std::string_view dosPath) override {
-    return open(dosPath, O_WRONLY | O_CREAT, true);
+    return open(dosPath, O_WRONLY | O_CREAT, true, NameMatch::exact);
   }
   bool remove(std::string_view dosPath) override {
     HostPath hp = resolve(dosPath);
@@ -227,16 +227,17 @@ class HostFileSystem final : public FileSystem {
   const FileFailure& lastFailure() const override { return failure_; }
 
  private:
-  HostPath resolve(std::string_view dosPath) {
-    HostPath hp = toHostPath(dosPath);
+  HostPath resolve(std::string_view dosPath, NameMatch match = NameMatch::anyCase) {
+    HostPath hp = toHostPath(dosPath, match);
     if (!hp.ok) {
       failure_ = {ENOENT, {}, hp.missingVariable};
     }
     return hp;
   }
   void fail(int error, const std::string& path) { failure_ = {error, path, {}}; }
-  std::unique_ptr<FileHandle> open(std::string_view dosPath, int flags, bool cutAtEnd = false) {
-    HostPath hp = resolve(dosPath);
+  std::unique_ptr<FileHandle> open(std::string_view dosPath, int flags, bool cutAtEnd = false,
+                                   NameMatch match = NameMatch::anyCase) {
+    HostPath hp = resolve(dosPath, match);
     if (!hp.ok) return nullptr;
     int fd = ::open(hp.path.c_str(), flags | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -262,7 +263,7 @@ FileSystem* current = &hostFileSystem;
 
 }  // namespace
 
-HostPath toHostPath(std::string_view dosText) {
+HostPath toHostPath(std::string_view dosText, NameMatch lookup) {
   HostPath result;
   // "\" becomes "/", and runs of them one: the same folder always has the same name.
   std::string text;
@@ -328,7 +329,7 @@ HostPath toHostPath(std::string_view dosText) {
   while (known > 0 && !folderExists(known)) --known;
   std::string path = joined(known);
   if (known > 0 && !path.empty() && path.back() != '/') path += '/';
-  bool resolving = true;
+  bool resolving = lookup == NameMatch::anyCase;
   for (std::size_t i = known; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     bool last = i + 1 == parts.size();

@@ -15,9 +15,13 @@ struct HostPath {
   std::string missingVariable;  // TESSARY_DRIVE_<letter> when a drive has no mapping
 };
 
-// DOS text -> host path: "\" becomes "/", a drive "X:" becomes $TESSARY_DRIVE_X, and a
-// component that does not exist as written is matched without regard to case.
-HostPath toHostPath(std::string_view dosText);
+// How the components of a path are looked up. FrontDoor's files may be stored in either
+// case; a file we are asked to write gets exactly the name we were given.
+enum class NameMatch { anyCase, exact };
+
+// DOS text -> host path: "\" becomes "/", a drive "X:" becomes $TESSARY_DRIVE_X, and with
+// anyCase a component that does not exist as written is matched without regard to case.
+HostPath toHostPath(std::string_view dosText, NameMatch match = NameMatch::anyCase);
 
 // With keep on, case-insensitive look-ups read each directory once and keep the listing,
 // which our own creates and deletes keep true; only a program that makes all its changes
@@ -56,7 +60,8 @@ class FileSystem {
   virtual std::unique_ptr<FileHandle> openRead(std::string_view dosPath) = 0;
   // Atomic create of a new file (O_CREAT|O_EXCL); an existing name fails with EEXIST.
   virtual std::unique_ptr<FileHandle> createExclusive(std::string_view dosPath) = 0;
-  // Create a file for writing, or rewrite one: what lies past the last byte written is cut
+  // Create a file for writing, or rewrite one, under exactly the name given (a file whose
+  // name differs only in case is left alone): what lies past the last byte written is cut
   // off at close (close() reports a failure to cut).
   virtual std::unique_ptr<FileHandle> createTruncate(std::string_view dosPath) = 0;
   virtual bool remove(std::string_view dosPath) = 0;
