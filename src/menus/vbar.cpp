@@ -75,10 +75,12 @@ void g_vbar::draw() {
   }
 }
 
-void g_vbar::paintEntry(int item, uint16_t attr) {
+void g_vbar::paintEntry(int item, uint16_t attr) { paintEntry(item, entry(item), attr); }
+
+void g_vbar::paintEntry(int item, const g_vbardata& data, uint16_t attr) {
   g_window window;
   desktop->findWindow(windowId, window);
-  const char* text = entry(item).itemText;
+  const char* text = data.itemText;
   const int length = static_cast<int>(std::strlen(text));
   const int col = window.x1 + itemCol;
   const int row = window.y1 + firstRow + item - 1;
@@ -90,7 +92,10 @@ void g_vbar::showHelp(int item) { desktop->printStatusLine(entry(item).helpText)
 
 int g_vbar::run() {
   if (selectedItem == 0) selectedItem = previousItem;
-  for (int k = 1; k <= itemCount; ++k) paintEntry(k, k == selectedItem ? selectAttr : normalAttr);
+  // One pass along the list: looking each entry up by number would be quadratic.
+  int k = 1;
+  for (auto* node = itemList.head; node != nullptr; node = node->next, ++k)
+    paintEntry(k, node->value, k == selectedItem ? selectAttr : normalAttr);
   if (itemCount > 0) showHelp(selectedItem);
 
   for (;;) {
@@ -106,7 +111,7 @@ int g_vbar::run() {
       const int item = row - (window.y1 + firstRow) + 1;
       if (col >= left && col < left + width && item >= 1 && item <= itemCount) {
         desktop->mouseClicked = 0;  // taken here, not by the menu bar
-        selectedItem = static_cast<int16_t>(item);
+        selectedItem = item;
         if (item == previousItem) key = window::keys::kEnter;
       }
     }
@@ -114,9 +119,9 @@ int g_vbar::run() {
                        key == window::keys::kHome || key == window::keys::kEnd;
     if (moves && itemCount > 0) {
       if (key == window::keys::kDown) {
-        selectedItem = static_cast<int16_t>(selectedItem >= itemCount ? 1 : selectedItem + 1);
+        selectedItem = selectedItem >= itemCount ? 1 : selectedItem + 1;
       } else if (key == window::keys::kUp) {
-        selectedItem = static_cast<int16_t>(selectedItem <= 1 ? itemCount : selectedItem - 1);
+        selectedItem = selectedItem <= 1 ? itemCount : selectedItem - 1;
       } else if (key == window::keys::kHome) {
         selectedItem = 1;
       } else {

@@ -39,14 +39,16 @@ class g_vbar {
   uint16_t width = 0;
   int16_t itemCol;
   int16_t firstRow;
-  int16_t itemCount = 0;
+  // 32-bit: a definition file may hold 65535 entries, which 16 bits would turn negative.
+  int32_t itemCount = 0;
   g_desktop* desktop;
   g_DoubleList<g_vbardata> itemList;
-  int16_t selectedItem = 1;
-  int16_t previousItem = 1;
+  int32_t selectedItem = 1;
+  int32_t previousItem = 1;
 
  private:
   const g_vbardata& entry(int item);
   void paintEntry(int item, uint16_t attr);
+  void paintEntry(int item, const g_vbardata& data, uint16_t attr);
   void showHelp(int item);
 };

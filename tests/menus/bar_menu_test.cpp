@@ -171,6 +171,29 @@ TEST_F(PulldownFixture, DamagedDefinitionFileStaysInsideTheScreen) {
   EXPECT_EQ(bar.selectedItem, 1);
 }
 
+// More entries than 16 bits count: every one is there and can be chosen.
+TEST_F(PulldownFixture, SectionOfMoreThan32767EntriesIsKeptWhole) {
+  constexpr int kEntries = 40000;
+  std::vector<testing::SectionEntry> entries;
+  for (int i = 1; i <= kEntries; ++i)
+    entries.push_back({"E" + std::to_string(i), "H" + std::to_string(i)});
+  std::vector<uint8_t> bytes;
+  appendSection(bytes, "Big", 1, 1, 8, 8, entries);
+  MemoryFile file(bytes);
+  g_vbar bar(screen.desktop.get(), window, 1, 1);
+  ASSERT_EQ(bar.loadItems(file, "Big"), 1);
+  EXPECT_EQ(bar.itemCount, kEntries);
+  // The first entry is selected, with its help line; Up goes round to the last.
+  screen.keys({k::kUp, k::kEnter});
+  EXPECT_EQ(bar.run(), 13);
+  EXPECT_EQ(bar.selectedItem, kEntries);
+  EXPECT_EQ(screen.textAt(1, 25, 7), "H40000 ");
+  EXPECT_EQ(screen.textAt(11, 3, 2), "E1");
+  screen.keys({k::kDown, k::kEnter});
+  EXPECT_EQ(bar.run(), 13);
+  EXPECT_EQ(bar.selectedItem, 1);
+}
+
 // A bar with three titles; each pull-down has its own window below its title.
 struct MenuBarFixture : ::testing::Test {
   MenuBarFixture() {
