@@ -80,6 +80,10 @@ TEST(NodeKeys, HexTextOrdersLikeTheNumbers) {
       {"0002_11700010000", "0002ffff00010000", 0},
       {"0002,11800010000", "0002f11800010000", 0},
       {"0002,11800010000", "0002f11900010000", -1},
+      // The entry's own "_" and "," count as well.
+      {"0002ffff00010000", "0002_11700010000", 0},
+      {"0002f11800010000", "0002,11800010000", 0},
+      {"0002f11900010000", "0002,11800010000", 1},
       {"\x81\x41\x41\x41\x41\x41\x41\x41\x41\x41\x41\x41\x41\x41\x41\x41", "AAAAAAAAAAAAAAAA",
        1},  // bytes compare unsigned
   };
@@ -301,6 +305,68 @@ TEST(NodeListing, OutOfOrderEntriesEndTheListingInsteadOfLooping) {
     auto nodes = listAll(cursor, [&](FDNFind& c) { return database->findNodes(c, 2, 280); });
     EXPECT_LE(nodes.size(), 8u) << text(nodes);
   }
+}
+
+// The largest entry count in any page after the header page.
+int fullestPage(const std::vector<uint8_t>& index, std::size_t pageSize) {
+  int fullest = 0;
+  for (std::size_t at = pageSize; at + pageSize <= index.size(); at += pageSize)
+    fullest = std::max<int>(fullest, index[at]);
+  return fullest;
+}
+
+// Pages filled to their 32 entries, as the compiler writes them by default: a one-page index
+// of exactly 32 entries, a root with 32 after a split, and leaves that are all full. Every
+// address is found and listed, every sysop too.
+TEST(FullPages, EveryEntryOfAFullPageIsFoundAndListed) {
+  // 30 nodes with the zone and the host are one full page; 1100 fill the leaves.
+  for (int nodes : {30, 32, 1100}) {
+    SCOPED_TRACE(std::to_string(nodes) + " nodes");
+    fs::path folder = test_db::scratchFolder("full");
+    fs::path db = test_db::compile(folder, test_db::bigNet(nodes, 0));
+    ASSERT_FALSE(db.empty());
+    if (nodes != 32) {
+      EXPECT_EQ(fullestPage(test_db::readBytes(db / "NODELIST.FDX"), kPage), 32);
+    }
+    for (uint16_t options : {kIndexesOnly, uint16_t(kIndexesOnly | FrontDoorNode::noNodeRootCache |
+                                                    FrontDoorNode::noUserRootCache)}) {
+      auto database = openAt(db, options);
+      FDNFind cursor;
+      for (uint16_t node = 0; node <= nodes; ++node) {
+        ASSERT_EQ(database->findAddress(cursor, AKA{2, 280, node, 0}), 0) << node;
+        EXPECT_EQ(cursor.node, node);
+      }
+      EXPECT_EQ(listAll(cursor, [&](FDNFind& c) { return database->findNodes(c, 2, 280); }).size(),
+                static_cast<std::size_t>(nodes) + 1);
+      std::size_t smiths = 0;
+      for (database->findUser(cursor, "SMITH J_"); !cursor.done; cursor.next()) ++smiths;
+      EXPECT_EQ(smiths, static_cast<std::size_t>(nodes));
+    }
+  }
+  // 30 sysops and the two keepers fill the one user page.
+  fs::path db = test_db::compile(test_db::scratchFolder("fullu"), test_db::bigNet(30, 0));
+  ASSERT_FALSE(db.empty());
+  EXPECT_EQ(fullestPage(test_db::readBytes(db / "USERLIST.FDX"), 1061), 32);
+}
+
+// Pages of a single entry (the narrowest tree the compiler makes; one leaf may pair two):
+// every listing still meets each address once.
+TEST(OneEntryPages, ListingsMeetEveryAddressOnce) {
+  fs::path folder = test_db::scratchFolder("one");
+  fs::path db = test_db::compile(folder, test_db::bigNet(12, 8), {"--page-entries", "1"});
+  ASSERT_FALSE(db.empty());
+  EXPECT_LE(fullestPage(test_db::readBytes(db / "NODELIST.FDX"), kPage), 2);
+  auto database = openAt(db);
+  FDNFind cursor;
+  EXPECT_EQ(listAll(cursor, [&](FDNFind& c) { return database->findNodes(c, 2, 280); }).size(),
+            13u);
+  EXPECT_EQ(listAll(cursor, [&](FDNFind& c) { return database->findPoints(c, 2, 280, 1); }).size(),
+            9u);
+  EXPECT_EQ(text(listAll(cursor, [&](FDNFind& c) { return database->findNets(c, 2); })),
+            "2:2/0 2:280/0");
+  std::size_t smiths = 0;
+  for (database->findUser(cursor, "SMITH J_"); !cursor.done; cursor.next()) ++smiths;
+  EXPECT_EQ(smiths, 20u);
 }
 
 // Two parents sharing a child page: each listing still names every address at most once, in

@@ -11,6 +11,14 @@
 namespace {
 
 const std::string longName(45, 'N');
+// A line 300 characters long from its system name: only 253 of them are read.
+const std::string wideHead = "Wide_Line,Wide_Town,Wide_Sysop,49-30-555-103,9600,";
+const std::string wideFlags = [] {
+  std::string flags;
+  for (int i = 0; flags.size() < 300 - wideHead.size(); ++i) flags += "F" + std::to_string(i) + ",";
+  flags.pop_back();
+  return flags;
+}();
 
 std::string nodelistText() {
   return ";A Test nodelist\r\n"
@@ -20,6 +28,9 @@ std::string nodelistText() {
          ",101," +
          longName +
          ",Far_Town,Jane_Roe,49-89-555-123,300,MO,XW,V32B,V42B,HST\r\n"
+         ",103," +
+         wideHead + wideFlags +
+         "\r\n"
          // The last line has no line end: the record reader meets the end of the file.
          ",102,Last_Line,End_Town,Last_Sysop,49-30-555-999,2400,LO";
 }
@@ -133,6 +144,10 @@ TEST(NodeRecord, TextLinesAreCutToTheirFields) {
 
   EXPECT_EQ(std::string(longLine.systemName()), longName.substr(0, 30));
   EXPECT_EQ(std::string(longLine.flags()), "MO,XW,V32B,V42B,HST");
+  FDNFind wide;
+  ASSERT_EQ(database.findAddress(wide, {2, 280, 103, 0}), 0);
+  EXPECT_EQ(std::string(wide.flags()), wideFlags.substr(0, 253 - wideHead.size()));
+  EXPECT_EQ(std::string(wide.sysopName()), "Wide Sysop");
   // The last line of the file is shorter than what the long line left in the buffer.
   Details last = readAll(lastLine);
   EXPECT_EQ(last.systemName, "Last Line");

@@ -213,6 +213,30 @@ TEST(PhoneCost, PerUseTableFilesAreClosedAgain) {
   EXPECT_EQ(database.phoneIndexFile.isOpen, 0);
 }
 
+// Twenty-nine prefixes, the default line, INTL and DOM fill the one PHONE.FDX page: each
+// is found.
+TEST(PhoneCost, EveryPrefixOfAFullPageTranslates) {
+  CompiledDatabase files("fullphone");
+  std::string table = "DIAL\n  0  00\n";
+  for (int i = 10; i < 39; ++i)
+    table += "  1-2" + std::to_string(i) + "-  9" + std::to_string(i) + "-\n";
+  table += "END\n";
+  std::string nodelist = files.input("NODELIST.001", nodelistText);
+  std::string phones = files.input("FDNODE.CTL", table);
+  std::string folder = files.compile("db", {"--phone", phones, "--country", "49", nodelist});
+  std::string index = readFile(files.path("db/PHONE.FDX"));
+  ASSERT_GE(index.size(), 2u * 933);
+  EXPECT_EQ(static_cast<uint8_t>(index[933]), 32);
+  FrontDoorNode database(folder.c_str(), "", 0);
+  ASSERT_FALSE(database.isClosed());
+  for (int i = 10; i < 39; ++i) {
+    DialString dial = garbage();
+    const std::string phone = "1-2" + std::to_string(i) + "-555";
+    database.lookupPhone(phone, &dial, database.phoneRootPageNumber());
+    EXPECT_EQ(std::string(dial.data()), "9" + std::to_string(i) + "-555") << phone;
+  }
+}
+
 // Damages every PHONE.FDX page but the root.
 void damagePages(const std::filesystem::path& index,
                  const std::function<void(std::string&, std::size_t, uint32_t)>& damage) {
@@ -364,6 +388,7 @@ TEST(PhonePrefixSearch, ComparisonAndDialStrings) {
       {"anything", "", 0},
       {"\x81-1", "1-", 1},  // unsigned bytes
       {"123456789012345678901234", "12345678901234567890", 0},
+      {"12345678901234567891", "12345678901234567890", 1},  // the 20th character counts
   };
   for (const Compare& c : compares)
     EXPECT_EQ(nodelist::comparePhonePrefix(c.phone, key(c.key)), c.expected) << c.phone;

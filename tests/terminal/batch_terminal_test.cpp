@@ -40,4 +40,39 @@ TEST_P(BatchSignals, AQuitSignalIsReportedNotFatal) {
 
 INSTANTIATE_TEST_SUITE_P(Quit, BatchSignals, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
 
+// Started under nohup: the hang-up that was ignored stays ignored and ends nothing, while
+// the other quit signals still do; the disposition is ignored again after the watch.
+int nohupChild() {
+  const int null = open("/dev/null", O_RDWR);
+  if (null < 0) return 10;
+  dup2(null, STDIN_FILENO);
+  dup2(null, STDOUT_FILENO);
+  signal(SIGHUP, SIG_IGN);
+  {
+    auto terminal = platform::openTerminal().terminal;
+    if (!terminal) return 15;
+    struct sigaction now {};
+    sigaction(SIGHUP, nullptr, &now);
+    if ((now.sa_flags & SA_SIGINFO) != 0 || now.sa_handler != SIG_IGN) return 11;
+    kill(getpid(), SIGHUP);
+    if (terminal->quitSignalled()) return 12;
+    kill(getpid(), SIGTERM);
+    if (!terminal->quitSignalled()) return 13;
+  }
+  struct sigaction after {};
+  sigaction(SIGHUP, nullptr, &after);
+  if (after.sa_handler != SIG_IGN) return 14;
+  return 0;
+}
+
+TEST(IgnoredSignals, AHangUpIgnoredAtStartStaysIgnored) {
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) _exit(nohupChild());
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 }  // namespace
