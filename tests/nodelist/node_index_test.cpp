@@ -331,6 +331,9 @@ TEST(FullPages, EveryEntryOfAFullPageIsFoundAndListed) {
     for (uint16_t options : {kIndexesOnly, uint16_t(kIndexesOnly | FrontDoorNode::noNodeRootCache |
                                                     FrontDoorNode::noUserRootCache)}) {
       auto database = openAt(db, options);
+      // A full root page is no bad page.
+      EXPECT_NE(database->getError(), fdn_error::kBadNodePage);
+      EXPECT_NE(database->getError(), fdn_error::kBadUserPage);
       FDNFind cursor;
       for (uint16_t node = 0; node <= nodes; ++node) {
         ASSERT_EQ(database->findAddress(cursor, AKA{2, 280, node, 0}), 0) << node;
