@@ -424,6 +424,7 @@ void FDTessary::browseText(const std::string& text) {
     std::vector<FrontDoorNode::TextMatch> matches;
     database->findText(text, matches);
     for (const FrontDoorNode::TextMatch& m : matches) {
+      if (desktop->quitRequested()) break;
       if (addresses.add(m.address) == 0) break;
       if (menu.addLine(browser::addressText(m.address), m.systemName, m.location, m.sysopName) == 0)
         break;
