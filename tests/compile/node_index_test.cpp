@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "compile_fixture.h"
 #include "index_walk.h"
 #include "list_parser.h"
@@ -219,6 +222,61 @@ TEST_F(CompileTest, LinesThatCannotBeIndexedAreReportedWithTheirLineAndSkipped) 
   // Before any Zone line there is no address to give.
   compile(",1,S,P,Sy_Sop,1,9600,\nZone,2,Z,P,Zed_Zone,1,9600,\n");
   EXPECT_NE(last_.err.find("NODELIST.123:1: no Zone"), std::string::npos) << last_.err;
+}
+
+// A world list has hundreds of names longer than their record field: each file lists its
+// first five and counts the rest in one line, and every one still counts as a warning.
+TEST_F(CompileTest, CutTextsListTheFirstFiveOfEachFileAndCountTheRest) {
+  auto lines = [](int from, int count) {
+    std::string text;
+    for (int n = from; n < from + count; ++n) {
+      text += "," + std::to_string(n) + "," + std::string(31, 'n') + ",P,Sy_Op,1,9600,\n";
+    }
+    return text;
+  };
+  const std::string head = "Zone,2,Z,P,Zed_Zone,1,9600,\nHost,280,N,P,Hal_Host,1,9600,\n";
+  const std::string list = write("NODELIST.123", head + lines(1, 8));
+  const std::string pvt = write(
+      "PRIVATE.TXT", "Zone,3,Z,P,Zed_Zone,1,9600,\nHost,300,N,P,Hal_Host,1,9600,\n" + lines(20, 2));
+  RunResult r = run({list, "--private", pvt, "-o", path("db").string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string cut = ": system name of 31 characters is shown as its first 30\n";
+  for (int line = 3; line <= 7; ++line) {
+    EXPECT_NE(r.err.find("NODELIST.123:" + std::to_string(line) + cut), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(r.err.find("NODELIST.123:8:"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("NODELIST.123:10:"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("NODELIST.123: 3 more lines with a text longer than its record field"),
+            std::string::npos)
+      << r.err;
+  // The next file starts its own count.
+  EXPECT_NE(r.err.find("PRIVATE.TXT:4" + cut), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("PRIVATE.TXT: "), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("warnings 10\n"), std::string::npos) << r.out;
+  EXPECT_EQ(nodeEntries(read(path("db") / "NODELIST.FDX")).size(), 14u);
+}
+
+// On a terminal the progress line and the messages share the screen: a message never lands
+// after "Reading NAME:", and the progress starts again on a line of its own.
+TEST_F(CompileTest, LineMessagesEndTheProgressLineFirst) {
+  std::string text = "Zone,2,Z,P,Zed_Zone,1,9600,\n,1," + std::string(31, 'n') + ",P,S,1,9600,\n";
+  const std::string comment = ";" + std::string(1000, 'c') + "\n";
+  while (text.size() < (std::size_t{1} << 20)) text += comment;
+  const auto badLine = std::count(text.begin(), text.end(), '\n') + 1;
+  text += ",2,S,P,S,1\n";
+  std::ostringstream screen;
+  CompilerHooks hooks;
+  hooks.pause = [](int) {};
+  int code =
+      runCompiler({"tessary-compile", write("NODELIST.123", text), "-o", path("db").string()},
+                  screen, screen, hooks);
+  ASSERT_EQ(code, 0) << screen.str();
+  const std::string s = screen.str();
+  EXPECT_EQ(s.find("Reading NODELIST.123:\nNODELIST.123:2: system name"), 0u) << s;
+  EXPECT_NE(s.find("\nReading NODELIST.123: 10% 20%"), std::string::npos) << s;
+  EXPECT_NE(s.find("\nNODELIST.123:" + std::to_string(badLine) + ": 6 fields;"), std::string::npos)
+      << s;
+  EXPECT_NE(s.find(" 100%\nCompiled 2 entries"), std::string::npos) << s;
 }
 
 }  // namespace

@@ -47,27 +47,52 @@ uint32_t recordRef(uint32_t storage, uint32_t offset) { return (storage << 24) |
 
 class Progress {
  public:
-  Progress(std::ostream& out, bool enabled, const std::string& name, std::size_t total)
-      : out_(out), enabled_(enabled && total >= kProgressThreshold), total_(total) {
-    if (enabled_) out_ << "Reading " << name << ":" << std::flush;
+  // Messages about the list's lines end the progress line first; it starts again after them.
+  Progress(std::ostream& out, Diagnostics& diagnostics, bool enabled, const std::string& name,
+           std::size_t total)
+      : out_(out),
+        diagnostics_(diagnostics),
+        enabled_(enabled && total >= kProgressThreshold),
+        name_(name),
+        total_(total) {
+    if (!enabled_) return;
+    open();
+    diagnostics_.setBeforeMessage([this] {
+      if (!lineOpen_) return;
+      out_ << '\n' << std::flush;
+      lineOpen_ = false;
+    });
   }
   void update(std::size_t done) {
     if (!enabled_) return;
     int tenth = static_cast<int>(done * 10 / total_);
     while (shown_ < tenth && shown_ < 10) {
+      if (!lineOpen_) open();
       ++shown_;
       out_ << ' ' << shown_ * 10 << '%' << std::flush;
     }
   }
   ~Progress() {
-    if (enabled_) out_ << '\n';
+    if (!enabled_) return;
+    diagnostics_.setBeforeMessage(nullptr);
+    if (lineOpen_) out_ << '\n';
   }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
 
  private:
+  void open() {
+    out_ << "Reading " << name_ << ":" << std::flush;
+    lineOpen_ = true;
+  }
+
   std::ostream& out_;
+  Diagnostics& diagnostics_;
   bool enabled_;
+  std::string name_;
   std::size_t total_;
   int shown_ = 0;
+  bool lineOpen_ = false;
 };
 
 struct IndexedNode {
@@ -257,7 +282,7 @@ class Compiler {
     entries.reserve(text.size() / 48);
     ListSource ls{sources_[source], text, base, std::nullopt, storage == kStoragePointList};
     if (o_.home && storage != kStorageNodelist) ls.zone = o_.home->zone;
-    Progress bar(out_, progress && !o_.quiet, sources_[source], text.size());
+    Progress bar(out_, diagnostics_, progress && !o_.quiet, sources_[source], text.size());
     parseList(ls, diagnostics_, entries, [&](std::size_t done) { bar.update(done); });
     addEntries(entries, source, storage);
     return true;

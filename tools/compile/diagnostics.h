@@ -1,6 +1,7 @@
 #pragma once
 // Warnings about input lines, each with the file name and line number, counted for the
 // summary.
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -24,22 +25,58 @@ class Diagnostics {
  public:
   explicit Diagnostics(std::ostream& err) : err_(err) {}
 
+  // Called before each message: a progress line on the same terminal ends there first.
+  void setBeforeMessage(std::function<void()> hook) { beforeMessage_ = std::move(hook); }
+
   void lineWarning(std::string_view file, int line, std::string_view message) {
+    interrupt();
     err_ << file << ':' << line << ": " << message << '\n';
     ++warnings_;
   }
   void warning(std::string_view message) {
+    interrupt();
     err_ << "warning: " << message << '\n';
     ++warnings_;
   }
   // Worth knowing, nothing wrong: not counted as a warning.
-  void note(std::string_view message) { err_ << "note: " << message << '\n'; }
-  void error(std::string_view message) { err_ << "error: " << message << '\n'; }
+  void note(std::string_view message) {
+    interrupt();
+    err_ << "note: " << message << '\n';
+  }
+  void error(std::string_view message) {
+    interrupt();
+    err_ << "error: " << message << '\n';
+  }
+  // A text longer than its record field is indexed and only shown cut; a world list has
+  // hundreds, so the first few of a file are listed and the rest counted by cutTextsDone.
+  void cutTextWarning(std::string_view file, int line, std::string_view message) {
+    if (cutTexts_++ < kCutTextsListed) {
+      lineWarning(file, line, message);
+    } else {
+      ++warnings_;
+    }
+  }
+  void cutTextsDone(std::string_view file) {
+    if (cutTexts_ > kCutTextsListed) {
+      interrupt();
+      err_ << file << ": " << cutTexts_ - kCutTextsListed
+           << " more lines with a text longer than its record field (indexed, shown cut);"
+              " not listed\n";
+    }
+    cutTexts_ = 0;
+  }
   int warnings() const { return warnings_; }
 
  private:
+  void interrupt() {
+    if (beforeMessage_) beforeMessage_();
+  }
+
+  static constexpr int kCutTextsListed = 5;
   std::ostream& err_;
   int warnings_ = 0;
+  int cutTexts_ = 0;
+  std::function<void()> beforeMessage_;
 };
 
 }  // namespace compile

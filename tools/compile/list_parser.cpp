@@ -215,7 +215,7 @@ class Parser {
 
   void add(ListEntry e, uint64_t offset, std::string_view fromName) {
     if (!skip_.empty()) return warn(skip_ + "; skipped");
-    if (!cutNote_.empty()) warn(cutNote_);
+    if (!cutNote_.empty()) diagnostics_.cutTextWarning(source_.name, line_, cutNote_);
     if (offset > kMaxRecordOffset) return warn("record offset beyond 24 bits");
     e.offset = static_cast<uint32_t>(offset);
     e.sysop = recordField(fromName, 2);
@@ -298,6 +298,7 @@ void parseList(const ListSource& source, Diagnostics& diagnostics, std::vector<L
     }
   }
   if (progress) progress(source.text.size());
+  diagnostics.cutTextsDone(source.name);
 }
 
 }  // namespace compile
