@@ -124,7 +124,7 @@ TEST_F(CompileTest, DiffsAreAppliedInOrderAndTheUpdatedListIsStoredUnderItsNewDa
       {{list, "--diff", d003, "--diff", d362}, "NODEDIFF.003: it updates the list of day 362"},
       {{list, "--diff", write("bad.dif", line0(kList355) + "\r\nC9\r\n")},
        "bad.dif: line 2: C9 runs past"},
-      {{list, "--diff", path("none.dif").string()}, "cannot open"},
+      {{list, "--diff", path("none.dif").string()}, "none.dif: No such file or directory"},
       // A difference file given as the list is named for what it is.
       {{d362}, "NODEDIFF.362 is a difference file (NODEDIFF), not a nodelist: give it with --diff"},
   };

@@ -28,7 +28,7 @@ TEST_F(CompileTest, ExitCodesForOptionsAndInputs) {
       {{nl, "-o", out, "--extension", "LONG"}, 2, "1 to 3"},
       {{nl, "-o", out, "--extension", "fdx"}, 2, "not FDX"},
       {{nl, nl, "-o", out}, 2, "only one NODELIST"},
-      {{path("missing.txt").string(), "-o", out}, 1, "cannot open"},
+      {{path("missing.txt").string(), "-o", out}, 1, "missing.txt: No such file or directory"},
       {{nl, "-o", out, "--private", path("missing.pvt").string()}, 1, "cannot open"},
       {{write("empty.123", ";A nothing\r\n"), "-o", out}, 1, "could be indexed"},
       // A device would be read for ever.

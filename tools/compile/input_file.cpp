@@ -4,10 +4,12 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
 #include "nodediff.h"
@@ -86,9 +88,12 @@ bool readPlainFile(const std::string& path, std::string& bytes, std::string& err
     error = "cannot read " + path + ": not a regular file";
     return false;
   }
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "cannot open " + path;
+    // Missing and unreadable need different help.
+    const int why = errno;
+    error = "cannot open " + path + (why != 0 ? ": " + std::generic_category().message(why) : "");
     return false;
   }
   if (limit != std::string::npos) {
