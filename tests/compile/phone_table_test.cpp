@@ -71,7 +71,10 @@ TEST_F(CompileTest, PhoneTableBecomesPrefixEntriesInByteOrder) {
       "  86-756- 6\r\n"
       "  44-     banana\r\n"
       "END\r\n"
-      "NODELIST D:\\X\r\n";
+      "NODELIST D:\\X\r\n"
+      // A DOS editor's end mark: nothing after it is read.
+      "\x1A"
+      "DIAL 9 99\r\n";
   const std::vector<Phone> want{
       {"000-", "Internet", -1},  {"1-", "001-", -1},   {"1-212", "=", 7},  {"33-", "", -1},
       {"44-", "00-44-/#99", -1}, {"49-", "0", -32768}, {"49-30-", "/", 5}, {"86-756-", "=", 6},

@@ -80,6 +80,8 @@ std::vector<PhoneEntry> parsePhoneTable(std::string_view text, const std::string
   // The rest of a control file is the mailer's business; named once, not line by line.
   std::vector<std::string> otherStatements;
 
+  // A DOS editor ends the file with 0x1A; it is no statement.
+  text = text.substr(0, text.find('\x1A'));
   int number = 0;
   std::size_t at = 0;
   auto sectionName = [&] { return section == Section::kDial ? "DIAL" : "COST"; };
