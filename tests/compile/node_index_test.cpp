@@ -272,7 +272,7 @@ TEST_F(CompileTest, LineMessagesEndTheProgressLineFirst) {
                   screen, screen, hooks);
   ASSERT_EQ(code, 0) << screen.str();
   const std::string s = screen.str();
-  EXPECT_EQ(s.find("Reading NODELIST.123:\nNODELIST.123:2: system name"), 0u) << s;
+  EXPECT_EQ(s.find("NODELIST.123:2: system name"), 0u) << s;
   EXPECT_NE(s.find("\nReading NODELIST.123: 10% 20%"), std::string::npos) << s;
   EXPECT_NE(s.find("\nNODELIST.123:" + std::to_string(badLine) + ": 6 fields;"), std::string::npos)
       << s;

@@ -47,7 +47,8 @@ uint32_t recordRef(uint32_t storage, uint32_t offset) { return (storage << 24) |
 
 class Progress {
  public:
-  // Messages about the list's lines end the progress line first; it starts again after them.
+  // The line starts with the first tenth; messages about the list's lines end it first, and
+  // it starts again after them.
   Progress(std::ostream& out, Diagnostics& diagnostics, bool enabled, const std::string& name,
            std::size_t total)
       : out_(out),
@@ -56,7 +57,6 @@ class Progress {
         name_(name),
         total_(total) {
     if (!enabled_) return;
-    open();
     diagnostics_.setBeforeMessage([this] {
       if (!lineOpen_) return;
       out_ << '\n' << std::flush;
