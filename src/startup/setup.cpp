@@ -110,6 +110,12 @@ void reportOpenFailure(const std::vector<Candidate>& tried, const platform::File
   }
   std::fflush(stdout);
   std::fprintf(stderr, "Unable to open SETUP.FD: %s\nTried %s\n", why.c_str(), paths.c_str());
+  if (std::getenv("FD") == nullptr && platform::defaultDataFolder().empty()) {
+    // Say why the folder that tessary-compile fills was not looked in.
+    std::fprintf(stderr,
+                 "Tessary's data folder is not known: set HOME, or XDG_DATA_HOME to an absolute "
+                 "path\n");
+  }
   std::printf(
       "\nEnsure you have defined your FD environment variable or that your SETUP.FD\n"
       "is in the current directory.\n");

@@ -45,7 +45,8 @@ class ProgramTest : public ::testing::Test {
               const std::string& program = TESSARY_BINARY_DIR "/tessary") {
     std::string command =
         "cd " + shellQuote((dir / "cwd").string()) +
-        " && env -u FD -u FDOPT -u TASK -u XDG_DATA_HOME HOME=" + shellQuote(home.string());
+        " && env -u FD -u FDOPT -u TASK -u XDG_DATA_HOME " +
+        (home.empty() ? std::string("-u HOME") : "HOME=" + shellQuote(home.string()));
     if (fd != nullptr) command += " FD=" + shellQuote(*fd ? fd : (dir / "fd").string());
     command += " " + shellQuote(program);
     for (const std::string& a : args) command += " " + shellQuote(a);
@@ -61,7 +62,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   fs::path dir;
-  fs::path home;  // HOME of the runs; nothing there unless a test puts it there
+  fs::path home;  // HOME of the runs (empty: unset); nothing there unless a test puts it there
 };
 
 TEST_F(ProgramTest, HelpAndSwitchErrorsExitTwo) {
@@ -181,6 +182,16 @@ TEST_F(ProgramTest, WithoutFdTheDataFolderAfterTheCurrentDirectory) {
   EXPECT_EQ(r.code, 10);
   EXPECT_EQ(r.err, "Unable to open SETUP.FD: Is a directory\nTried " + cwdFile +
                        " (the current directory)\n");
+
+  // Without HOME there is no data folder: the message says so instead of leaving it out.
+  fs::remove(dir / "cwd" / "SETUP.FD");
+  fs::remove_all(home);
+  home.clear();
+  r = run({}, nullptr);
+  EXPECT_EQ(r.code, 10);
+  EXPECT_EQ(r.err, "Unable to open SETUP.FD: No such file or directory\nTried " + cwdFile +
+                       " (the current directory)\nTessary's data folder is not known: set HOME, "
+                       "or XDG_DATA_HOME to an absolute path\n");
 }
 
 TEST_F(ProgramTest, SetupFdInTheCurrentDirectoryInAnyCase) {
