@@ -71,11 +71,22 @@ TEST_F(CompileTest, WithoutOutputFolderWritesTheDataFolder) {
     fs::remove_all(path("home"));
   }
 
-  // Without --home there is no SETUP.FD to write; the database alone is made.
+  // Without --home there is no SETUP.FD to write; the database alone is made, and the user
+  // is told that the browser will not find it so.
   ScopedVariable xdg("XDG_DATA_HOME", path("xdg").string());
-  EXPECT_EQ(run({nl, "--quiet"}).code, 0);
+  const std::string note = "tessary finds this database only with a SETUP.FD beside it";
+  RunResult r = run({nl});
+  EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(fs::exists(path("xdg/tessary/NODELIST.FDX")));
   EXPECT_FALSE(fs::exists(path("xdg/tessary/SETUP.FD")));
+  EXPECT_NE(r.err.find(note), std::string::npos) << r.err;
+
+  // Once SETUP.FD is there, a rebuild without --home keeps it and needs no note.
+  ASSERT_EQ(run({nl, "--home", "2:280/1", "--quiet", "--no-wait"}).code, 0);
+  r = run({nl, "--no-wait"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(path("xdg/tessary/SETUP.FD")));
+  EXPECT_EQ(r.err.find(note), std::string::npos) << r.err;
   fs::remove_all(base);
 }
 

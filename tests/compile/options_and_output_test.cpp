@@ -44,6 +44,11 @@ TEST_F(CompileTest, ExitCodesForOptionsAndInputs) {
   RunResult help = run({"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("--page-entries N"), std::string::npos);
+  // What a new user types first; it needs no nodelist.
+  RunResult version = run({"--version"});
+  EXPECT_EQ(version.code, 0) << version.err;
+  EXPECT_EQ(version.out, "tessary-compile 1.00\n");
+  EXPECT_EQ(run({"--version=2"}).code, 2);
 }
 
 TEST_F(CompileTest, SummaryCountsKindsAndDepthsUnlessQuiet) {

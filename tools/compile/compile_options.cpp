@@ -45,6 +45,7 @@ std::string usageText() {
          "  --page-entries N     at most N entries per index page, 1 to 32 (default 32)\n"
          "  --quiet              no summary and no progress\n"
          "  --help               this text\n"
+         "  --version            the name and version\n"
          "\n"
          "Exit codes: 0 done (warnings allowed), 1 an input or the output cannot be used,\n"
          "2 bad options. Stopped by SIGINT, SIGTERM or SIGHUP it tidies up, leaves the old\n"
@@ -169,6 +170,10 @@ bool parseOptions(const std::vector<std::string>& args, CompileOptions& o, std::
     } else if (arg == "--help" || arg == "-h") {
       o.help = true;
       return true;
+    } else if (arg == "--version") {
+      if (!flag()) return false;
+      o.version = true;
+      return true;
     } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
       error = "unknown option " + arg;
       return false;
@@ -193,6 +198,7 @@ bool parseOptions(const std::vector<std::string>& args, CompileOptions& o, std::
       error = "no output folder given (-o DIR), and no HOME for the default one";
       return false;
     }
+    o.defaultFolder = true;
     if (o.home) o.setup = true;
   }
   if (o.setup && !o.home) {

@@ -28,6 +28,10 @@ struct CompileOptions {
   int pageEntries = 32;
   bool quiet = false;
   bool help = false;
+  bool version = false;
+  // No -o: the database goes to the data folder, where the browser finds it only with a
+  // SETUP.FD.
+  bool defaultFolder = false;
 };
 
 // args[0] is the program name. False with error set for options that cannot be used.

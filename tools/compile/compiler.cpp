@@ -22,8 +22,10 @@
 #include "nodediff.h"
 #include "output_folder.h"
 #include "phone_table.h"
+#include "platform/files/files.h"
 #include "platform/interrupt_watch.h"
 #include "setup_file.h"
+#include "startup/banner.h"
 #include "user_key.h"
 
 namespace compile {
@@ -149,6 +151,14 @@ class Compiler {
     if (stopped()) return interruptedExit();
     if (!writeDatabase()) return stopped() ? interruptedExit() : kExitInput;
     if (!o_.quiet) summary();
+    if (!o_.quiet && o_.defaultFolder && !o_.setup &&
+        !platform::fileSystem().findFile(target_.string(), "SETUP.FD")) {
+      // Without FD the browser looks for SETUP.FD in this folder, and nothing else tells it
+      // where the database is.
+      diagnostics_.note(
+          "tessary finds this database only with a SETUP.FD beside it: run again"
+          " with --home Z:N/F, your own address");
+    }
     return kExitOk;
   }
 
@@ -742,6 +752,10 @@ int runCompiler(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   if (options.help) {
     out << compile::usageText();
+    return compile::kExitOk;
+  }
+  if (options.version) {
+    out << "tessary-compile " << kProductVersion << "\n";
     return compile::kExitOk;
   }
   // Ctrl+C or a kill while the database is being replaced must not leave browsers frozen.
