@@ -51,6 +51,8 @@ TEST_F(CompileTest, WithoutOutputFolderWritesTheDataFolder) {
       // A relative XDG_DATA_HOME does not count.
       {std::string("relative"), path("home").string(), path("home") / ".local/share/tessary"},
       {std::nullopt, std::nullopt, {}},
+      // A home folder too long for SETUP.FD's paths: the way out needs FD as well.
+      {std::nullopt, path(std::string(40, 'h')).string(), {}},
   };
   for (const Case& c : cases) {
     ScopedVariable xdg("XDG_DATA_HOME", c.xdg);
@@ -58,7 +60,12 @@ TEST_F(CompileTest, WithoutOutputFolderWritesTheDataFolder) {
     const RunResult r = run({nl, "--home", "2:280/1", "--quiet"});
     if (c.expected.empty()) {
       EXPECT_EQ(r.code, 2);
-      EXPECT_NE(r.err.find("no output folder given"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.home ? "give a shorter folder with -o DIR and start tessary with "
+                                    "FD=DIR"
+                                  : "no output folder given"),
+                std::string::npos)
+          << r.err;
+      EXPECT_FALSE(c.home && fs::exists(*c.home)) << "nothing is left behind";
       continue;
     }
     EXPECT_EQ(r.code, 0) << r.err;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -234,11 +235,17 @@ class Compiler {
     for (const Named& p : {Named{setupPaths_.database, o_.dosPath.empty() ? "-o" : "--dos-path"},
                            Named{setupPaths_.semaphore, "--dos-semaphore"}}) {
       if (p.path.size() > kSetupUsablePath) {
+        // The data folder was not the user's choice, and the browser looks in no other one
+        // by itself.
+        const bool dataFolder = o_.defaultFolder && std::string_view(p.what) == "-o";
+        const std::string remedy =
+            dataFolder ? "give a shorter folder with -o DIR and start tessary with FD=DIR"
+                       : "choose a shorter " + std::string(p.what) + " folder";
         diagnostics_.error(
             "SETUP.FD holds folder paths of at most 71 characters, file name"
             " included, which leaves " +
             std::to_string(kSetupUsablePath) + " for the folder; " + p.path + " has " +
-            std::to_string(p.path.size()) + ": choose a shorter " + p.what + " folder");
+            std::to_string(p.path.size()) + ": " + remedy);
         return false;
       }
       if (p.path.find("$[") != std::string::npos) {
