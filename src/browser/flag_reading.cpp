@@ -137,26 +137,35 @@ std::optional<std::string> mailHour(std::string_view flag) {
   return text;
 }
 
-std::string protocolMeaning(const InternetProtocol& p, std::string_view value, bool hasValue) {
+// inaPort: the port an INA:host:port gives the flags that take its host.
+std::string protocolMeaning(const InternetProtocol& p, std::string_view value, bool hasValue,
+                            std::optional<uint16_t> inaPort) {
   std::string text = p.words;
   const HostPort hp = hasValue ? readHostPort(value) : HostPort{};
   if (!hp.host.empty()) text += " at the host given";
   if (hp.portGiven && !hp.port) return text + ", port not readable";
+  if (!hp.port && hp.host.empty() && inaPort) {
+    return text + ", port " + std::to_string(*inaPort) + " (from INA)";
+  }
   text += ", port " + std::to_string(hp.port.value_or(p.defaultPort));
   if (!hp.port) text += " (default)";
   return text;
 }
 
-std::string meaningFor(std::string_view flag) {
+std::string meaningFor(std::string_view flag, std::optional<uint16_t> inaPort = std::nullopt) {
   if (auto times = onlineTimes(flag)) return *times;
   if (auto hour = mailHour(flag)) return *hour;
   const Split s = splitValue(flag);
   if (const InternetProtocol* p = protocolOf(s.name)) {
-    return protocolMeaning(*p, s.value, s.hasValue);
+    return protocolMeaning(*p, s.value, s.hasValue, inaPort);
   }
   if (const char* m = meaningOf(s.name)) {
-    if (sameFlag(s.name, "INA") && (!s.hasValue || s.value.empty())) {
-      return std::string(m) + " (none given)";
+    if (sameFlag(s.name, "INA")) {
+      if (!s.hasValue || s.value.empty()) return std::string(m) + " (none given)";
+      if (const HostPort hp = readHostPort(s.value); hp.port && !hp.host.empty()) {
+        return std::string(m) + ", and port " + std::to_string(*hp.port) +
+               " of those without a port";
+      }
     }
     return m;
   }
@@ -201,21 +210,32 @@ std::string hostFromPhone(std::string_view phone) {
 
 std::vector<FlagRow> explainFlags(std::string_view flags) {
   std::vector<FlagRow> rows;
+  const std::vector<std::string_view> list = splitFlags(flags);
+  std::optional<uint16_t> inaPort;
+  for (std::string_view flag : list) {
+    const Split s = splitValue(flag);
+    if (!sameFlag(s.name, "INA") || s.value.empty()) continue;
+    const HostPort hp = readHostPort(s.value);
+    if (hp.host.empty()) continue;
+    inaPort = hp.port;  // the first INA host is the one the ways in list first
+    break;
+  }
   bool userFlags = false;
-  for (std::string_view flag : splitFlags(flags)) {
+  for (std::string_view flag : list) {
     std::string meaning;
     if (sameFlag(flag, "U")) {
       userFlags = true;
       meaning = meaningFor(flag);
     } else if (userFlags) {
-      const std::string known = meaningFor(flag);
+      const std::string known = meaningFor(flag, inaPort);
       meaning = known.empty() ? "user flag" : "user flag: " + known;
     } else {
-      meaning = meaningFor(flag);
-      // Older lists join the user flags to the U: UNEC.
+      meaning = meaningFor(flag, inaPort);
+      // Older lists join the user flags to the U: UNEC, UFAX.
       if (meaning.empty() && flag.size() > 1 && upper(flag[0]) == 'U') {
-        const std::string known = meaningFor(flag.substr(1));
-        if (!known.empty()) meaning = "user flag " + std::string(flag.substr(1)) + ": " + known;
+        const std::string name(flag.substr(1));
+        const std::string known = meaningFor(name, inaPort);
+        meaning = known.empty() ? "user flag " + name : "user flag " + name + ": " + known;
       }
     }
     if (meaning.empty()) meaning = "not a standard flag";
@@ -227,16 +247,23 @@ std::vector<FlagRow> explainFlags(std::string_view flags) {
 std::vector<InternetWay> internetWays(std::string_view flags, std::string_view systemName,
                                       std::string_view phone) {
   const std::vector<std::string_view> list = splitFlags(flags);
-  std::vector<std::string> defaultHosts;
+  // Some lists write INA:host:port; that port serves the flags that name none.
+  struct DefaultHost {
+    std::string host;
+    std::optional<uint16_t> port;
+  };
+  std::vector<DefaultHost> defaultHosts;
   for (std::string_view flag : list) {
     const Split s = splitValue(flag);
-    if (sameFlag(s.name, "INA") && !s.value.empty()) defaultHosts.emplace_back(s.value);
+    if (!sameFlag(s.name, "INA") || s.value.empty()) continue;
+    const HostPort hp = readHostPort(s.value);
+    if (!hp.host.empty()) defaultHosts.push_back({std::string(hp.host), hp.port});
   }
   if (defaultHosts.empty()) {
     if (looksLikeHost(systemName)) {
-      defaultHosts.emplace_back(systemName);
+      defaultHosts.push_back({std::string(systemName), std::nullopt});
     } else if (std::string host = hostFromPhone(phone); !host.empty()) {
-      defaultHosts.push_back(std::move(host));
+      defaultHosts.push_back({std::move(host), std::nullopt});
     }
   }
 
@@ -253,11 +280,12 @@ std::vector<InternetWay> internetWays(std::string_view flags, std::string_view s
     if (p == nullptr) continue;
     const HostPort hp = s.hasValue ? readHostPort(s.value) : HostPort{};
     if (hp.portGiven && !hp.port) continue;  // no port anybody could dial
-    const uint16_t port = hp.port.value_or(p->defaultPort);
     if (!hp.host.empty()) {
-      addWay(*p, std::string(hp.host), port);
+      addWay(*p, std::string(hp.host), hp.port.value_or(p->defaultPort));
     } else {
-      for (const std::string& host : defaultHosts) addWay(*p, host, port);
+      for (const DefaultHost& d : defaultHosts) {
+        addWay(*p, d.host, hp.port.value_or(d.port.value_or(p->defaultPort)));
+      }
     }
   }
   return ways;

@@ -45,6 +45,11 @@ INSTANTIATE_TEST_SUITE_P(
         MeaningCase{"INA", "default host of the Internet flags without a host (none given)"},
         MeaningCase{"IEM:sysop@example.net", "e-mail address of the system"},
         MeaningCase{"UNEC", "user flag NEC: net echomail coordinator"},
+        // Joined to the U like UNEC, an unknown user flag is still a user flag.
+        MeaningCase{"UFAX", "user flag FAX"},
+        MeaningCase{"INA:hub.example.org:24556",
+                    "default host of the Internet flags without a host, and port 24556 of "
+                    "those without a port"},
         MeaningCase{"GUUCP", "gateway to another network"},
         MeaningCase{"NEWTHING", "not a standard flag"}));
 
@@ -57,6 +62,15 @@ TEST(FlagRows, EveryFlagInOrderAndUserFlagsAfterU) {
   EXPECT_EQ(rows[3].meaning, "user flag: accepts encrypted mail");
   EXPECT_EQ(rows[4].meaning, "user flag");
   EXPECT_TRUE(explainFlags("").empty());
+}
+
+TEST(FlagRows, AFlagWithoutAPortSaysWhenINAGivesOne) {
+  // The row must name the port its way in uses, not the protocol's default.
+  const auto rows = explainFlags("IBN,INA:hub.example.org:24556,ITN:2323,IFC:other.example.org");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].meaning, "BinkP over the Internet, port 24556 (from INA)");
+  EXPECT_EQ(rows[2].meaning, "telnet, port 2323");
+  EXPECT_EQ(rows[3].meaning, "EMSI over raw TCP (ifcico) at the host given, port 60179 (default)");
 }
 
 struct WaysCase {
@@ -79,35 +93,44 @@ TEST_P(Ways, ProtocolHostAndPort) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Ways,
-    ::testing::Values(WaysCase{"CM,IBN,INA:f1.n5020.z2.binkp.net",
-                               "Some BBS",
-                               "-Unpublished-",
-                               {"binkp f1.n5020.z2.binkp.net:24554"}},
-                      // A port alone takes INA's host; every INA host is a way in.
-                      WaysCase{"IBN:24556,INA:a.example.net,INA:b.example.net",
-                               "x",
-                               "",
-                               {"binkp a.example.net:24556", "binkp b.example.net:24556"}},
-                      WaysCase{"INA:a.example.net,IBN:c.example.org:24555,ITN:60177,IFC",
-                               "x",
-                               "",
-                               {"binkp c.example.org:24555", "telnet a.example.net:60177",
-                                "ifcico a.example.net:60179"}},
-                      WaysCase{"IBN:[2001:db8::1]:24555,IVM:[2001:db8::2]",
-                               "x",
-                               "",
-                               {"binkp [2001:db8::1]:24555", "vmodem [2001:db8::2]:3141"}},
-                      // No INA: a system name that is a host name, else a phone that is an address.
-                      WaysCase{"IBN,IFT",
-                               "bbs.example-one.net",
-                               "000-10-0-0-5",
-                               {"binkp bbs.example-one.net:24554", "ftp bbs.example-one.net:21"}},
-                      WaysCase{"ITN", "Some BBS", "000-192-168-1-1", {"telnet 192.168.1.1:23"}},
-                      WaysCase{"ITN", "Some BBS", "000-192-168-1-300", {}},
-                      WaysCase{"IBN", "Some BBS", "7-495-555-1234", {}},
-                      WaysCase{"IBN:0,IBN:host.example.net:x", "a.example.net", "", {}},
-                      WaysCase{
-                          "CM,XA,IBN,IBN", "a.example.net", "", {"binkp a.example.net:24554"}}));
+    ::testing::Values(
+        WaysCase{"CM,IBN,INA:f1.n5020.z2.binkp.net",
+                 "Some BBS",
+                 "-Unpublished-",
+                 {"binkp f1.n5020.z2.binkp.net:24554"}},
+        // A port alone takes INA's host; every INA host is a way in.
+        WaysCase{"IBN:24556,INA:a.example.net,INA:b.example.net",
+                 "x",
+                 "",
+                 {"binkp a.example.net:24556", "binkp b.example.net:24556"}},
+        WaysCase{"INA:a.example.net,IBN:c.example.org:24555,ITN:60177,IFC",
+                 "x",
+                 "",
+                 {"binkp c.example.org:24555", "telnet a.example.net:60177",
+                  "ifcico a.example.net:60179"}},
+        WaysCase{"IBN:[2001:db8::1]:24555,IVM:[2001:db8::2]",
+                 "x",
+                 "",
+                 {"binkp [2001:db8::1]:24555", "vmodem [2001:db8::2]:3141"}},
+        // No INA: a system name that is a host name, else a phone that is an address.
+        WaysCase{"IBN,IFT",
+                 "bbs.example-one.net",
+                 "000-10-0-0-5",
+                 {"binkp bbs.example-one.net:24554", "ftp bbs.example-one.net:21"}},
+        WaysCase{"ITN", "Some BBS", "000-192-168-1-1", {"telnet 192.168.1.1:23"}},
+        WaysCase{"ITN", "Some BBS", "000-192-168-1-300", {}},
+        WaysCase{"IBN", "Some BBS", "7-495-555-1234", {}},
+        WaysCase{"IBN:0,IBN:host.example.net:x", "a.example.net", "", {}},
+        WaysCase{"CM,XA,IBN,IBN", "a.example.net", "", {"binkp a.example.net:24554"}},
+        // INA written with a port: its host, and its port where a flag gives none.
+        WaysCase{"CM,INA:hub.example.org:24556,IBN,ITN:2323,IFC:other.example.org",
+                 "x",
+                 "",
+                 {"binkp hub.example.org:24556", "telnet hub.example.org:2323",
+                  "ifcico other.example.org:60179"}},
+        WaysCase{"INA:[2001:db8::7]:24555,IBN", "x", "", {"binkp [2001:db8::7]:24555"}},
+        // An INA port nobody can dial leaves the host with the default port.
+        WaysCase{"INA:bbs.example.org:IBN,IBN", "x", "", {"binkp bbs.example.org:24554"}}));
 
 }  // namespace
 }  // namespace browser
