@@ -21,6 +21,7 @@ constexpr int kFirstColumn = 2;
 constexpr size_t kFlagWidth = 16;
 constexpr size_t kMeaningIndent = kFlagWidth + 2;
 constexpr size_t kProtocolWidth = 7;
+constexpr size_t kFlagContinued = 2;
 
 std::string padded(std::string text, size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
@@ -51,6 +52,33 @@ std::vector<std::string> wrapped(const std::string& text, size_t width) {
   return lines;
 }
 
+// A line wider than the window goes on under the indent: a host cut at the frame would
+// send the user to a host that does not exist. Breaks come after a dot or before a colon
+// where there is one, so labels and the port stay whole.
+void addCutLines(std::vector<std::string>& lines, const std::string& text, size_t width,
+                 size_t indent) {
+  if (width <= indent) {
+    lines.push_back(text);
+    return;
+  }
+  size_t at = 0;
+  size_t lead = 0;
+  while (text.size() - at > width - lead) {
+    const size_t room = width - lead;
+    size_t end = at + room;
+    for (size_t i = at + room; i > at + 1; --i) {
+      if (text[i - 1] == '.' || text[i] == ':') {
+        end = i;
+        break;
+      }
+    }
+    lines.push_back(std::string(lead, ' ') + text.substr(at, end - at));
+    at = end;
+    lead = indent;
+  }
+  lines.push_back(std::string(lead, ' ') + text.substr(at));
+}
+
 }  // namespace
 
 std::vector<std::string> FDTessary::flagsWindowLines(const std::string& flags,
@@ -58,8 +86,9 @@ std::vector<std::string> FDTessary::flagsWindowLines(const std::string& flags,
                                                      const std::string& phone, size_t width) {
   std::vector<std::string> lines;
   for (const browser::InternetWay& way : browser::internetWays(flags, systemName, phone)) {
-    lines.push_back(padded(way.protocol, kProtocolWidth) + way.host + ":" +
-                    std::to_string(way.port));
+    addCutLines(lines,
+                padded(way.protocol, kProtocolWidth) + way.host + ":" + std::to_string(way.port),
+                width, kProtocolWidth);
   }
   if (!lines.empty()) lines.emplace_back();
 
@@ -71,8 +100,8 @@ std::vector<std::string> FDTessary::flagsWindowLines(const std::string& flags,
     if (row.flag.size() <= kFlagWidth) {
       lines.push_back(padded(row.flag, kMeaningIndent) + meaning[next++]);
     } else {
-      // A long flag (a host name) keeps its own line rather than lose its end.
-      lines.push_back(row.flag);
+      // A long flag (a host name) keeps its own lines rather than lose its end.
+      addCutLines(lines, row.flag, width, kFlagContinued);
     }
     for (; next < meaning.size(); ++next) {
       lines.push_back(std::string(kMeaningIndent, ' ') + meaning[next]);

@@ -161,5 +161,30 @@ TEST(FlagsWindowLines, WaysFirstThenFlagsWithMeaningsWrappedUnderTheirColumn) {
             std::vector<std::string>{"No flags listed"});
 }
 
+TEST(FlagsWindowLines, AHostWiderThanTheWindowGoesOnUnderneathInsteadOfBeingCut) {
+  const std::string host = "a-very-long-host-name.for-testing.example-provider.example.org";
+  const auto lines = FDTessary::flagsWindowLines("IBN,INA:" + host, "Some BBS", "", 40);
+  const std::vector<std::string> want{
+      "binkp  a-very-long-host-name.",
+      "       for-testing.example-provider.",
+      "       example.org:24554",
+      "",
+      "IBN               BinkP over the",
+      "                  Internet, port 24554",
+      "                  (default)",
+      "INA:a-very-long-host-name.for-testing.",
+      "  example-provider.example.org",
+      "                  default host of the",
+      "                  Internet flags without",
+      "                  a host",
+  };
+  EXPECT_EQ(lines, want);
+  // No dot to break at: cut at the width, every piece under the indent.
+  const auto bare = FDTessary::flagsWindowLines("ITN:" + std::string(50, 'h'), "", "", 40);
+  ASSERT_GE(bare.size(), 3u);
+  EXPECT_EQ(bare[0], "telnet " + std::string(33, 'h'));
+  EXPECT_EQ(bare[1], "       " + std::string(17, 'h') + ":23");
+}
+
 }  // namespace
 }  // namespace browser
