@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -69,7 +70,8 @@ struct FDTessary::ListScreen {
   bool needsPoint = false;
   std::function<void()> firstSearch;
   std::function<std::vector<std::string>()> lineTexts;
-  // Fills the menu and the addresses itself instead of walking the cursor.
+  // Fills the menu and the addresses itself instead of walking the cursor; it may lay out
+  // columns of its own after seeing what it found.
   std::function<void(g_scrollmenu&, AKAList&)> fill;
   // What the remembered position belongs to: the zone of a net list, zone and net of a
   // node list.
@@ -415,14 +417,22 @@ void FDTessary::browseText(const std::string& text) {
   constexpr size_t kShownText = 50;
   s.title = " Entries with \"" + text.substr(0, kShownText) + "\" ";
   s.arrowAttr = colours[kBarColour];
-  s.columns = {{"Address", 2, 16, kAlignLeft},
-               {"System Name", 18, 41, kAlignLeft},
-               {"Location", 43, 58, kAlignLeft},
-               {"Sysop", 60, 75, kAlignLeft}};
   s.legend = commonLegend(21);
   s.fill = [&](g_scrollmenu& menu, AKAList& addresses) {
     std::vector<FrontDoorNode::TextMatch> matches;
     database->findText(text, matches);
+    // A cut address names another entry: the address column takes what the widest needs
+    // ("65535:65535/65535.65535" at most) from the system name.
+    constexpr size_t kAddressCells = 15;
+    size_t widest = kAddressCells;
+    for (const FrontDoorNode::TextMatch& m : matches) {
+      widest = std::max(widest, browser::addressText(m.address).size());
+    }
+    const int addressEnd = 1 + static_cast<int>(widest);
+    menu.addColumn("Address", 2, addressEnd, kAlignLeft);
+    menu.addColumn("System Name", addressEnd + 2, 41, kAlignLeft);
+    menu.addColumn("Location", 43, 58, kAlignLeft);
+    menu.addColumn("Sysop", 60, 75, kAlignLeft);
     for (const FrontDoorNode::TextMatch& m : matches) {
       if (desktop->quitRequested()) break;
       if (addresses.add(m.address) == 0) break;

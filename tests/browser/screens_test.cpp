@@ -370,6 +370,24 @@ TEST_F(Screens, FindByTextListsFullAddressesAndEscGoesBackToThePrompt) {
   EXPECT_GT(find(" Entries with \"point seven\" ", none), none);
 }
 
+TEST_F(Screens, FindByTextShowsALongPointAddressWhole) {
+  // 2:65535/12345.30000 is wider than the usual address column.
+  const fs::path more = dir_ / "more";
+  fs::create_directories(more);
+  writeFile(more / "far-points.txt",
+            "Boss,2:65535/12345\r\n,30000,Far_Point,Far,Fiona_Far,-Unpublished-,9600,\r\n");
+  const std::string list =
+      std::string(kNodelist) + ",12345,Far_Node,Far,Felix_Far,49-99-2222,9600,CM\r\n";
+  open(compileFixture(more, list, {"--points", (more / "far-points.txt").string()}));
+  keys({keys::kEsc});
+  controller_->searchFor("=fiona");
+  const int at = find(" Entries with \"fiona\" ");
+  ASSERT_GE(at, 0);
+  EXPECT_NE(shot(at).row(3).find("│ 2:65535/12345.30000 Far Point"), std::string::npos)
+      << shot(at).row(3);
+  EXPECT_NE(shot(at).row(3).find("Fiona Far"), std::string::npos) << shot(at).row(3);
+}
+
 TEST_F(Screens, UserListShowsPointAddressesAndChoosesTheLine) {
   keys({keys::kDown, keys::kEnter});
   FDNFind* chosen = controller_->searchFor("point");
