@@ -126,9 +126,14 @@ int32_t FDTessary::startLine(const ListScreen& screen, const std::vector<AKA>& l
 
 void FDTessary::showJumpText(int window, const std::string& typed) {
   constexpr int kNoteColumn = 2;
-  const std::string note = " Go to " + typed + " ";
   g_window w;
   if (!desktop->findWindow(window, w)) return;
+  // Keys held down pile up: the note keeps the last ones and leaves the corner alone.
+  const std::string lead = " Go to ";
+  const int room = (w.x2 - w.x1 + 1) - kNoteColumn - 2 - static_cast<int>(lead.size()) - 1;
+  if (room <= 0) return;
+  const size_t shown = std::min(typed.size(), static_cast<size_t>(room));
+  const std::string note = lead + typed.substr(typed.size() - shown) + " ";
   // The frame under the note comes back with the next key.
   std::string under;
   int attr = colours[kFrameColour];

@@ -206,6 +206,20 @@ TEST_F(Screens, DigitsTypedTogetherFindANumberAndAPauseStartsAgain) {
   EXPECT_EQ(after.row(23).rfind("└────", 0), 0u) << after.row(23);
 }
 
+TEST_F(Screens, ManyTypedDigitsStayInsideTheBottomFrame) {
+  // Keys held down come in faster than the pause: the note shows the last ones only.
+  ManualClock clock;
+  platform::setClock(&clock);
+  type(std::string(90, '1') + "2");
+  keys({keys::kEsc});
+  controller_->searchFor("2:280/?");
+  const int typed = find("12 ");
+  ASSERT_GE(typed, 0);
+  const std::string bottom = shot(typed).row(23);
+  EXPECT_NE(bottom.find("└─ Go to 1111"), std::string::npos) << bottom;
+  EXPECT_NE(bottom.find("12 ─┘"), std::string::npos) << bottom;
+}
+
 TEST_F(Screens, LettersFindANameInTheUserList) {
   type("PI");
   keys({keys::kEnter});
