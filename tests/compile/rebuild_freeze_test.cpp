@@ -1,11 +1,14 @@
 // Replacing a database that browsers may hold: FDNC.NOW where they look for it, for as long
 // as they take to notice, and never left behind.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 
 #include "compile_fixture.h"
+#include "platform/process.h"
 
 namespace compile_test {
 namespace {
@@ -126,6 +129,7 @@ TEST_F(RebuildTest, ProgressCountsTheWaitDownAndALateBrowserGetsASecondMore) {
   EXPECT_EQ(paused, 4000);
   EXPECT_NE(r.err.find("FDNODE0.BSY is still in " + path("db").string()), std::string::npos)
       << r.err;
+  EXPECT_NE(r.err.find("until it is started again"), std::string::npos) << r.err;
   // One that goes in that second ends the wait there.
   oldDatabase(true, "", 2);
   write("db/FDNODE0.BSY", "");
@@ -153,6 +157,51 @@ TEST_F(RebuildTest, ASemaphoreOfSomeoneElseIsNeitherTakenNorRemoved) {
     EXPECT_EQ(read(path("db/NODELIST.FDX")), oldIndex_);
     fs::remove(path("db") / name);
   }
+  // One of ours tells which compile made it: only a killed one's is taken over.
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  auto ours = [](long pid, const std::string& host) {
+    return "tessary-compile freezes the nodelist while it replaces the database; process " +
+           std::to_string(pid) + " on " + host + "; 0123abcd\r\n";
+  };
+  struct Left {
+    const char* what;
+    std::string text;
+    const char* message;  // nullptr: taken over
+  };
+  const std::string here = platform::hostName();
+  const std::vector<Left> left{
+      {"a killed compile here", ours(ended, here), nullptr},
+      {"a compile still running", ours(getpid(), here), "still running (process "},
+      {"a compile on another machine", ours(ended, here + "-not"), "already exists"},
+  };
+  for (const Left& l : left) {
+    SCOPED_TRACE(l.what);
+    oldDatabase(false);
+    write("db/FDNC.NOW", l.text);
+    bool frozen = true;
+    pause_ = [&](int) { frozen = frozen && semaphoreIn(path("db")); };
+    RunResult r = rebuild();
+    if (l.message == nullptr) {
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_NE(
+          r.err.find("was left by a compile that no longer runs (process " + std::to_string(ended)),
+          std::string::npos)
+          << r.err;
+      EXPECT_TRUE(frozen);
+      EXPECT_FALSE(fs::exists(path("db/FDNC.NOW")));
+      EXPECT_NE(read(path("db/NODELIST.FDX")), oldIndex_);
+    } else {
+      EXPECT_EQ(r.code, 1);
+      EXPECT_NE(r.err.find(l.message), std::string::npos) << r.err;
+      EXPECT_EQ(read(path("db/FDNC.NOW")), l.text);
+      EXPECT_EQ(read(path("db/NODELIST.FDX")), oldIndex_);
+    }
+    fs::remove(path("db/FDNC.NOW"));
+  }
+
   // Replaced while we waited: it is no longer ours to remove.
   oldDatabase(false);
   pause_ = [&](int) { write("db/FDNC.NOW", "the mailer's"); };

@@ -518,6 +518,42 @@ TEST_F(EndToEnd, AKilledRebuildLeavesTheOldDatabaseThawed) {
   }
 }
 
+// kill -9 (or a crash) cannot be tidied up after: the browsers stay frozen until the next
+// compile, which sees that the FDNC.NOW is from a compile no longer running and takes it.
+TEST_F(EndToEnd, AfterACompileKilledInItsWaitTheNextOneThawsTheBrowser) {
+  // Checks every two seconds, and a wait of two.
+  std::string setup = readFile(db() / "SETUP.FD");
+  setup.at(11459) = 1;
+  writeFile(db() / "SETUP.FD", setup);
+  writeFile(dir_ / "NODELIST.002", std::string(kNodelist) + kSevenLine);
+  ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt"));
+  startCompile(dir_, "--quiet -o db NODELIST.002");
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (!fs::exists(db() / "FDNC.NOW") && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(fs::exists(db() / "FDNC.NOW"));
+  const pid_t compiler = static_cast<pid_t>(std::atoi(readFile(dir_ / "compile.pid").c_str()));
+  ASSERT_GT(compiler, 0);
+  ASSERT_EQ(kill(compiler, SIGKILL), 0);
+  EXPECT_EQ(compileExit(dir_), 128 + SIGKILL);
+  EXPECT_TRUE(fs::exists(db() / "FDNC.NOW"));
+  EXPECT_TRUE(waitFor("Frozen due to semaphore", 5s)) << screen();
+
+  int code = -1;
+  const std::string out = run("cd " + shellQuote(dir_.string()) + " && " + kOwnEnvironment +
+                                  shellQuote(kCompiler) + " --quiet -o db NODELIST.002 2>&1",
+                              &code);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_NE(out.find("left by a compile that no longer runs"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(db() / "FDNC.NOW"));
+  ASSERT_TRUE(waitFor("    Frontdoor Tessary; 1.00;", 5s)) << screen();
+  sendLiteral("2:281/7");
+  send("Enter");
+  EXPECT_EQ(exitCode(), 0) << screen();
+  EXPECT_EQ(readFile(drop()).substr(0, 12), "1\r2:281/7.0\r");
+}
+
 // A mailer under a DOS emulator: SETUP.FD names drive C:, and TESSARY_DRIVE_C is all the
 // browser needs to find the database, its semaphores included.
 TEST_F(EndToEnd, DosPathsInSetupFdNeedOnlyTheDriveVariable) {

@@ -184,6 +184,7 @@ class Compiler {
     Freeze freeze;
     if (plan.needed) {
       if (!freeze.begin(plan, error)) return false;
+      if (!freeze.leftover().empty()) diagnostics_.warning(freeze.leftover());
       if (!o_.noWait) {
         freeze.wait(
             o_.quiet ? nullptr : &out_, [this](int ms) { pause(ms); }, [] { return stopped(); });

@@ -3,13 +3,16 @@
 #include <cerrno>
 #include <iomanip>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "output_folder.h"
 #include "platform/byte_reader.h"
 #include "platform/files/files.h"
+#include "platform/process.h"
 #include "setup_file.h"
 #include "startup/setup.h"
 
@@ -43,6 +46,38 @@ std::vector<std::string> busyFilesIn(const std::string& folder) {
     if (busyFileName(name)) names.push_back(name);
   }
   return names;
+}
+
+// The first words of the semaphore we write; the process and machine follow, so a later
+// compile can tell one left by a killed run from one still in use.
+constexpr std::string_view kOwnText =
+    "tessary-compile freezes the nodelist while it replaces the database; process ";
+// Longer than any text we write; a bigger file is not ours.
+constexpr std::size_t kOwnTextLimit = 512;
+
+struct Maker {
+  long pid = 0;
+  std::string host;
+};
+
+// Who made an FDNC.NOW of ours ("... process <pid> on <host>; <token>"); nothing for any other.
+std::optional<Maker> makerOf(std::string_view text) {
+  if (text.substr(0, kOwnText.size()) != kOwnText) return std::nullopt;
+  text.remove_prefix(kOwnText.size());
+  Maker m;
+  std::size_t digits = 0;
+  while (digits < text.size() && digits < 10 && text[digits] >= '0' && text[digits] <= '9') {
+    m.pid = m.pid * 10 + (text[digits] - '0');
+    ++digits;
+  }
+  text.remove_prefix(digits);
+  constexpr std::string_view kOn = " on ";
+  if (digits == 0 || text.substr(0, kOn.size()) != kOn) return std::nullopt;
+  text.remove_prefix(kOn.size());
+  const std::size_t end = text.find("; ");
+  if (end == std::string_view::npos) return std::nullopt;
+  m.host = std::string(text.substr(0, end));
+  return m;
 }
 
 std::string alreadyThere(const std::string& shownFolder) {
@@ -111,11 +146,43 @@ bool planFreeze(const fs::path& target, const std::string& semaphoreOption, Free
   return true;
 }
 
+bool Freeze::takeOverLeftover(const FreezePlan& plan, std::string& error) {
+  platform::FileSystem& files = platform::fileSystem();
+  const std::string name = plan.semaphoreText + kFreezeSemaphore;
+  std::string text;
+  if (std::unique_ptr<platform::FileHandle> file = files.openRead(name)) {
+    text.resize(kOwnTextLimit + 1);
+    const long got = file->read(text.data(), text.size());
+    text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  }
+  const std::optional<Maker> maker = text.size() <= kOwnTextLimit ? makerOf(text) : std::nullopt;
+  if (!maker || maker->host != platform::hostName()) {
+    error = alreadyThere(plan.shownFolder);
+    return false;
+  }
+  const std::string process = "process " + std::to_string(maker->pid);
+  if (!platform::processGone(maker->pid)) {
+    error = std::string(kFreezeSemaphore) + " in " + plan.shownFolder +
+            " belongs to a compile still running (" + process +
+            "), which is replacing this database; try again when it has finished";
+    return false;
+  }
+  if (!files.remove(name)) {
+    error = std::string(kFreezeSemaphore) + " in " + plan.shownFolder +
+            " was left by a compile that no longer runs (" + process +
+            ") but cannot be removed: " + platform::errorText(files.lastFailure().error);
+    return false;
+  }
+  leftover_ = std::string(kFreezeSemaphore) + " in " + plan.shownFolder +
+              " was left by a compile that no longer runs (" + process +
+              ", killed before it could tidy up); this compile takes it over and removes it";
+  return true;
+}
+
 bool Freeze::begin(const FreezePlan& plan, std::string& error) {
   platform::FileSystem& files = platform::fileSystem();
   // Any case counts: browsers look for the name without regard to case.
-  if (files.findFile(plan.semaphoreText, kFreezeSemaphore)) {
-    error = alreadyThere(plan.shownFolder);
+  if (files.findFile(plan.semaphoreText, kFreezeSemaphore) && !takeOverLeftover(plan, error)) {
     return false;
   }
   const std::string name = plan.semaphoreText + kFreezeSemaphore;
@@ -132,8 +199,8 @@ bool Freeze::begin(const FreezePlan& plan, std::string& error) {
   shown_ = plan.shownFolder;
   waitSeconds_ = plan.waitSeconds;
   // Its text tells a sysop who made it, and tells us whether it is still ours at the end.
-  token_ = "tessary-compile freezes the nodelist while it replaces the database; " + uniqueToken() +
-           "\r\n";
+  token_ = std::string(kOwnText) + std::to_string(platform::processId()) + " on " +
+           platform::hostName() + "; " + uniqueToken() + "\r\n";
   if (!file->write(token_.data(), token_.size()) || !file->close()) {
     error = "cannot write " + shown_ + std::string(kFreezeSemaphore) + ": " +
             platform::errorText(file->error());
@@ -174,8 +241,8 @@ bool Freeze::wait(std::ostream* progress, const Pause& pause, const std::functio
   if (!busy.empty()) {
     lateBrowsers_ = busy.front() + (busy.size() > 1 ? " and others are" : " is") + " still in " +
                     shown_ +
-                    ": a browser that did not let go in time, or one that ended without removing"
-                    " it";
+                    ": a browser that did not let go in time reads the old database until it is"
+                    " started again; a busy file left by one that ended can be removed";
   }
   return !stop();
 }

@@ -39,7 +39,8 @@ class Freeze {
   ~Freeze() { end(); }
 
   // Creates FDNC.NOW. One already there belongs to someone else (the mailer rebuilding the
-  // same list, or a freeze by hand): false with error, it stays untouched.
+  // same list, a freeze by hand, another compile): false with error, it stays untouched.
+  // Only one that a compile on this machine left when it was killed is taken over.
   bool begin(const FreezePlan& plan, std::string& error);
   // Waits plan.waitSeconds, counting down on progress (nullptr: quietly). False as soon as
   // stop() answers true.
@@ -48,13 +49,18 @@ class Freeze {
   std::string end();
   // After wait: a warning naming busy files that outlasted it, else empty.
   const std::string& lateBrowsers() const { return lateBrowsers_; }
+  // After begin: a warning when it took over the semaphore of a killed compile, else empty.
+  const std::string& leftover() const { return leftover_; }
 
  private:
+  bool takeOverLeftover(const FreezePlan& plan, std::string& error);
+
   std::string file_;  // DOS or host text of the semaphore; empty when none is ours
   std::string shown_;
   std::string token_;
   int waitSeconds_ = 0;
   std::string lateBrowsers_;
+  std::string leftover_;
 };
 
 }  // namespace compile
