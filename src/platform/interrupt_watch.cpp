@@ -7,7 +7,9 @@
 namespace platform {
 namespace {
 
-constexpr std::array<int, 3> kWatched = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE too: a reader of our output that goes away (| head) must not end us in the middle
+// of a freeze, leaving its semaphore behind.
+constexpr std::array<int, 4> kWatched = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 volatile sig_atomic_t g_signal = 0;
 std::array<struct sigaction, kWatched.size()> g_old;

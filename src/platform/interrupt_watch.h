@@ -1,7 +1,7 @@
 #pragma once
-// For batch tools that must clean up before they end: SIGINT, SIGTERM and SIGHUP only raise
-// a flag, the tool looks at it between steps, tidies up and then ends as the signal would
-// have ended it. Previous handlers are put back when the watch goes.
+// For batch tools that must clean up before they end: SIGINT, SIGTERM, SIGHUP and SIGPIPE
+// only raise a flag, the tool looks at it between steps, tidies up and then ends as the signal
+// would have ended it. Previous handlers are put back when the watch goes.
 namespace platform {
 
 class InterruptWatch {

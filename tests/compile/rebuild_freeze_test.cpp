@@ -233,6 +233,8 @@ TEST_F(RebuildTest, AFailedOrInterruptedRebuildThawsTheOldDatabase) {
       {"the target changed", [this] { write("db/letter.txt", "mine"); }, 1, "changed while", false},
       {"SIGINT", [] { std::raise(SIGINT); }, 128 + SIGINT, "interrupted", true},
       {"SIGTERM", [] { std::raise(SIGTERM); }, 128 + SIGTERM, "interrupted", true},
+      // The reader of our output went away (| head).
+      {"SIGPIPE", [] { std::raise(SIGPIPE); }, 128 + SIGPIPE, "interrupted", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -255,9 +257,11 @@ TEST_F(RebuildTest, AFailedOrInterruptedRebuildThawsTheOldDatabase) {
     }
   }
   // Our handlers are gone again.
-  struct sigaction now {};
-  sigaction(SIGINT, nullptr, &now);
-  EXPECT_EQ(now.sa_handler, SIG_DFL);
+  for (int sig : {SIGINT, SIGPIPE}) {
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << sig;
+  }
 }
 
 TEST_F(RebuildTest, ASemaphoreFolderThatCannotBeUsedStopsTheRebuild) {

@@ -48,8 +48,8 @@ std::string usageText() {
          "  --version            the name and version\n"
          "\n"
          "Exit codes: 0 done (warnings allowed), 1 an input or the output cannot be used,\n"
-         "2 bad options. Stopped by SIGINT, SIGTERM or SIGHUP it tidies up, leaves the old\n"
-         "database as it was and ends by that signal.\n";
+         "2 bad options. Stopped by SIGINT, SIGTERM, SIGHUP or SIGPIPE (its output closed)\n"
+         "it tidies up, leaves the old database as it was and ends by that signal.\n";
 }
 
 bool parseOptions(const std::vector<std::string>& args, CompileOptions& o, std::string& error) {

@@ -32,8 +32,8 @@ struct CompilerHooks {
 };
 
 // Runs the compiler as the command line would; returns the exit code (0 ok, 1 input
-// unusable, 2 bad options, 128 + the signal after SIGINT, SIGTERM or SIGHUP, with nothing
-// changed). args[0] is the program name.
+// unusable, 2 bad options, 128 + the signal after SIGINT, SIGTERM, SIGHUP or SIGPIPE, with
+// nothing changed). args[0] is the program name.
 int runCompiler(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int runCompiler(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 const CompilerHooks& hooks);
