@@ -24,6 +24,7 @@ class RebuildTest : public CompileTest {
  protected:
   void TearDown() override {
     unsetenv("TESSARY_DRIVE_C");
+    unsetenv("FD");
     CompileTest::TearDown();
   }
 
@@ -106,6 +107,39 @@ TEST_F(RebuildTest, TheOldDatabaseIsFrozenWhereBrowsersLookForAsLongAsTheyTake) 
   EXPECT_EQ(rebuild().code, 0);
   EXPECT_EQ(calls, 0);
   EXPECT_FALSE(fs::exists(path("db/FDNC.NOW")));
+}
+
+// The mailer's own layout: SETUP.FD in its system folder (FD names it), the nodelist in a
+// folder of its own without one.
+TEST_F(RebuildTest, WithoutASetupFdInTheTargetTheOneBrowsersFindIsAskedIfItNamesTheTarget) {
+  constexpr std::size_t kNodelistPathAt = 9903;
+  fs::create_directories(path("sem"));
+  fs::create_directories(path("sys"));
+  setenv("FD", path("sys").c_str(), 1);
+  for (bool namesTarget : {true, false}) {
+    SCOPED_TRACE(namesTarget ? "names the target" : "names another folder");
+    oldDatabase(true, path("sem").string(), 2);
+    std::string setup = read(path("db/SETUP.FD"));
+    if (!namesTarget) {
+      const std::string other = path("other").string() + "/";
+      setup.replace(kNodelistPathAt, other.size() + 1, other + '\0');
+    }
+    write("sys/SETUP.FD", setup);
+    fs::remove(path("db/SETUP.FD"));
+    const fs::path expected = path(namesTarget ? "sem" : "db");
+    int paused = 0;
+    bool frozen = true;
+    pause_ = [&](int ms) {
+      paused += ms;
+      frozen = frozen && semaphoreIn(expected);
+    };
+    RunResult r = rebuild();
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(frozen);
+    EXPECT_EQ(paused, namesTarget ? 3000 : 6000);
+    EXPECT_FALSE(fs::exists(expected / "FDNC.NOW"));
+    EXPECT_NE(read(path("db/NODELIST.FDX")), oldIndex_);
+  }
 }
 
 TEST_F(RebuildTest, ProgressCountsTheWaitDownAndALateBrowserGetsASecondMore) {

@@ -80,6 +80,27 @@ std::optional<Maker> makerOf(std::string_view text) {
   return m;
 }
 
+enum class SetupRead { kMissing, kUnusable, kRead };
+
+// Reads a SETUP.FD (DOS or host name) into the values browsers take from it.
+SetupRead readSetupAt(const std::string& name) {
+  std::unique_ptr<platform::FileHandle> file = platform::fileSystem().openRead(name);
+  if (file == nullptr) return SetupRead::kMissing;
+  std::vector<uint8_t> image(kSetupImageSize);
+  const long got = file->read(image.data(), image.size());
+  const bool usable = got == static_cast<long>(image.size()) &&
+                      platform::readLe32(image, kSetupVersion) >= kOldestSetupStamp &&
+                      applySetupImage(image) == 0;
+  return usable ? SetupRead::kRead : SetupRead::kUnusable;
+}
+
+// True when the folder a SETUP.FD names (DOS or host text) is the target.
+bool namesFolder(const char* folder, const fs::path& target) {
+  const platform::HostPath host = platform::toHostPath(folder);
+  std::error_code ec;
+  return host.ok && !host.path.empty() && fs::equivalent(host.path, target, ec);
+}
+
 std::string alreadyThere(const std::string& shownFolder) {
   return std::string(kFreezeSemaphore) + " already exists in " + shownFolder +
          ": the mailer or another compile is rebuilding this nodelist, or it was frozen by"
@@ -100,24 +121,28 @@ bool planFreeze(const fs::path& target, const std::string& semaphoreOption, Free
   int interval = kSetupFreezeSeconds;
   std::string folder;
   std::string origin = "the target folder";
-  const std::string setupName = (target / "SETUP.FD").string();
-  if (std::unique_ptr<platform::FileHandle> file = files.openRead(setupName)) {
-    std::vector<uint8_t> image(kSetupImageSize);
-    const long got = file->read(image.data(), image.size());
-    if (got == static_cast<long>(image.size()) &&
-        platform::readLe32(image, kSetupVersion) >= kOldestSetupStamp &&
-        applySetupImage(image) == 0) {
-      interval = freezeCheckInterval;
-      folder = semaphorePath;  // the system path when it names none, as the browser has it
-      origin = setupName;
-      if (folder.empty()) {
-        plan.warnings.push_back(setupName +
-                                " names no semaphore or system folder; browsers started with it"
-                                " look in their working folder, which cannot be known here");
-      }
-    } else {
-      plan.warnings.push_back(
-          setupName + " is no usable SETUP.FD; browsers are told to let go in " + target.string());
+  std::string setupName = (target / "SETUP.FD").string();
+  SetupRead setup = readSetupAt(setupName);
+  if (setup == SetupRead::kUnusable) {
+    plan.warnings.push_back(setupName + " is no usable SETUP.FD; browsers are told to let go in " +
+                            target.string());
+  } else if (setup == SetupRead::kMissing) {
+    // Then the browsers read another one, found as they find it ($FD, else the working
+    // folder): the mailer's own, with the nodelist in a folder of its own. It is theirs when
+    // it names this folder.
+    setupName = setupFileName();
+    setup = readSetupAt(setupName) == SetupRead::kRead && namesFolder(nodelistPath, target)
+                ? SetupRead::kRead
+                : SetupRead::kMissing;
+  }
+  if (setup == SetupRead::kRead) {
+    interval = freezeCheckInterval;
+    folder = semaphorePath;  // the system path when it names none, as the browser has it
+    origin = setupName;
+    if (folder.empty()) {
+      plan.warnings.push_back(setupName +
+                              " names no semaphore or system folder; browsers started with it"
+                              " look in their working folder, which cannot be known here");
     }
   }
   if (!semaphoreOption.empty()) {

@@ -22,8 +22,10 @@ struct FreezePlan {
 };
 
 // Where browsers of the database in target look for FDNC.NOW, and how often: the semaphore
-// folder its SETUP.FD names, else the target itself; semaphoreOption (a host folder) names
-// another. False with error when that folder cannot be used.
+// folder its SETUP.FD names; without one there, that of the SETUP.FD browsers find ($FD, else
+// the working folder) when it names target as its nodelist folder; else the target itself.
+// semaphoreOption (a host folder) names another. False with error when that folder cannot be
+// used.
 bool planFreeze(const std::filesystem::path& target, const std::string& semaphoreOption,
                 FreezePlan& plan, std::string& error);
 
