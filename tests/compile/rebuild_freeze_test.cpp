@@ -298,6 +298,31 @@ TEST_F(RebuildTest, AFailedOrInterruptedRebuildThawsTheOldDatabase) {
   }
 }
 
+// A sysop's -o may be a link to where the database really is (or lie below one).
+TEST_F(RebuildTest, ALinkedTargetIsReplacedWhereItReallyIs) {
+  oldDatabase(true, "", 1);
+  fs::rename(path("db"), path("real"));
+  fs::create_directory_symlink(path("real"), path("db"));
+  int paused = 0;
+  bool frozen = true;
+  pause_ = [&](int ms) {
+    paused += ms;
+    frozen = frozen && semaphoreIn(path("real"));
+  };
+  RunResult r = rebuild();
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(paused, 2000);
+  EXPECT_TRUE(frozen);
+  EXPECT_TRUE(fs::is_symlink(path("db")));
+  EXPECT_TRUE(read(path("real/NODELIST.FDX")) != oldIndex_);
+  EXPECT_TRUE(fs::exists(path("real/SETUP.FD")));
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name == "db" || name == "real" || name == "NODELIST.123") << name;
+  }
+  EXPECT_FALSE(fs::exists(path("real/FDNC.NOW")));
+}
+
 TEST_F(RebuildTest, ASemaphoreFolderThatCannotBeUsedStopsTheRebuild) {
   for (const char* semaphore : {"C:\\SEM", "/no/such/folder"}) {
     SCOPED_TRACE(semaphore);

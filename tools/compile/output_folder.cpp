@@ -115,6 +115,12 @@ bool OutputFolder::begin(const fs::path& target, std::string_view extension, std
   target_ = normalisedTarget(target);
   extension_ = std::string(extension);
   std::error_code ec;
+  // A linked target (or one below a link) is replaced where it really is: renaming the link
+  // would leave the old database, and a freeze in it, where browsers still look.
+  if (fs::path real = fs::weakly_canonical(target_, ec); !ec && real.has_filename()) {
+    target_ = real;
+  }
+  ec.clear();
   if (target_.empty() || target_ == target_.root_path()) {
     error = "cannot write the database over " + target.string();
     return false;
