@@ -121,7 +121,12 @@ TEST_F(CompileTest, OutputReplacesOnlyADatabaseAndLeavesNoWorkFolders) {
     if (withDatabase) write("mine/NODELIST.FDX", "");
     RunResult r = run({path("NODELIST.123").string(), "-o", path("mine").string()});
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("not replacing it"), std::string::npos) << r.err;
+    // Which file stands in the way, and what to do.
+    EXPECT_NE(r.err.find(path("mine").string() +
+                         " holds letter.txt, which is no part of a compiled database; not"
+                         " replacing it: choose another -o, or move what is in the way"),
+              std::string::npos)
+        << r.err;
     EXPECT_TRUE(fs::exists(path("mine/letter.txt")));
   }
   // Of the raw nodelists only the one the old index names is ours; a sysop's other lists
@@ -130,7 +135,9 @@ TEST_F(CompileTest, OutputReplacesOnlyADatabaseAndLeavesNoWorkFolders) {
     write(other, "mine");
     RunResult r = run({path("NODELIST.123").string(), "-o", path("db").string(), "--quiet"});
     EXPECT_EQ(r.code, 1) << other;
-    EXPECT_NE(r.err.find("not replacing it"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(fs::path(other).filename().string() + ", which is no part"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(read(path(other)), "mine");
     fs::remove(path(other));
   }

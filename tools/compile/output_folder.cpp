@@ -50,21 +50,24 @@ bool ourFileName(const std::string& name, const std::string& oldExtension,
 }
 
 // Only a folder that holds nothing but a compiled database is ever replaced: anything else
-// in it would be lost with the old folder.
-bool replaceable(const fs::path& dir, const std::string& newExtension) {
+// in it would be lost with the old folder. Empty when dir may go; else what stands in the
+// way, said so that the sysop can act on it.
+std::string whatStaysInTheWay(const fs::path& dir, const std::string& newExtension) {
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return false;
+  if (!fs::is_directory(dir, ec)) return "is no folder";
   const std::string oldExtension = storedExtension(dir);
   bool database = false, empty = true;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     empty = false;
     std::string name = entry.path().filename().string();
     if (!entry.is_regular_file(ec) || !ourFileName(name, oldExtension, newExtension)) {
-      return false;
+      return "holds " + name + ", which is no part of a compiled database";
     }
     if (upper(name) == "NODELIST.FDX") database = true;
   }
-  return !ec && (empty || database);
+  if (ec) return "cannot be listed (" + ec.message() + ")";
+  if (!empty && !database) return "holds no NODELIST.FDX, so no compiled database";
+  return {};
 }
 
 // A sibling name not in use yet, created atomically.
@@ -125,9 +128,12 @@ bool OutputFolder::begin(const fs::path& target, std::string_view extension, std
     error = "cannot write the database over " + target.string();
     return false;
   }
-  if (fs::exists(target_, ec) && !replaceable(target_, extension_)) {
-    error = target_.string() + " exists and holds more than a compiled database; not replacing it";
-    return false;
+  if (fs::exists(target_, ec)) {
+    if (const std::string why = whatStaysInTheWay(target_, extension_); !why.empty()) {
+      error = target_.string() + " " + why +
+              "; not replacing it: choose another -o, or move what is in the way";
+      return false;
+    }
   }
   fs::create_directories(target_.parent_path(), ec);
   if (ec) {
@@ -171,8 +177,8 @@ bool OutputFolder::commit(std::string& error) {
   std::error_code ec;
   fs::path old;
   if (fs::exists(target_, ec)) {
-    if (!replaceable(target_, extension_)) {
-      error = target_.string() + " changed while compiling; not replacing it";
+    if (const std::string why = whatStaysInTheWay(target_, extension_); !why.empty()) {
+      error = target_.string() + " changed while compiling: it now " + why + "; not replacing it";
       return false;
     }
     // A freeze in force or a browser's busy file must survive the swap.
