@@ -330,7 +330,11 @@ TEST_F(RebuildTest, ASemaphoreFolderThatCannotBeUsedStopsTheRebuild) {
     oldDatabase(true, semaphore);
     RunResult r = rebuild();
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find(semaphore[0] == 'C' ? "set TESSARY_DRIVE_C" : "is not a folder"),
+    EXPECT_NE(r.err.find(
+                  semaphore[0] == 'C'
+                      ? "set TESSARY_DRIVE_C"
+                      : "is not a folder, so browsers could not be told to let go of the database: "
+                        "create it, or name the folder they look in with --semaphore DIR"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(read(path("db/NODELIST.FDX")), oldIndex_);

@@ -162,7 +162,8 @@ bool planFreeze(const fs::path& target, const std::string& semaphoreOption, Free
   std::error_code ec;
   if (!fs::is_directory(host.path, ec)) {
     error = "the semaphore folder " + host.path + " (from " + origin +
-            ") is not a folder; browsers could not be told to let go of the database";
+            ") is not a folder, so browsers could not be told to let go of the database: create"
+            " it, or name the folder they look in with --semaphore DIR";
     return false;
   }
   plan.semaphoreText = folder;
