@@ -3,6 +3,7 @@
 // listing it belongs to. Plain data, copied by value; a derived cursor may filter entries.
 #include <array>
 #include <cstdint>
+#include <unordered_set>
 
 #include "nodelist/aka.h"
 #include "nodelist/dial_string.h"
@@ -73,6 +74,15 @@ class FDNFind {
   uint32_t listingLeft = 0;
   // Key of the current user index entry, to tell that a user listing went back.
   std::array<char, 16> entryKey{};
+  // Page and slot of every entry the listing gave so far. A sound tree gives each slot once
+  // however large the file; shared pages give the same slots again.
+  std::unordered_set<uint64_t> listedSlots;
+  // Notes the current entry's slot; false when the listing gave it before.
+  bool noteListedSlot() {
+    const bool placed = depth >= 1 && depth <= kMaxDepth;
+    const uint64_t slot = placed ? (uint64_t{pagePath[depth]} << 16) | entryPath[depth] : 0;
+    return listedSlots.insert(slot).second;
+  }
 
   // Records, flags, phone: the current entry's details, read from the cursor's database.
   // Texts stay valid until the database reads another record.

@@ -267,6 +267,9 @@ class FrontDoorNode {
   // Counts one more entry looked at by the cursor's listing; false, with the bad-page error,
   // once the listing has looked at more entries than the index can hold.
   bool takeListingEntry(FDNFind& cursor, uint16_t badPage);
+  // Passes result on, unless it gives an entry slot the listing gave before: then 1, with
+  // the cursor done and the bad-page error.
+  int refuseRepeatedSlot(FDNFind& cursor, int result, uint16_t badPage);
   int nextNode(FDNFind& cursor);
   int nextPoint(FDNFind& cursor);
   int nextUser(FDNFind& cursor);

@@ -87,6 +87,14 @@ bool FrontDoorNode::takeListingEntry(FDNFind& cursor, uint16_t badPage) {
   return true;
 }
 
+int FrontDoorNode::refuseRepeatedSlot(FDNFind& cursor, int result, uint16_t badPage) {
+  if (result != 0 || cursor.noteListedSlot()) return result;
+  setError(badPage);
+  cursor.recordRef = 0;
+  cursor.done = 1;
+  return 1;
+}
+
 void FrontDoorNode::refuseClosed(FDNFind& cursor) {
   cursor.database = this;
   cursor.recordRef = 0;
@@ -347,7 +355,8 @@ int FrontDoorNode::findNodes(FDNFind& cursor, uint16_t zone, uint16_t net) {
     return 1;
   }
   cursor.listingLeft = nodeIndexCapacity;
-  return findNodesFrom(cursor, zone, net, 0);
+  cursor.listedSlots.clear();
+  return refuseRepeatedSlot(cursor, findNodesFrom(cursor, zone, net, 0), fdn_error::kBadNodePage);
 }
 
 int FrontDoorNode::findNodesFrom(FDNFind& cursor, uint16_t zone, uint16_t net, uint32_t node) {
@@ -388,7 +397,9 @@ int FrontDoorNode::findPoints(FDNFind& cursor, uint16_t zone, uint16_t net, uint
     return 1;
   }
   cursor.listingLeft = nodeIndexCapacity;
-  return findPointsFrom(cursor, zone, net, node, 0);
+  cursor.listedSlots.clear();
+  return refuseRepeatedSlot(cursor, findPointsFrom(cursor, zone, net, node, 0),
+                            fdn_error::kBadNodePage);
 }
 
 int FrontDoorNode::findPointsFrom(FDNFind& cursor, uint16_t zone, uint16_t net, uint16_t node,
@@ -470,15 +481,15 @@ int FrontDoorNode::findNext(FDNFind& cursor) {
   }
   switch (cursor.kind) {
     case FDNFind::kKindUser:
-      return nextUser(cursor);
+      return refuseRepeatedSlot(cursor, nextUser(cursor), fdn_error::kBadUserPage);
     case FDNFind::kKindZones:
       return findZonesFrom(cursor, cursor.zone);
     case FDNFind::kKindNets:
       return findNetsFrom(cursor, cursor.zone, cursor.net);
     case FDNFind::kKindNodes:
-      return nextNode(cursor);
+      return refuseRepeatedSlot(cursor, nextNode(cursor), fdn_error::kBadNodePage);
     case FDNFind::kKindPoints:
-      return nextPoint(cursor);
+      return refuseRepeatedSlot(cursor, nextPoint(cursor), fdn_error::kBadNodePage);
     default:
       cursor.done = 1;
       return 1;

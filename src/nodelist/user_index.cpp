@@ -253,6 +253,7 @@ int FrontDoorNode::findUser(FDNFind& cursor, const char* pattern) {
   cursor.kind = FDNFind::kKindUser;
   cursor.done = 0;
   cursor.listingLeft = userIndexCapacity;
+  cursor.listedSlots.clear();
   IndexKey key = makeUserKey(pattern);
   SearchResult r = searchUserIndex(key, userRootPageNumber(), cursor);
   // An entry that names no record is nothing to list.
@@ -264,7 +265,7 @@ int FrontDoorNode::findUser(FDNFind& cursor, const char* pattern) {
   while (!cursor.accept()) {
     if (nextUserEntry(cursor) != 0) return 1;
   }
-  return 0;
+  return refuseRepeatedSlot(cursor, 0, fdn_error::kBadUserPage);
 }
 
 int FrontDoorNode::nextUserEntry(FDNFind& cursor) {

@@ -419,25 +419,32 @@ TEST(SharedSubtrees, ListingsNeverGoBackAndEndWithABadPage) {
 }
 
 // A chain of full pages whose every entry leads to the next page: a few kilobytes that a walk
-// turns into tens of thousands of copies of one node. The listing stops at what the file's
-// pages can hold.
+// turns into tens of thousands of copies of one node. The listing gives no entry slot twice,
+// so it stays within the chain's slots even when the file is padded with empty pages (cheap
+// as a sparse file) until the pages could hold millions.
 TEST(SharedSubtrees, NoListingIsLongerThanTheFileCanHold) {
-  fs::path folder = test_db::scratchFolder("chain");
-  fs::path db = test_db::compile(folder, test_db::bigNet(100, 40));
-  ASSERT_FALSE(db.empty());
-  auto fdx = test_db::readBytes(db / "NODELIST.FDX");
-  const long entry = test_db::findNodeEntry(fdx, AKA{2, 280, 7, 0});
-  ASSERT_GE(entry, 0);
-  test_db::chainOfFullPages(fdx, kPage, kEntry, static_cast<std::size_t>(entry), 4);
-  test_db::writeBytes(db / "NODELIST.FDX", fdx);
-  auto database = openAt(db);
-  FDNFind cursor;
-  std::vector<AKA> seen =
-      listAll(cursor, [&](FDNFind& c) { return database->findNodes(c, 2, 280); });
-  EXPECT_TRUE(cursor.done);
-  EXPECT_GT(seen.size(), 0u);
-  EXPECT_LE(seen.size(), test_db::capacity(fdx, kPage));
-  EXPECT_EQ(database->getError(), fdn_error::kBadNodePage);
+  constexpr int kLevels = 4;
+  constexpr std::size_t kChainSlots = kLevels * 32;
+  for (const uintmax_t padTo : {uintmax_t{0}, uintmax_t{64} << 20}) {
+    SCOPED_TRACE(padTo);
+    fs::path folder = test_db::scratchFolder("chain");
+    fs::path db = test_db::compile(folder, test_db::bigNet(100, 40));
+    ASSERT_FALSE(db.empty());
+    auto fdx = test_db::readBytes(db / "NODELIST.FDX");
+    const long entry = test_db::findNodeEntry(fdx, AKA{2, 280, 7, 0});
+    ASSERT_GE(entry, 0);
+    test_db::chainOfFullPages(fdx, kPage, kEntry, static_cast<std::size_t>(entry), kLevels);
+    test_db::writeBytes(db / "NODELIST.FDX", fdx);
+    if (padTo != 0) fs::resize_file(db / "NODELIST.FDX", padTo);
+    auto database = openAt(db);
+    FDNFind cursor;
+    std::vector<AKA> seen =
+        listAll(cursor, [&](FDNFind& c) { return database->findNodes(c, 2, 280); });
+    EXPECT_TRUE(cursor.done);
+    EXPECT_GT(seen.size(), 0u);
+    EXPECT_LE(seen.size(), std::min(kChainSlots, test_db::capacity(fdx, kPage)));
+    EXPECT_EQ(database->getError(), fdn_error::kBadNodePage);
+  }
 }
 
 // A generated list big enough for four and five levels with two or three entries a page.

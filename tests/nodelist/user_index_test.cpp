@@ -333,21 +333,28 @@ TEST(UserIndex, SharedSubtreesNeverGoBackAndEndWithABadPage) {
 }
 
 // A chain of full pages, every entry the same name and leading to the next page: the walk
-// would give tens of thousands of entries; the listing stops at what the file can hold.
+// would give tens of thousands of entries. No entry slot is given twice, so the listing stays
+// within the chain even when empty pages (a sparse file) make room for millions.
 TEST(UserIndex, NoListingIsLongerThanTheFileCanHold) {
-  fs::path folder = test_db::scratchFolder("uchain");
-  fs::path db = test_db::compile(folder, test_db::bigNet(150, 0));
-  ASSERT_FALSE(db.empty());
-  auto fdx = test_db::readBytes(db / "USERLIST.FDX");
-  const long entry = firstUserEntry(fdx, "SMITH J");
-  ASSERT_GE(entry, 0);
-  test_db::chainOfFullPages(fdx, kUserPage, kUserEntry, static_cast<std::size_t>(entry), 4);
-  test_db::writeBytes(db / "USERLIST.FDX", fdx);
-  FrontDoorNode database(test_db::dosDirectory(db).c_str(), "", kIndexesOnly, 0);
-  auto [keys, error] = listKeys(database, "SMITH_", 100000);
-  EXPECT_GT(keys.size(), 0u);
-  EXPECT_LE(keys.size(), test_db::capacity(fdx, kUserPage));
-  EXPECT_EQ(error, fdn_error::kBadUserPage);
+  constexpr int kLevels = 4;
+  constexpr std::size_t kChainSlots = kLevels * 32;
+  for (const uintmax_t padTo : {uintmax_t{0}, uintmax_t{64} << 20}) {
+    SCOPED_TRACE(padTo);
+    fs::path folder = test_db::scratchFolder("uchain");
+    fs::path db = test_db::compile(folder, test_db::bigNet(150, 0));
+    ASSERT_FALSE(db.empty());
+    auto fdx = test_db::readBytes(db / "USERLIST.FDX");
+    const long entry = firstUserEntry(fdx, "SMITH J");
+    ASSERT_GE(entry, 0);
+    test_db::chainOfFullPages(fdx, kUserPage, kUserEntry, static_cast<std::size_t>(entry), kLevels);
+    test_db::writeBytes(db / "USERLIST.FDX", fdx);
+    if (padTo != 0) fs::resize_file(db / "USERLIST.FDX", padTo);
+    FrontDoorNode database(test_db::dosDirectory(db).c_str(), "", kIndexesOnly, 0);
+    auto [keys, error] = listKeys(database, "SMITH_", 100000);
+    EXPECT_GT(keys.size(), 0u);
+    EXPECT_LE(keys.size(), std::min(kChainSlots, test_db::capacity(fdx, kUserPage)));
+    EXPECT_EQ(error, fdn_error::kBadUserPage);
+  }
 }
 
 }  // namespace
