@@ -267,20 +267,24 @@ TEST(InputParser, RunawayOrBrokenSequencesDoNotHoldInput) {
   EXPECT_FALSE(p.pending());
 
   // Dropped whole however the reads cut it: in one read, split after 2, 65 or 100 bytes,
-  // or byte by byte; the final byte goes with it, and the key after it counts.
-  const std::string runaway = "\x1b[" + std::string(200, '1') + ";2A";
-  for (std::size_t cut :
-       {runaway.size(), std::size_t{2}, std::size_t{65}, std::size_t{100}, std::size_t{1}}) {
-    InputParser q;
-    std::vector<InputEvent> events;
-    for (std::size_t at = 0; at < runaway.size(); at += cut)
-      q.feed(std::string_view(runaway).substr(at, cut), events);
-    EXPECT_TRUE(events.empty()) << "cut " << cut << ": " << events.size() << " events";
-    q.feed("x", events);
-    q.flush(events);
-    ASSERT_EQ(events.size(), 1u) << "cut " << cut;
-    EXPECT_EQ(events[0].key, 0x2D78);
-    EXPECT_FALSE(q.pending());
+  // or byte by byte; the final byte goes with it, and the key after it counts. The SS3 form
+  // with its modifier digits runs away the same way.
+  for (const std::string& runaway :
+       {"\x1b[" + std::string(200, '1') + ";2A", "\x1bO" + std::string(200, '5') + "A"}) {
+    for (std::size_t cut :
+         {runaway.size(), std::size_t{2}, std::size_t{65}, std::size_t{100}, std::size_t{1}}) {
+      InputParser q;
+      std::vector<InputEvent> events;
+      for (std::size_t at = 0; at < runaway.size(); at += cut)
+        q.feed(std::string_view(runaway).substr(at, cut), events);
+      EXPECT_TRUE(events.empty()) << runaway.substr(0, 3) << " cut " << cut << ": " << events.size()
+                                  << " events";
+      q.feed("x", events);
+      q.flush(events);
+      ASSERT_EQ(events.size(), 1u) << runaway.substr(0, 3) << " cut " << cut;
+      EXPECT_EQ(events[0].key, 0x2D78);
+      EXPECT_FALSE(q.pending());
+    }
   }
   // Cut off before its final byte: a pause ends it, and what is typed then counts.
   {

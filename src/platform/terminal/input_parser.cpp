@@ -459,6 +459,10 @@ InputParser::Result InputParser::parseEscape(size_t& pos, bool final,
     // SS3, optionally with an old-style modifier digit: ESC O 5 A.
     size_t i = 2;
     while (i < avail && i < kMaxSequence && rest[i] >= '0' && rest[i] <= '9') ++i;
+    if (i >= kMaxSequence) {
+      pos += i;  // runaway, as for a CSI: its digits and final byte are no keys
+      return Result::kRunaway;
+    }
     if (i >= avail) {
       if (!final) return Result::kNeedMore;
       return i == 2 ? altOf('O') : loneEsc();
