@@ -450,9 +450,9 @@ TEST_F(Screens, EmptyResultsShowTheirBoxAndGiveUp) {
 }
 
 TEST_F(Screens, AQuitSignalStopsAListingWithinOneEntry) {
-  // Net 2:280 and zone 2 have more than three entries; the signal comes while the third
-  // is read.
-  for (const char* text : {"2:280/?", "2:?"}) {
+  // Net 2:280, zone 2 and the entries in Berlin are more than three; the signal comes while
+  // the third is read.
+  for (const char* text : {"2:280/?", "2:?", "=BERLIN"}) {
     SCOPED_TRACE(text);
     terminal_->quitLooks = 0;
     terminal_->quitAfter = 2;
@@ -462,6 +462,7 @@ TEST_F(Screens, AQuitSignalStopsAListingWithinOneEntry) {
     EXPECT_EQ(terminal_->quitLooks, 4);
     EXPECT_FALSE(terminal_->everShowed("Nodes in net 2:280"));
     EXPECT_FALSE(terminal_->everShowed("Nets in zone 2"));
+    EXPECT_FALSE(terminal_->everShowed("Entries with"));
   }
 }
 
