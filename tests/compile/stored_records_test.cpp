@@ -35,6 +35,9 @@ std::string counted(const std::string& record, std::size_t at) {
 }
 
 TEST_F(CompileTest, NodesFileBecomesFdnodeRecordsInEitherLayout) {
+  // The browser reads a record's texts up to a NUL: the sysop after one would be indexed
+  // under a name never shown.
+  static constexpr char kNulLine[] = "2:280/204|Nul\0System|X|Nul\0Hidden Sysop|1|9600||\r\n";
   const std::string nodes =
       "; kept nodes\r\n"
       "2:280/101|Kept System|Kept City|Karl Kept|49-40-555|9600|CM,XA,V32B|12\r\n"
@@ -42,7 +45,8 @@ TEST_F(CompileTest, NodesFileBecomesFdnodeRecordsInEitherLayout) {
       "2:280/201|Bad Speed|X|Y|1|1234||\r\n"
       "2:280|Bad Address|X|Y|1|9600||\r\n"
       "2:280/202|Too|Few|Fields\r\n"
-      "2:280/203|An Extremely Long System Name Cut Here|X|Y|1|2400|QQQ|-1\r\n";
+      "2:280/203|An Extremely Long System Name Cut Here|X|Y|1|2400|QQQ|-1\r\n" +
+      std::string(kNulLine, sizeof kNulLine - 1);
   struct Case {
     int layout;
     uint8_t speed9600;
@@ -80,9 +84,10 @@ TEST_F(CompileTest, NodesFileBecomesFdnodeRecordsInEitherLayout) {
     EXPECT_EQ(e[4].ref, 0x01000001u);
     EXPECT_EQ(e[5].ref, 0x01000002u);
 
-    for (const char* m : {"nodes.txt:4: baud rate \"1234\" has no speed code",
-                          "nodes.txt:5: bad address", "nodes.txt:6: expected 8 fields",
-                          "nodes.txt:7: system name longer than 30", "nodes.txt:7: flag \"QQQ\""}) {
+    for (const char* m :
+         {"nodes.txt:4: baud rate \"1234\" has no speed code", "nodes.txt:5: bad address",
+          "nodes.txt:6: expected 8 fields", "nodes.txt:7: system name longer than 30",
+          "nodes.txt:7: flag \"QQQ\"", "nodes.txt:8: the line holds a NUL byte; skipped"}) {
       EXPECT_NE(last_.err.find(m), std::string::npos) << m << "\n" << last_.err;
     }
   }
@@ -90,6 +95,7 @@ TEST_F(CompileTest, NodesFileBecomesFdnodeRecordsInEitherLayout) {
   std::string users = read(path("db") / "USERLIST.FDX");
   EXPECT_NE(users.find("KEPT KARL"), std::string::npos);
   EXPECT_EQ(users.find("STED LI"), std::string::npos);
+  EXPECT_EQ(users.find("SYSOP"), std::string::npos);
 }
 
 TEST_F(CompileTest, PrivateAndPointListsAreStoredAndIndexedInPlace) {

@@ -78,6 +78,12 @@ void parseNodeDataFile(std::string_view text, const std::string& name, int layou
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (trim(line).empty() || trim(line)[0] == ';') continue;
     auto warn = [&](const std::string& m) { diagnostics.lineWarning(name, number, m); };
+    // The browser reads a record's texts up to a NUL, so what follows one would be indexed
+    // (a sysop name) but never shown.
+    if (line.find('\0') != std::string_view::npos) {
+      warn("the line holds a NUL byte; skipped");
+      continue;
+    }
 
     std::vector<std::string_view> fields;
     std::size_t from = 0;
