@@ -94,7 +94,8 @@ void reportUnusableDatabase(const FrontDoorNode& database) {
 // One pass: configuration, database, screens, drop file. Every early end returns its exit
 // code from here, so nothing deep inside ends the process.
 int runTessary(int argc, char** argv) {
-  // 1. The database object, closed until its paths and task number are set.
+  // The database object first, closed until its paths and task number are set, so that even
+  // a run short of memory can say so before anything else happens.
   std::unique_ptr<FrontDoorNode> database(new (std::nothrow) FrontDoorNode());
   if (database == nullptr) return outOfMemoryAtStart();
 
@@ -106,13 +107,14 @@ int runTessary(int argc, char** argv) {
   // Help and the version need no configuration: they are what a new user asks for first.
   if (const std::optional<int> code = answerHelpOrVersion(argc, argv)) return *code;
 
-  // 4. SETUP.FD: paths, home address, colours, freeze-check interval (exits 10 and 12).
+  // Configuration: SETUP.FD gives the paths, home address, colours and freeze-check interval
+  // (exits 10 and 12).
   if (const int code = readSetup(); code != 0) return code;
 
-  // 5. Switches and FDOPT (exit 2, also for help).
+  // Switches and FDOPT come after SETUP.FD and override it (exit 2, also for help).
   if (const int code = parseOptions(argc, argv); code != 0) return code;
 
-  // 2. The desktop takes the terminal only now: the messages of the exits above must reach
+  // Screen: the desktop takes the terminal only now: the messages of the exits above must reach
   // the normal screen, not an alternate one that vanishes when it is given back.
   std::unique_ptr<g_desktop> desktop;
   std::unique_ptr<FDTessary> controller;
@@ -128,21 +130,21 @@ int runTessary(int argc, char** argv) {
     }
     terminalNotice = opened.notice;
     desktop.reset(new (std::nothrow) g_desktop(1, 0, 32, std::move(opened.terminal)));
-    // 3.
     if (desktop == nullptr) return outOfMemoryAtStart();
 
-    // 6.
+    // Mouse: unless a switch turned it off.
     if (noMouse == 0) desktop->initMouse();
 
-    // 7.
+    // Database paths: the nodelist and semaphore folders the configuration settled on.
     database->setNodelistPath(nodelistPath);
     database->setSemaphorePath(semaphorePath);
 
-    // 8.
+    // Task number: from the environment; it names the busy file, so it goes in while the
+    // database is still closed.
     const uint16_t task = taskNumberFromEnvironment();
     if (database->isClosed() != 0) database->setTaskNumber(static_cast<int16_t>(task));
 
-    // 9.
+    // Database open: from here a fatal memory stop closes it, so its busy file goes too.
     g_runDatabase = database.get();
     g_desktop::setFailureCleanup(&closeRunDatabase);
     database->open();
@@ -154,28 +156,28 @@ int runTessary(int argc, char** argv) {
       return kExitDatabaseUnusable;
     }
 
-    // 10. The mailer may be rebuilding the nodelist right now: look at its semaphores at
+    // Freeze check: the mailer may be rebuilding the nodelist right now: look at its semaphores at
     // once, so that no file it is writing is read, and the title row says so.
     controller = std::make_unique<FDTessary>(database.get(), desktop.get(), colourTable, homeZone,
                                              homeNet, homeNode, freezeCheckInterval);
     controller->checkFreeze(*desktop);
 
-    // 11. A signal, or an input that went away, ends every wait with Esc, so the screens
+    // Browse: a signal, or an input that went away, ends every wait with Esc, so the screens
     // unwind as if the user had left them; nothing counts as chosen then.
     FDNFind* chosen = searchCriterion[0] != '\0' ? controller->searchFor(searchCriterion)
                                                  : controller->promptForAddress();
     if (desktop->quitRequested()) chosen = nullptr;
 
-    // 12.
+    // Result: the exit code says whether a node was chosen.
     if (chosen != nullptr) exitCode = kExitChosen;
 
-    // 13. The message waits until the terminal is back.
+    // Drop file: written whatever was chosen; a failure's message waits until the terminal is back.
     if (dropFileName[0] != '\0' && !writeDropFile(dropFileName, chosen, dropFailure)) {
       exitCode = kExitDropFileFailed;
     }
 
-    // 14. Controller (closes its windows), desktop (gives the terminal back), database
-    // (closes its files, removes its busy file).
+    // Teardown, in this order: controller (closes its windows), desktop (gives the terminal back),
+    // database (closes its files, removes its busy file).
     controller.reset();
     desktop.reset();
     g_desktop::setFailureCleanup(nullptr);
@@ -195,7 +197,7 @@ int runTessary(int argc, char** argv) {
     std::fflush(stderr);
   }
 
-  // 15. After the screen is back.
+  // Banner: printed after the screen is back, so it stays on the normal screen.
   printBanner();
 
   // Last, so it stays in sight: the terminal was driven with another entry than TERM's.
@@ -204,6 +206,5 @@ int runTessary(int argc, char** argv) {
     std::fflush(stderr);
   }
 
-  // 16.
   return exitCode;
 }
