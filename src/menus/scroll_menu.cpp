@@ -153,7 +153,6 @@ void g_scrollmenu::drawScrollBar() {
   const int column = window.x2 - window.x1;
   desktop->writeColumnCells(window, column, firstRow, cells.data());
   desktop->refreshCells(window, column, firstRow, column, lastRow);
-  desktop->windows.replace(window, window);
 }
 
 void g_scrollmenu::updateThumb() {

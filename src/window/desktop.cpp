@@ -77,16 +77,8 @@ g_desktop::~g_desktop() { releaseDesktop(); }
 
 void g_desktop::releaseDesktop() {
   restoreScreen();
-  for (g_DoubleListIterator<g_window> it(windows); it.isValid() != 0; it.postNext()) {
-    g_window* w = it.current();
-    delete[] w->image;
-    delete[] w->title;
-    delete[] w->footer;
-    w->image = nullptr;
-    w->title = nullptr;
-    w->footer = nullptr;
-  }
   windows.clear();
+  windowBuffers_.clear();
 }
 
 void g_desktop::restoreScreen() {

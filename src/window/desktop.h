@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <new>
 #include <span>
@@ -103,6 +104,8 @@ class g_desktop {
   int32_t windowHalfHeight(int id);
   // A copy of the record; false (and an all-zero record) when the id names no window.
   bool findWindow(int id, g_window& out);
+  // Open windows, shown or hidden, the background among them.
+  uint32_t windowCount() const { return windows.count; }
 
   // ---- drawing primitives (screen coordinates 1-based; every cell is clipped) ----
   void putCells(int col, int row, int count, int attr, int ch);
@@ -212,7 +215,6 @@ class g_desktop {
   int16_t mouseRow = 0;
   int16_t mouseClicked = 0;
   int32_t activeWindow = -1;
-  g_DoubleList<g_window> windows;
   int16_t fillChar = ' ';
   int16_t savedCursorCol = 0;
   int16_t savedCursorRow = 0;
@@ -290,6 +292,16 @@ class g_desktop {
   void editShow(int id, const char* text, int length, int firstVisible, int col, int row, int width,
                 int attr);
 
+  // What an open window owns. The records in windows only point into it, so no copy of a
+  // record can leak or free an image; closing the window or ending the desktop frees it.
+  struct WindowBuffers {
+    std::unique_ptr<g_cell[]> image;
+    std::unique_ptr<char[]> title;
+    std::unique_ptr<char[]> footer;
+  };
+
+  g_DoubleList<g_window> windows;  // topmost first
+  std::map<int32_t, WindowBuffers> windowBuffers_;
   std::unique_ptr<platform::Terminal> terminal_;
   std::deque<platform::InputEvent> deferred_;  // keys kept while presses were thrown away
   HardwareCursor cursor_;

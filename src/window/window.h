@@ -18,11 +18,12 @@ struct g_window {
   int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   int16_t cursorCol = 0, cursorRow = 0;
   int16_t frameStyle = 0;  // 0 single, 1 double, 2 none
-  // Owned by the desktop, which frees it when the window is closed or the desktop ends.
+  // Views of buffers the desktop owns for as long as the window is open: every copy of the
+  // record shares them, and none frees them.
   g_cell* image = nullptr;
   void* reserved = nullptr;
-  char* title = nullptr;
-  char* footer = nullptr;
+  const char* title = nullptr;
+  const char* footer = nullptr;
   int16_t titleAlign = 0;  // 0 left, 1 centred, 2 right
   int16_t footerAlign = 0;
   int16_t textAttr = 0;

@@ -51,26 +51,30 @@ int g_desktop::openWindowWith(int x1, int y1, int x2, int y2, const char* title,
     w.titleAlign = static_cast<int16_t>(titleAlign);
     w.footerAlign = static_cast<int16_t>(footerAlign);
   }
+  WindowBuffers buffers;
   const long cells = std::max(w.imageCells(), 1L);
-  w.image = allocate<g_cell>(static_cast<size_t>(cells), window_failure::kWindowImage).release();
-  for (long i = 0; i < cells; ++i) w.image[i] = g_cell{0, 0};
-  if (titled && title != nullptr) {
-    const size_t n = textLength(title);
-    w.title = allocate<char>(n + 1, window_failure::kWindowImage).release();
-    std::memcpy(w.title, title, n + 1);
-  }
-  if (titled && footer != nullptr) {
-    const size_t n = textLength(footer);
-    w.footer = allocate<char>(n + 1, window_failure::kWindowImage).release();
-    std::memcpy(w.footer, footer, n + 1);
-  }
+  buffers.image = allocate<g_cell>(static_cast<size_t>(cells), window_failure::kWindowImage);
+  std::fill_n(buffers.image.get(), cells, g_cell{0, 0});
+  auto copyText = [this](const char* text) {
+    const size_t n = textLength(text);
+    std::unique_ptr<char[]> copy = allocate<char>(n + 1, window_failure::kWindowImage);
+    std::memcpy(copy.get(), text, n + 1);
+    return copy;
+  };
+  if (titled && title != nullptr) buffers.title = copyText(title);
+  if (titled && footer != nullptr) buffers.footer = copyText(footer);
+  w.image = buffers.image.get();
+  w.title = buffers.title.get();
+  w.footer = buffers.footer.get();
   w.id = nextWindowId++;
-  if (windows.add(w) == 0) {
-    delete[] w.image;
-    delete[] w.title;
-    delete[] w.footer;
+  // The buffers go into the desktop's keeping before the record goes into the list, so a
+  // failure at either step leaves nothing the desktop's release would miss.
+  try {
+    windowBuffers_.emplace(w.id, std::move(buffers));
+  } catch (const std::bad_alloc&) {
     allocationFailure(this, window_failure::kWindowImage);
   }
+  if (windows.add(w) == 0) allocationFailure(this, window_failure::kWindowImage);
   return w.id;
 }
 
@@ -227,11 +231,8 @@ int g_desktop::closeWindow(int id) {
   g_window w;
   if (!findWindow(id, w)) return 0;
   hideWindow(id);
-  findWindow(id, w);
-  delete[] w.image;
-  delete[] w.title;
-  delete[] w.footer;
   windows.remove(w);
+  windowBuffers_.erase(id);
   return 0;
 }
 

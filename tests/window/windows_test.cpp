@@ -167,7 +167,7 @@ TEST_F(WindowsTest, AnIdThatNamesNoWindowChangesNothing) {
   const int bg = desk->backgroundWindow;
   g_window before;
   ASSERT_TRUE(desk->findWindow(bg, before));
-  const uint32_t count = desk->windows.count;
+  const uint32_t count = desk->windowCount();
   const int missing = 999;
   desk->setTextAttr(missing, 0x4F);
   desk->setFrameAttr(missing, 0x4F);
@@ -186,7 +186,7 @@ TEST_F(WindowsTest, AnIdThatNamesNoWindowChangesNothing) {
   EXPECT_EQ(after.shadow, before.shadow);
   EXPECT_EQ(after.frameStyle, before.frameStyle);
   EXPECT_EQ(after.fixedFrame, before.fixedFrame);
-  EXPECT_EQ(desk->windows.count, count);
+  EXPECT_EQ(desk->windowCount(), count);
   EXPECT_EQ(text(1, 1, 4), "    ");
 }
 
