@@ -257,6 +257,29 @@ class FrontDoorNode {
   bool busyFileName(int number, std::array<char, 72>& name) const;
   bool openForSearch(FDNFile& file, uint16_t perUseBit, uint16_t openError);
   void closeAfterSearch(FDNFile& file, uint16_t perUseBit);
+  // A file a search needs: opened on construction when its per-use option bit says it is
+  // not kept open, and closed again on every way out of the search.
+  class PerUseFile {
+   public:
+    PerUseFile(FrontDoorNode& database, FDNFile& file, uint16_t perUseBit, uint16_t openError)
+        : database_(database),
+          file_(file),
+          perUseBit_(perUseBit),
+          ready_(database.openForSearch(file, perUseBit, openError)) {}
+    ~PerUseFile() {
+      if (ready_) database_.closeAfterSearch(file_, perUseBit_);
+    }
+    PerUseFile(const PerUseFile&) = delete;
+    PerUseFile& operator=(const PerUseFile&) = delete;
+    // False when the file could not be opened; the database's error says why.
+    bool ready() const { return ready_; }
+
+   private:
+    FrontDoorNode& database_;
+    FDNFile& file_;
+    uint16_t perUseBit_;
+    bool ready_;
+  };
   void refuseClosed(FDNFind& cursor);
   void stampCursor(FDNFind& cursor);
   bool isStale(const FDNFind& cursor) const;

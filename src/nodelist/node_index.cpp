@@ -114,10 +114,9 @@ void FrontDoorNode::closeAfterSearch(FDNFile& file, uint16_t perUseBit) {
 
 FrontDoorNode::SearchResult FrontDoorNode::searchNodeIndex(const IndexKey& key, uint32_t startPage,
                                                            FDNFind& cursor) {
-  if (!openForSearch(nodeIndexFile, perUseNodeIndex, fdn_error::kNodeIndexOpen)) return {};
-  SearchResult result = searchNodeIndexOpen(key, startPage, cursor);
-  closeAfterSearch(nodeIndexFile, perUseNodeIndex);
-  return result;
+  const PerUseFile index(*this, nodeIndexFile, perUseNodeIndex, fdn_error::kNodeIndexOpen);
+  if (!index.ready()) return {};
+  return searchNodeIndexOpen(key, startPage, cursor);
 }
 
 FrontDoorNode::SearchResult FrontDoorNode::searchNodeIndexOpen(const IndexKey& key,
@@ -191,11 +190,11 @@ FrontDoorNode::SearchResult FrontDoorNode::searchNodeIndexOpen(const IndexKey& k
 }
 
 int FrontDoorNode::stepNodeCursor(FDNFind& cursor, const NodePage* pageRead) {
-  if (!pageRead && !openForSearch(nodeIndexFile, perUseNodeIndex, fdn_error::kNodeIndexOpen))
-    return 1;
-  int result = stepNodeCursorOpen(cursor, pageRead);
-  if (!pageRead) closeAfterSearch(nodeIndexFile, perUseNodeIndex);
-  return result;
+  // A step from a page the caller has read needs no file.
+  if (pageRead) return stepNodeCursorOpen(cursor, pageRead);
+  const PerUseFile index(*this, nodeIndexFile, perUseNodeIndex, fdn_error::kNodeIndexOpen);
+  if (!index.ready()) return 1;
+  return stepNodeCursorOpen(cursor, nullptr);
 }
 
 int FrontDoorNode::stepNodeCursorOpen(FDNFind& cursor, const NodePage* pageRead) {
@@ -508,11 +507,11 @@ int FrontDoorNode::seekInternal(FDNFind& cursor, uint32_t reference) {
     return 0;
   }
   if (storage == 0xFF) {
-    if (!openForSearch(nodeIndexFile, perUseNodeIndex, fdn_error::kNodeIndexOpen)) return 0;
+    const PerUseFile index(*this, nodeIndexFile, perUseNodeIndex, fdn_error::kNodeIndexOpen);
+    if (!index.ready()) return 0;
     NodePage work;
     IndexPage view(work, kNodeEntrySize);
     bool ok = page != 0 && readNodePage(work, page) && view.valid() && entry < view.count();
-    closeAfterSearch(nodeIndexFile, perUseNodeIndex);
     if (!ok) {
       setError(fdn_error::kBadNodePage);
       return 0;

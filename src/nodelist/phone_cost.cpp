@@ -47,22 +47,10 @@ int16_t FrontDoorNode::lookupPhone(std::string_view phone, nodelist::DialString*
     return -1;
   }
 
-  // Files opened for this lookup alone are closed again on every way out.
-  struct PerUse {
-    FrontDoorNode& database;
-    FDNFile& file;
-    uint16_t bit;
-    bool opened = false;
-    ~PerUse() {
-      if (opened) database.closeAfterSearch(file, bit);
-    }
-  };
-  PerUse index{*this, phoneIndexFile, perUsePhoneIndex};
-  if (!openForSearch(phoneIndexFile, perUsePhoneIndex, fdn_error::kPhoneIndexOpen)) return -1;
-  index.opened = true;
-  PerUse data{*this, phoneDataFile, perUsePhoneData};
-  if (!openForSearch(phoneDataFile, perUsePhoneData, fdn_error::kPhoneDataOpen)) return -1;
-  data.opened = true;
+  const PerUseFile index(*this, phoneIndexFile, perUsePhoneIndex, fdn_error::kPhoneIndexOpen);
+  if (!index.ready()) return -1;
+  const PerUseFile data(*this, phoneDataFile, perUsePhoneData, fdn_error::kPhoneDataOpen);
+  if (!data.ready()) return -1;
 
   if (!phoneCache) phoneCache = std::make_unique<nodelist::PhoneCache>();
   nodelist::PhoneCache& cache = *phoneCache;

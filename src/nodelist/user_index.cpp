@@ -94,7 +94,8 @@ FrontDoorNode::IndexKey FrontDoorNode::makeUserKey(const char* pattern) {
 
 FrontDoorNode::SearchResult FrontDoorNode::searchUserIndex(const IndexKey& key, uint32_t startPage,
                                                            FDNFind& cursor) {
-  if (!openForSearch(userIndexFile, perUseUserIndex, fdn_error::kUserIndexOpen)) return {};
+  const PerUseFile index(*this, userIndexFile, perUseUserIndex, fdn_error::kUserIndexOpen);
+  if (!index.ready()) return {};
   UserPage work;
   IndexPage view(work, kUserEntrySize);
   SearchResult result;
@@ -172,12 +173,12 @@ FrontDoorNode::SearchResult FrontDoorNode::searchUserIndex(const IndexKey& key, 
     }
   }
   stampCursor(cursor);
-  closeAfterSearch(userIndexFile, perUseUserIndex);
   return result;
 }
 
 int FrontDoorNode::stepUserCursor(FDNFind& cursor) {
-  if (!openForSearch(userIndexFile, perUseUserIndex, fdn_error::kUserIndexOpen)) {
+  const PerUseFile index(*this, userIndexFile, perUseUserIndex, fdn_error::kUserIndexOpen);
+  if (!index.ready()) {
     cursor.done = 1;
     return 1;
   }
@@ -230,7 +231,6 @@ int FrontDoorNode::stepUserCursor(FDNFind& cursor) {
           compareKeys(cursor.key, userEntryKey(view.entry(cursor.entryPath[cursor.depth]))) == 0;
     }
   }
-  closeAfterSearch(userIndexFile, perUseUserIndex);
   stampCursor(cursor);
   if (bad) setError(fdn_error::kBadUserPage);
   if (!moved) {
@@ -297,11 +297,11 @@ int FrontDoorNode::nextUser(FDNFind& cursor) {
 }
 
 int FrontDoorNode::seekUserEntry(FDNFind& cursor, uint32_t page, std::size_t entry) {
-  if (!openForSearch(userIndexFile, perUseUserIndex, fdn_error::kUserIndexOpen)) return 0;
+  const PerUseFile index(*this, userIndexFile, perUseUserIndex, fdn_error::kUserIndexOpen);
+  if (!index.ready()) return 0;
   UserPage work;
   IndexPage view(work, kUserEntrySize);
   bool ok = page != 0 && readUserPage(work, page) && view.valid() && entry < view.count();
-  closeAfterSearch(userIndexFile, perUseUserIndex);
   if (!ok) {
     setError(fdn_error::kBadUserPage);
     return 0;
