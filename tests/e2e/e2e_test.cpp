@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "../../tools/compile/setup_file.h"
 #include "../support/file_text.h"
 #include "../support/shell_command.h"
 
@@ -339,12 +340,18 @@ TEST_F(EndToEnd, EscAtThePromptDropsNothingChosen) {
 }
 
 TEST_F(EndToEnd, TitleRowShowsTheFreeze) {
+  // The compiler's SETUP.FD asks for a check every 5 seconds; 1 keeps the test short.
+  std::string setup = readFile(db() / "SETUP.FD");
+  ASSERT_GT(setup.size(), compile::kSetupFreezeInterval);
+  setup[compile::kSetupFreezeInterval] = 1;
+  writeFile(db() / "SETUP.FD", setup);
   ASSERT_NO_FATAL_FAILURE(start());
-  // The compiler's SETUP.FD asks for a check every 5 seconds.
+  // A check comes once more than the interval has passed in whole seconds, every 2 seconds
+  // here; the limit leaves 2 seconds to spare.
   writeFile(db() / "FDNC.NOW", "");
-  EXPECT_TRUE(waitFor("Frozen due to semaphore", 8s)) << screen();
+  EXPECT_TRUE(waitFor("Frozen due to semaphore", 4s)) << screen();
   fs::remove(db() / "FDNC.NOW");
-  EXPECT_TRUE(waitFor("    Frontdoor Tessary; 1.00;", 8s)) << screen();
+  EXPECT_TRUE(waitFor("    Frontdoor Tessary; 1.00;", 4s)) << screen();
   send("Escape");
   EXPECT_EQ(exitCode(), 1);
 }
