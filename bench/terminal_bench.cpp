@@ -1,10 +1,7 @@
 // What a present costs on a real terminal backend: time, and bytes sent to the terminal
 // (read back from the master side of a pseudo-terminal).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "../tests/support/pseudo_terminal.h"
 #include "platform/terminal/ncurses_terminal.h"
 
 namespace {
@@ -21,22 +19,14 @@ namespace {
 class PtyTerminal {
  public:
   PtyTerminal() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    struct winsize ws {};
-    ws.ws_col = 80;
-    ws.ws_row = 25;
-    ioctl(master_, TIOCSWINSZ, &ws);
+    if (!pty_.ok()) return;
     reader_ = std::thread([this] { drainLoop(); });
-    terminal_ = platform::NcursesTerminal::open(slave_, slave_, "xterm-256color");
+    terminal_ = platform::NcursesTerminal::open(pty_.slave(), pty_.slave(), "xterm-256color");
   }
   ~PtyTerminal() {
     terminal_.reset();
     stop_ = true;
-    reader_.join();
-    close(slave_);
-    close(master_);
+    if (reader_.joinable()) reader_.join();
   }
   platform::NcursesTerminal* terminal() const { return terminal_.get(); }
   // Bytes the terminal has received once output has stopped.
@@ -52,16 +42,15 @@ class PtyTerminal {
  private:
   void drainLoop() {
     char buf[65536];
-    struct pollfd p = {master_, POLLIN, 0};
+    struct pollfd p = {pty_.master(), POLLIN, 0};
     while (!stop_) {
       if (poll(&p, 1, 10) > 0) {
-        const ssize_t n = read(master_, buf, sizeof buf);
+        const ssize_t n = read(pty_.master(), buf, sizeof buf);
         if (n > 0) bytes_ += n;
       }
     }
   }
-  int master_ = -1;
-  int slave_ = -1;
+  test_pty::PseudoTerminal pty_;  // first in, last out: the terminal and reader go before it
   std::atomic<long long> bytes_{0};
   std::atomic<bool> stop_{false};
   std::thread reader_;

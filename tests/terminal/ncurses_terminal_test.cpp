@@ -2,11 +2,9 @@
 // and what the bytes typed into it become.
 #include "platform/terminal/ncurses_terminal.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,49 +12,28 @@
 #include <string>
 #include <vector>
 
+#include "../support/pseudo_terminal.h"
+
 namespace platform {
 namespace {
 
-class Pty {
+class Pty : public test_pty::PseudoTerminal {
  public:
-  Pty() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    struct winsize ws {};
-    ws.ws_col = 80;
-    ws.ws_row = 25;
-    ioctl(master_, TIOCSWINSZ, &ws);
-  }
-  ~Pty() {
-    if (slave_ >= 0) close(slave_);
-    closeMaster();
-  }
-  bool ok() const { return master_ >= 0 && slave_ >= 0; }
-  int slave() const { return slave_; }
-  void closeMaster() {
-    if (master_ >= 0) close(master_);
-    master_ = -1;
-  }
   void type(const std::string& bytes) const {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(write(master(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   // Everything the terminal was sent until it has been quiet for a while.
   std::string drain() const {
     std::string out;
     char buf[8192];
-    struct pollfd p = {master_, POLLIN, 0};
+    struct pollfd p = {master(), POLLIN, 0};
     while (poll(&p, 1, 100) > 0) {
-      const ssize_t n = read(master_, buf, sizeof buf);
+      const ssize_t n = read(master(), buf, sizeof buf);
       if (n <= 0) break;
       out.append(buf, static_cast<size_t>(n));
     }
     return out;
   }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
 };
 
 std::vector<Cell> blank() { return std::vector<Cell>(80 * 25, Cell{' ', 0x07}); }
