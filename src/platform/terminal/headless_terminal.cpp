@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "platform/terminal/cell_overlap.h"
 #include "platform/terminal/key_codes.h"
 
 namespace platform {
@@ -20,23 +21,13 @@ void HeadlessTerminal::setSize(int columns, int rows) {
 void HeadlessTerminal::present(const std::vector<Cell>& cells, int columns, int rows) {
   ++presentCount_;
   lastChanged_ = 0;
-  // Only the overlap of the caller's buffer and the screen is shown; a short buffer shows
-  // what it has.
-  const int w = std::min(columns, columns_);
-  const int h = std::min(rows, rows_);
-  for (int r = 0; r < h; ++r) {
-    for (int c = 0; c < w; ++c) {
-      const size_t from =
-          static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c);
-      if (from >= cells.size()) break;
-      Cell& to =
-          cells_[static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c)];
-      if (to != cells[from]) {
-        to = cells[from];
-        ++lastChanged_;
-      }
-    }
-  }
+  forEachOverlapCell(cells, columns, rows, cells_, columns_, rows_,
+                     [this](int, int, const Cell& cell, Cell& to) {
+                       if (to != cell) {
+                         to = cell;
+                         ++lastChanged_;
+                       }
+                     });
   shown_ = pending_;
 }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/terminal/cell_overlap.h"
 #include "platform/terminal/color_map.h"
 #include "platform/terminal/key_codes.h"
 #include "platform/terminal/terminfo_check.h"
@@ -199,31 +200,22 @@ void NcursesTerminal::present(const std::vector<Cell>& cells, int columns, int r
     std::fill(shown_.begin(), shown_.end(), Cell{});
     fullRedraw_ = false;
   }
-  const int w = std::min(columns, columns_);
-  const int h = std::min(rows, rows_);
-  for (int r = 0; r < h; ++r) {
-    for (int c = 0; c < w; ++c) {
-      const size_t from =
-          static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c);
-      if (from >= cells.size()) break;
-      const Cell& cell = cells[from];
-      Cell& was =
-          shown_[static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c)];
-      if (!all && was == cell) continue;
-      was = cell;
-      // Every byte, control codes included, goes through the CP437 table: nodelist text
-      // must never reach the terminal as a control character.
-      const wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), L'\0'};
-      const CursesLook look = cursesLook(cell.attr, colors_);
-      attr_t attrs = A_NORMAL;
-      if (look.bold) attrs |= A_BOLD;
-      if (look.blink) attrs |= A_BLINK;
-      if (look.reverse) attrs |= A_REVERSE;
-      cchar_t cc;
-      setcchar(&cc, text, attrs, static_cast<short>(look.pair), nullptr);
-      mvwadd_wch(stdscr, r, c, &cc);  // ERR at the bottom-right cell is harmless
-    }
-  }
+  auto draw = [&](int r, int c, const Cell& cell, Cell& was) {
+    if (!all && was == cell) return;
+    was = cell;
+    // Every byte, control codes included, goes through the CP437 table:
+    // nodelist text must never reach the terminal as a control character.
+    const wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), L'\0'};
+    const CursesLook look = cursesLook(cell.attr, colors_);
+    attr_t attrs = A_NORMAL;
+    if (look.bold) attrs |= A_BOLD;
+    if (look.blink) attrs |= A_BLINK;
+    if (look.reverse) attrs |= A_REVERSE;
+    cchar_t cc;
+    setcchar(&cc, text, attrs, static_cast<short>(look.pair), nullptr);
+    mvwadd_wch(stdscr, r, c, &cc);  // ERR at the bottom-right cell is harmless
+  };
+  forEachOverlapCell(cells, columns, rows, shown_, columns_, rows_, draw);
   const bool visible = cursorShape_ != CursorShape::kHidden;
   leaveok(stdscr, visible ? FALSE : TRUE);
   if (visible) {
