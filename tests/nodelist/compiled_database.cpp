@@ -155,4 +155,54 @@ uint32_t le32(const std::vector<uint8_t>& b, std::size_t o) { return platform::r
 
 void putLe32(std::vector<uint8_t>& b, std::size_t o, uint32_t v) { platform::writeLe32(b, o, v); }
 
+namespace {
+
+// f(page number, byte offset) for every whole page after the header page.
+template <typename F>
+void forEachPage(std::vector<uint8_t>& fdx, std::size_t pageSize, F f) {
+  for (std::size_t page = 1; (page + 1) * pageSize <= fdx.size(); ++page) f(page, page * pageSize);
+}
+
+const PageDamage kPageDamages[] = {
+    {"truncated", [](std::vector<uint8_t>& fdx, uint32_t,
+                     IndexShape shape) { fdx.resize(shape.page * 3 + 100); }},
+    {"count 0",
+     [](std::vector<uint8_t>& fdx, uint32_t root, IndexShape shape) {
+       forEachPage(fdx, shape.page, [&](std::size_t page, std::size_t at) {
+         if (page != root) fdx[at] = 0;
+       });
+     }},
+    {"count 255",
+     [](std::vector<uint8_t>& fdx, uint32_t root, IndexShape shape) {
+       forEachPage(fdx, shape.page, [&](std::size_t page, std::size_t at) {
+         if (page != root) fdx[at] = 255;
+       });
+     }},
+    {"leaves point back to the root",
+     [](std::vector<uint8_t>& fdx, uint32_t root, IndexShape shape) {
+       forEachPage(fdx, shape.page, [&](std::size_t, std::size_t at) {
+         if (le32(fdx, at + 1) == 0) putLe32(fdx, at + 1, root);
+       });
+     }},
+    {"leaves point to further leaves (level 6)",
+     [](std::vector<uint8_t>& fdx, uint32_t, IndexShape shape) {
+       std::vector<std::size_t> leaves;
+       forEachPage(fdx, shape.page, [&](std::size_t page, std::size_t at) {
+         if (le32(fdx, at + 1) == 0) leaves.push_back(page);
+       });
+       for (std::size_t i = 0; i < leaves.size(); ++i)
+         putLe32(fdx, leaves[i] * shape.page + 1,
+                 static_cast<uint32_t>(leaves[(i + 1) % leaves.size()]));
+     }},
+    {"internal page without children",
+     [](std::vector<uint8_t>& fdx, uint32_t root, IndexShape shape) {
+       std::size_t at = root * shape.page;
+       for (std::size_t i = 0; i < fdx[at]; ++i) putLe32(fdx, at + 5 + i * shape.entry + 4, 0);
+     }},
+};
+
+}  // namespace
+
+std::span<const PageDamage> pageDamages() { return kPageDamages; }
+
 }  // namespace test_db

@@ -2,6 +2,7 @@
 // Databases compiled at test time from small nodelist texts, and the tools to damage them.
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,5 +56,23 @@ std::size_t capacity(const std::vector<uint8_t>& index, std::size_t pageSize);
 
 uint32_t le32(const std::vector<uint8_t>& bytes, std::size_t offset);
 void putLe32(std::vector<uint8_t>& bytes, std::size_t offset, uint32_t value);
+
+// The page and entry sizes of a compiled index file.
+struct IndexShape {
+  std::size_t page;
+  std::size_t entry;
+};
+inline constexpr IndexShape kNodeIndexShape{741, 23};
+inline constexpr IndexShape kUserIndexShape{1061, 33};
+
+// One way of damaging the tree pages of an index file whose root page is root.
+struct PageDamage {
+  const char* name;
+  void (*apply)(std::vector<uint8_t>& fdx, uint32_t root, IndexShape shape);
+};
+// What every search of an index must survive: a truncated file, counts of 0 and 255 below the
+// root, leaves that point back to the root or on to each other (a tree deeper than a cursor
+// can follow), an internal root whose entries name no children.
+std::span<const PageDamage> pageDamages();
 
 }  // namespace test_db

@@ -533,59 +533,12 @@ TEST_P(DeepTree, WorksWithoutTheRootCopy) {
 
 // Damage to the tree pages: every search either succeeds or reports a bad page, and no
 // listing loops or reads outside its buffers.
-struct Damage {
-  const char* name;
-  void (*apply)(std::vector<uint8_t>& fdx, uint32_t root);
-};
-
-template <typename F>
-void forEachPage(std::vector<uint8_t>& fdx, F f) {
-  for (std::size_t page = 1; (page + 1) * kPage <= fdx.size(); ++page) f(page, page * kPage);
-}
-
-const Damage kDamages[] = {
-    {"truncated", [](std::vector<uint8_t>& fdx, uint32_t) { fdx.resize(kPage * 3 + 100); }},
-    {"count 0",
-     [](std::vector<uint8_t>& fdx, uint32_t root) {
-       forEachPage(fdx, [&](std::size_t page, std::size_t at) {
-         if (page != root) fdx[at] = 0;
-       });
-     }},
-    {"count 255",
-     [](std::vector<uint8_t>& fdx, uint32_t root) {
-       forEachPage(fdx, [&](std::size_t page, std::size_t at) {
-         if (page != root) fdx[at] = 255;
-       });
-     }},
-    {"leaves point back to the root",
-     [](std::vector<uint8_t>& fdx, uint32_t root) {
-       forEachPage(fdx, [&](std::size_t, std::size_t at) {
-         if (test_db::le32(fdx, at + 1) == 0) test_db::putLe32(fdx, at + 1, root);
-       });
-     }},
-    {"leaves point to further leaves (level 6)",
-     [](std::vector<uint8_t>& fdx, uint32_t) {
-       std::vector<std::size_t> leaves;
-       forEachPage(fdx, [&](std::size_t page, std::size_t at) {
-         if (test_db::le32(fdx, at + 1) == 0) leaves.push_back(page);
-       });
-       for (std::size_t i = 0; i < leaves.size(); ++i)
-         test_db::putLe32(fdx, leaves[i] * kPage + 1,
-                          static_cast<uint32_t>(leaves[(i + 1) % leaves.size()]));
-     }},
-    {"internal page without children",
-     [](std::vector<uint8_t>& fdx, uint32_t root) {
-       std::size_t at = root * kPage;
-       for (std::size_t i = 0; i < fdx[at]; ++i) test_db::putLe32(fdx, at + 5 + i * 23 + 4, 0);
-     }},
-};
-
 TEST_P(DeepTree, DamagedPagesAreBadPagesNeverLoops) {
   const auto original = test_db::readBytes(db / "NODELIST.FDX");
   const uint32_t root = test_db::le32(original, 8);
-  for (const Damage& damage : kDamages) {
+  for (const test_db::PageDamage& damage : test_db::pageDamages()) {
     auto fdx = original;
-    damage.apply(fdx, root);
+    damage.apply(fdx, root, test_db::kNodeIndexShape);
     test_db::writeBytes(db / "NODELIST.FDX", fdx);
     auto database = openAt(db);
     int failures = 0;

@@ -161,8 +161,8 @@ TEST_P(UserListing, InternalReferenceOfAUserEntry) {
 
 INSTANTIATE_TEST_SUITE_P(PageSizes, UserListing, ::testing::Values(32, 2));
 
-constexpr std::size_t kUserPage = 1061;
-constexpr std::size_t kUserEntry = 33;
+constexpr std::size_t kUserPage = test_db::kUserIndexShape.page;
+constexpr std::size_t kUserEntry = test_db::kUserIndexShape.entry;
 
 template <typename F>
 void forEachUserPage(std::vector<uint8_t>& fdx, F f) {
@@ -210,44 +210,6 @@ TEST(UserIndex, FirstMatchWithReferenceZeroIsNothingFound) {
 // Damaged pages: a listing gives the entries it reached, in order, and ends with a bad
 // page; it never loops or reads outside its buffers.
 TEST(UserIndex, DamagedPagesEndTheListingWithABadPage) {
-  using Damage = void (*)(std::vector<uint8_t>&, uint32_t);
-  const std::pair<const char*, Damage> damages[] = {
-      {"truncated", [](std::vector<uint8_t>& fdx, uint32_t) { fdx.resize(kUserPage * 3 + 100); }},
-      {"count 0",
-       [](std::vector<uint8_t>& fdx, uint32_t root) {
-         forEachUserPage(fdx, [&](std::size_t page, std::size_t at) {
-           if (page != root) fdx[at] = 0;
-         });
-       }},
-      {"count 255",
-       [](std::vector<uint8_t>& fdx, uint32_t root) {
-         forEachUserPage(fdx, [&](std::size_t page, std::size_t at) {
-           if (page != root) fdx[at] = 255;
-         });
-       }},
-      {"leaves point back to the root",
-       [](std::vector<uint8_t>& fdx, uint32_t root) {
-         forEachUserPage(fdx, [&](std::size_t, std::size_t at) {
-           if (test_db::le32(fdx, at + 1) == 0) test_db::putLe32(fdx, at + 1, root);
-         });
-       }},
-      {"leaves point to further leaves (level 6)",
-       [](std::vector<uint8_t>& fdx, uint32_t) {
-         std::vector<std::size_t> leaves;
-         forEachUserPage(fdx, [&](std::size_t page, std::size_t at) {
-           if (test_db::le32(fdx, at + 1) == 0) leaves.push_back(page);
-         });
-         for (std::size_t i = 0; i < leaves.size(); ++i)
-           test_db::putLe32(fdx, leaves[i] * kUserPage + 1,
-                            static_cast<uint32_t>(leaves[(i + 1) % leaves.size()]));
-       }},
-      {"internal page without children",
-       [](std::vector<uint8_t>& fdx, uint32_t root) {
-         std::size_t at = root * kUserPage;
-         for (std::size_t i = 0; i < fdx[at]; ++i)
-           test_db::putLe32(fdx, at + 5 + i * kUserEntry + 4, 0);
-       }},
-  };
   const char* patterns[] = {"_", "SMI_", "JONES_", "ZONE_", "KEEPER_"};
   for (int pageEntries : {2, 3}) {
     fs::path folder = test_db::scratchFolder("udamage");
@@ -260,9 +222,10 @@ TEST(UserIndex, DamagedPagesEndTheListingWithABadPage) {
       FrontDoorNode database(test_db::dosDirectory(db).c_str(), "", kIndexesOnly, 0);
       for (const char* pattern : patterns) intact.push_back(listNodes(database, pattern).first);
     }
-    for (const auto& [name, damage] : damages) {
+    for (const test_db::PageDamage& damage : test_db::pageDamages()) {
+      const char* name = damage.name;
       auto fdx = original;
-      damage(fdx, test_db::le32(original, 8));
+      damage.apply(fdx, test_db::le32(original, 8), test_db::kUserIndexShape);
       test_db::writeBytes(db / "USERLIST.FDX", fdx);
       FrontDoorNode database(test_db::dosDirectory(db).c_str(), "", kIndexesOnly, 0);
       ASSERT_FALSE(database.isClosed()) << name;
