@@ -1,5 +1,5 @@
 # tessary_module(NAME [EXCLUDE regex] [DEPENDS lib...]): a static library from every .cpp below the
-# calling folder, with src/ as its include root.
+# calling folder, with src/ as its include root and tessary_build_options passed on.
 function(tessary_module name)
   cmake_parse_arguments(M "" "EXCLUDE" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -9,11 +9,11 @@ function(tessary_module name)
   if(sources)
     add_library(tessary_${name} STATIC ${sources})
     target_include_directories(tessary_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
-    target_link_libraries(tessary_${name} PUBLIC ${M_DEPENDS})
+    target_link_libraries(tessary_${name} PUBLIC tessary_build_options ${M_DEPENDS})
   else()
     add_library(tessary_${name} INTERFACE)
     target_include_directories(tessary_${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")
-    target_link_libraries(tessary_${name} INTERFACE ${M_DEPENDS})
+    target_link_libraries(tessary_${name} INTERFACE tessary_build_options ${M_DEPENDS})
   endif()
 endfunction()
 
@@ -25,7 +25,8 @@ function(tessary_test name)
     return()
   endif()
   add_executable(test_${name} ${sources})
-  target_link_libraries(test_${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(test_${name} PRIVATE tessary_build_options ${ARGN} GTest::gtest GTest::gmock
+    GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE
     TESSARY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TESSARY_BINARY_DIR="${PROJECT_BINARY_DIR}")
