@@ -53,6 +53,7 @@ std::string phoneTable(const std::string& nodelist, std::size_t& prefixes) {
     if (std::string a = prefixOf(phone, 2); !a.empty()) ++areas[a];
   }
   std::vector<std::pair<std::size_t, std::string>> busiest;
+  busiest.reserve(areas.size());
   for (const auto& [area, count] : areas) busiest.emplace_back(count, area);
   std::sort(busiest.rbegin(), busiest.rend());
   busiest.resize(std::min<std::size_t>(busiest.size(), 300));

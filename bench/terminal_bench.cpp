@@ -58,7 +58,7 @@ class PtyTerminal {
 };
 
 std::vector<platform::Cell> screen(uint8_t ch, bool colourPerCell, uint8_t attr) {
-  std::vector<platform::Cell> cells(80 * 25);
+  std::vector<platform::Cell> cells(std::size_t{80} * 25);
   for (size_t i = 0; i < cells.size(); ++i) {
     cells[i].ch = static_cast<uint8_t>(ch + i % 7);
     cells[i].attr = colourPerCell ? static_cast<uint8_t>((i * 37 + attr) & 0x7F) : attr;

@@ -222,7 +222,7 @@ int FrontDoorNode::runOpenSequence() {
   uint8_t extensionLength = head[256] > 3 ? 3 : head[256];
   nodelistExtension.fill(0);
   std::memcpy(nodelistExtension.data(), head.data() + 257, extensionLength);
-  fdxHeaderByte = static_cast<int8_t>(head[262]);
+  fdxHeaderByte = static_cast<int16_t>(platform::readS8(head, 262));
   if (status & perUseNodeIndex) nodeIndexFile.close();
 
   prepareFile(userIndexFile, "USERLIST.FDX");

@@ -32,7 +32,7 @@ void fillFromNodeEntry(FDNFind& cursor, std::span<const uint8_t> entry) {
   cursor.point = platform::readBe16(entry, 15);
   cursor.hubNet = platform::readLe16(entry, 17);
   cursor.hubNode = platform::readLe16(entry, 19);
-  cursor.entryStatus = static_cast<int8_t>(platform::readU8(entry, 21));
+  cursor.entryStatus = static_cast<int16_t>(platform::readS8(entry, 21));
 }
 
 bool validDepth(const FDNFind& cursor) {

@@ -67,7 +67,7 @@ void fillFromUserEntry(FDNFind& cursor, std::span<const uint8_t> entry) {
   cursor.net = platform::readBe16(entry, 26);
   cursor.node = platform::readBe16(entry, 28);
   cursor.point = platform::readBe16(entry, 30);
-  cursor.entryStatus = static_cast<int8_t>(platform::readU8(entry, 32));
+  cursor.entryStatus = static_cast<int16_t>(platform::readS8(entry, 32));
 }
 
 }  // namespace

@@ -12,6 +12,12 @@ inline uint8_t readU8(std::span<const uint8_t> bytes, std::size_t offset) {
   return offset < bytes.size() ? bytes[offset] : 0;
 }
 
+// A two's-complement byte, -128 to 127.
+inline int readS8(std::span<const uint8_t> bytes, std::size_t offset) {
+  const int value = readU8(bytes, offset);
+  return value < 0x80 ? value : value - 0x100;
+}
+
 inline uint16_t readLe16(std::span<const uint8_t> bytes, std::size_t offset) {
   if (offset > bytes.size() || bytes.size() - offset < 2) return 0;
   return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));

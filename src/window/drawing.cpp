@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "window/desktop.h"
@@ -98,8 +99,8 @@ void g_desktop::writeToImage(g_window& window, int colOffset, int rowOffset, int
 void g_desktop::writeColumnCells(g_window& window, int colOffset, int rowOffset,
                                  const uint8_t* cells) {
   if (cells == nullptr) return;
-  for (int i = 0; cells[2 * i] != 0; ++i) {
-    if (g_cell* cell = window.imageCell(colOffset, rowOffset + i)) {
+  for (std::size_t i = 0; cells[2 * i] != 0; ++i) {
+    if (g_cell* cell = window.imageCell(colOffset, rowOffset + static_cast<int>(i))) {
       *cell = g_cell{cells[2 * i], cells[2 * i + 1]};
     }
   }
@@ -118,8 +119,8 @@ void g_desktop::writeColumnText(g_window& window, int colOffset, int rowOffset, 
 void g_desktop::writeRowCells(g_window& window, int colOffset, int rowOffset,
                               const uint8_t* cells) {
   if (cells == nullptr) return;
-  for (int i = 0; cells[2 * i] != 0; ++i) {
-    if (g_cell* cell = window.imageCell(colOffset + i, rowOffset)) {
+  for (std::size_t i = 0; cells[2 * i] != 0; ++i) {
+    if (g_cell* cell = window.imageCell(colOffset + static_cast<int>(i), rowOffset)) {
       *cell = g_cell{cells[2 * i], cells[2 * i + 1]};
     }
   }

@@ -106,13 +106,10 @@ int g_desktop::editLine(int id, char* buffer, int col, int row, int mode, int wi
         if (fieldCol > 0 && !(fieldCol == width && firstVisible > 0)) --fieldCol;
         continue;
       case kEnd:
-        if (length <= width) {
-          cursor = length;
-          fieldCol = cursor - firstVisible;
-        } else if (fieldCol == width - 1) {
+        if (length > width && fieldCol == width - 1) {
           cursor = length;
           fieldCol = width;
-        } else if (firstVisible + width >= length) {
+        } else if (length <= width || firstVisible + width >= length) {
           cursor = length;
           fieldCol = cursor - firstVisible;
         } else {

@@ -42,7 +42,7 @@ int g_desktop::openWindowWith(int x1, int y1, int x2, int y2, const char* title,
   w.textAttr = windowTextAttr;
   w.frameAttr = windowFrameAttr;
   w.inactiveFrameAttr = windowInactiveFrameAttr;
-  w.titleAttr = titled ? windowTitleAttr : 0;
+  w.titleAttr = titled ? windowTitleAttr : int16_t{0};
   w.shadow = 1;
   w.fixedFrame = fixed ? 1 : 0;
   w.cursorStart = 32;

@@ -83,7 +83,7 @@ TEST_F(Screens, NodeListFrameColumnsAndLegend) {
        {std::pair{4, "(Hub) │"}, {8, "(Pvt) │"}, {9, "(Hold) │"}, {10, "(Down) │"}}) {
     EXPECT_NE(s.row(r).find(status), std::string::npos) << s.row(r);
   }
-  EXPECT_EQ(s.row(3).find("("), std::string::npos);
+  EXPECT_EQ(s.row(3).find('('), std::string::npos);
   EXPECT_EQ(barLine(s), 1);
   EXPECT_EQ(s.attr(3, 4), kColours[FDTessary::kTextColour]);  // lines off the bar
 

@@ -31,7 +31,7 @@ std::vector<Phone> phones(const fs::path& db, int pageEntries = 32) {
     uint32_t record = le32(e, 0);
     EXPECT_GT(record, 0u);
     EXPECT_LT(record * 49, fda.size());
-    std::size_t at = record * 49;
+    std::size_t at = std::size_t{record} * 49;
     auto keyLength = static_cast<uint8_t>(e[8]);
     auto textLength = static_cast<uint8_t>(fda[at + 4]);
     EXPECT_LE(keyLength, 20);
@@ -159,7 +159,7 @@ std::string landsOn(const std::string& fdx, const std::string& phone) {
   };
   uint32_t page = le32(fdx, 8);
   while (page != 0) {
-    std::size_t base = page * 933;
+    std::size_t base = std::size_t{page} * 933;
     int count = static_cast<uint8_t>(fdx.at(base));
     uint32_t left = le32(fdx, base + 1), next = left;
     for (int j = count - 1; j >= 0; --j) {
@@ -181,6 +181,7 @@ TEST_F(CompileTest, KeysThatTheIntlOrDomSearchWouldFindAreRefused) {
       "COST 1 2\nINTL-9 7\nEND\n";
   auto got = phones(compile(kNodelist, {"--phone", write("FDNODE.CTL", table)}));
   std::vector<std::string> keys;
+  keys.reserve(got.size());
   for (const Phone& p : got) keys.push_back(p.key);
   EXPECT_EQ(keys, (std::vector<std::string>{"DOM", "INTL", "IT", "intl"}));
   for (const char* m : {"FDNODE.CTL:2: prefix D would be taken", "FDNODE.CTL:3: prefix IN ",

@@ -176,7 +176,7 @@ TEST_F(DatabaseOpen, EmptyRootPagesAreRecordedButNotFatal) {
     fs::remove_all(copy);
     fs::copy(db, copy);
     auto bytes = test_db::readBytes(copy / c.file);
-    bytes[test_db::le32(bytes, 8) * c.pageSize] = 0;
+    bytes[std::size_t{test_db::le32(bytes, 8)} * c.pageSize] = 0;
     test_db::writeBytes(copy / c.file, bytes);
     FrontDoorNode database(test_db::dosDirectory(copy).c_str(), "",
                            kDataPerUse | FrontDoorNode::perUseNodelist, 0);

@@ -246,7 +246,7 @@ TEST(NodeRecord, DamagedLengthBytesStayInTheirFields) {
   // Not read yet: the open file is patched under the reader.
   std::filesystem::path data = o.files->path("db/FDNODE.FDA");
   std::string bytes = readFile(data);
-  std::size_t at = (held.recordRef & 0xFFFFFF) * 178;
+  std::size_t at = std::size_t{held.recordRef & 0xFFFFFF} * 178;
   ASSERT_GE(bytes.size(), at + 178);
   // Lengths beyond the fields, over fields filled to their ends.
   bytes[at + 24] = static_cast<char>(200);

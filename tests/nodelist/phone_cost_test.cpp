@@ -257,11 +257,11 @@ TEST(PhoneCost, DamagedPagesFailTheLookupWithoutOldText) {
   const Damage damages[] = {
       {"count 0", true,
        [](std::string& b, std::size_t at, uint32_t root) {
-         if (at != root * 933) b[at] = 0;
+         if (at != std::size_t{root} * 933) b[at] = 0;
        }},
       {"count 40", true,
        [](std::string& b, std::size_t at, uint32_t root) {
-         if (at != root * 933) b[at] = 40;
+         if (at != std::size_t{root} * 933) b[at] = 40;
        }},
       // Every leftmost child leads back to the root.
       {"cycle", false,

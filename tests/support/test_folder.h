@@ -11,7 +11,7 @@ namespace test_files {
 
 // temp/<stem>-<test name>-<pid>, emptied first when an earlier run left it.
 inline std::filesystem::path freshTestFolder(const std::string& stem) {
-  const std::filesystem::path dir =
+  std::filesystem::path dir =
       std::filesystem::temp_directory_path() /
       (stem + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
        std::to_string(::getpid()));

@@ -36,7 +36,7 @@ class Pty : public test_pty::PseudoTerminal {
   }
 };
 
-std::vector<Cell> blank() { return std::vector<Cell>(80 * 25, Cell{' ', 0x07}); }
+std::vector<Cell> blank() { return std::vector<Cell>(std::size_t{80} * 25, Cell{' ', 0x07}); }
 
 class NcursesOnPty : public ::testing::Test {
  protected:

@@ -155,6 +155,7 @@ std::string HeadlessTerminal::screenUtf8() const {
 
 std::vector<uint8_t> HeadlessTerminal::rowAttrs(int row) const {
   std::vector<uint8_t> out;
+  out.reserve(static_cast<size_t>(std::max(columns_, 0)));
   for (int c = 0; c < columns_; ++c) out.push_back(cell(c, row).attr);
   return out;
 }

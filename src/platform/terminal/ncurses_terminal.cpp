@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,7 +50,8 @@ void ensureUtf8Locale() {
 // A terminfo string, or empty when the terminal has none.
 std::string capability(const char* name) {
   const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+  // (char*)-1 marks a cancelled capability.
+  if (s == nullptr || reinterpret_cast<std::intptr_t>(s) == -1) return {};
   // Drop padding ("$<5>"): it means nothing to a terminal emulator.
   std::string out;
   for (const char* p = s; *p != '\0'; ++p) {

@@ -5,6 +5,8 @@
 #include <curses.h>
 #include <term.h>
 
+#include <cstdint>
+
 namespace platform {
 
 TerminfoEntry terminfoEntry(const char* termName, int fd, std::string* why) {
@@ -27,7 +29,7 @@ TerminfoEntry terminfoEntry(const char* termName, int fd, std::string* why) {
     return fail(TerminfoEntry::Missing, std::string("unknown terminal type \"") + termName + "\"");
   }
   const char* cup = tigetstr("cup");
-  const bool canPlace = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
+  const bool canPlace = cup != nullptr && reinterpret_cast<std::intptr_t>(cup) != -1;
   TERMINAL* probe = set_curterm(previous);
   del_curterm(probe);
   if (!canPlace) {
