@@ -564,6 +564,24 @@ TEST_P(DeepTree, DamagedPagesAreBadPagesNeverLoops) {
   }
 }
 
+// A per-use index is closed again however its search ends, a bad page included.
+TEST_P(DeepTree, APerUseIndexIsClosedAfterEverySearch) {
+  const auto original = test_db::readBytes(db / "NODELIST.FDX");
+  for (const test_db::PageDamage& damage : test_db::pageDamages()) {
+    auto fdx = original;
+    damage.apply(fdx, test_db::le32(original, 8), test_db::kNodeIndexShape);
+    test_db::writeBytes(db / "NODELIST.FDX", fdx);
+    auto database = openAt(db, kIndexesOnly | FrontDoorNode::perUseNodeIndex);
+    FDNFind cursor;
+    for (const AKA& a : addresses) {
+      database->findAddress(cursor, a);
+      EXPECT_EQ(database->nodeIndexFile.isOpen, 0) << damage.name << " " << text(a);
+    }
+    walk(*database);
+    EXPECT_EQ(database->nodeIndexFile.isOpen, 0) << damage.name;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(PageSizes, DeepTree, ::testing::Values(3, 2));
 
 }  // namespace

@@ -320,4 +320,27 @@ TEST(UserIndex, NoListingIsLongerThanTheFileCanHold) {
   }
 }
 
+// A per-use index is closed again however its search or step ends, a bad page included.
+TEST(UserIndex, APerUseIndexIsClosedAfterEverySearch) {
+  fs::path folder = test_db::scratchFolder("uperuse");
+  fs::path db = test_db::compile(folder, test_db::listText("users.txt"), {"--page-entries", "2"});
+  ASSERT_FALSE(db.empty());
+  const auto original = test_db::readBytes(db / "USERLIST.FDX");
+  for (const test_db::PageDamage& damage : test_db::pageDamages()) {
+    auto fdx = original;
+    damage.apply(fdx, test_db::le32(original, 8), test_db::kUserIndexShape);
+    test_db::writeBytes(db / "USERLIST.FDX", fdx);
+    FrontDoorNode database(test_db::dosDirectory(db).c_str(), "",
+                           kIndexesOnly | FrontDoorNode::perUseUserIndex, 0);
+    ASSERT_FALSE(database.isClosed()) << damage.name;
+    for (const char* pattern : {"_", "SMI_", "JONES_"}) {
+      FDNFind cursor;
+      for (database.findUser(cursor, pattern); !cursor.done; cursor.next()) {
+        EXPECT_EQ(database.userIndexFile.isOpen, 0) << damage.name << " " << pattern;
+      }
+      EXPECT_EQ(database.userIndexFile.isOpen, 0) << damage.name << " " << pattern;
+    }
+  }
+}
+
 }  // namespace
