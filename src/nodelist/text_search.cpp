@@ -17,7 +17,7 @@ namespace {
 using namespace nodelist::record_layout;
 
 // Read ahead in large pieces: a record file is read once, front to back.
-constexpr std::size_t kChunkSize = 256 * 1024;
+constexpr std::size_t kChunkSize = std::size_t{256} * 1024;
 
 constexpr std::array<uint8_t, 4> kStorages{
     FrontDoorNode::kStorageNodelist, FrontDoorNode::kStorageNodeData,

@@ -236,6 +236,7 @@ TEST(InputParser, AltNeedsEscAndItsKeyInOneReadWhileSequencesMayBeCut) {
     for (const std::string& read : r.reads) p.feed(read, got);
     p.flush(got);
     std::vector<uint16_t> keys;
+    keys.reserve(got.size());
     for (const InputEvent& e : got) keys.push_back(e.key);
     EXPECT_EQ(keys, r.keys) << r.reads.size() << " reads, first " << r.reads[0].size();
   }

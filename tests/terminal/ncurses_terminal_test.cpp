@@ -133,8 +133,8 @@ TEST_F(NcursesOnPty, WithoutColoursTextIsPlainAndTheBarReverse) {
     // Lines grey on blue, the bar black on cyan.
     std::vector<Cell> cells = blank();
     for (int c = 0; c < 10; ++c) {
-      cells[static_cast<size_t>(80 + c)] = Cell{'L', 0x17};
-      cells[static_cast<size_t>(160 + c)] = Cell{'B', 0x30};
+      cells[80 + static_cast<size_t>(c)] = Cell{'L', 0x17};
+      cells[160 + static_cast<size_t>(c)] = Cell{'B', 0x30};
     }
     t->present(cells, 80, 25);
     const std::string out = pty_.drain();
