@@ -335,7 +335,8 @@ TEST(FullPages, EveryEntryOfAFullPageIsFoundAndListed) {
       EXPECT_NE(database->getError(), fdn_error::kBadNodePage);
       EXPECT_NE(database->getError(), fdn_error::kBadUserPage);
       FDNFind cursor;
-      for (uint16_t node = 0; node <= nodes; ++node) {
+      for (int n = 0; n <= nodes; ++n) {
+        const auto node = static_cast<uint16_t>(n);
         ASSERT_EQ(database->findAddress(cursor, AKA{2, 280, node, 0}), 0) << node;
         EXPECT_EQ(cursor.node, node);
       }
