@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kPage = 741;
-constexpr std::size_t kEntry = 23;
+constexpr std::size_t kPage = test_db::kNodeIndexShape.page;
+constexpr std::size_t kEntry = test_db::kNodeIndexShape.entry;
 
 constexpr uint16_t kIndexesOnly = FrontDoorNode::perUseNodeData | FrontDoorNode::perUseNetList |
                                   FrontDoorNode::perUsePointList | FrontDoorNode::perUseNodelist;
