@@ -425,7 +425,7 @@ TEST(SharedSubtrees, ListingsNeverGoBackAndEndWithABadPage) {
 // as a sparse file) until the pages could hold millions.
 TEST(SharedSubtrees, NoListingIsLongerThanTheFileCanHold) {
   constexpr int kLevels = 4;
-  constexpr std::size_t kChainSlots = kLevels * 32;
+  constexpr std::size_t kChainSlots = std::size_t{kLevels} * 32;
   for (const uintmax_t padTo : {uintmax_t{0}, uintmax_t{64} << 20}) {
     SCOPED_TRACE(padTo);
     fs::path folder = test_db::scratchFolder("chain");

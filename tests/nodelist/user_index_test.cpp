@@ -300,7 +300,7 @@ TEST(UserIndex, SharedSubtreesNeverGoBackAndEndWithABadPage) {
 // within the chain even when empty pages (a sparse file) make room for millions.
 TEST(UserIndex, NoListingIsLongerThanTheFileCanHold) {
   constexpr int kLevels = 4;
-  constexpr std::size_t kChainSlots = kLevels * 32;
+  constexpr std::size_t kChainSlots = std::size_t{kLevels} * 32;
   for (const uintmax_t padTo : {uintmax_t{0}, uintmax_t{64} << 20}) {
     SCOPED_TRACE(padTo);
     fs::path folder = test_db::scratchFolder("uchain");
