@@ -283,6 +283,8 @@ TEST_F(EndToEnd, NameSearchDetailsAndChoiceThere) {
   send("?");
   ASSERT_TRUE(waitFor("Technical Info")) << screen();
   send("Escape");
+  // Esc and Enter arriving in one read are one key, Alt+Enter: let the window close first.
+  ASSERT_TRUE(waitGone("Technical Info")) << screen();
   send("Enter");
   EXPECT_EQ(exitCode(), 0);
   EXPECT_EQ(readFile(drop()).substr(0, 14), "1\r2:280/100.0\r");
