@@ -1,0 +1,54 @@
+// The compiler's list parser (nodelists, private lists, Boss point lists; the first byte
+// chooses which and whether a zone is given). Every entry's record offset lies in the text,
+// line numbers only grow, and the sysop the user index keys on is the one the browser will
+// read from that offset.
+#include <array>
+#include <sstream>
+
+#include "list_parser.h"
+#include "nodelist/record_text.h"
+#include "support/fuzz_check.h"
+
+namespace {
+
+constexpr std::size_t kRecordLine = 253;
+constexpr std::size_t kSysopWidth = 36;
+
+// The sysop as the record reader shows it: the line read at the offset, cut at its end, the
+// fourth field, cut to the width. The parser stops at an end-of-file mark, so this does too.
+std::string shownSysop(std::string_view text, std::size_t offset) {
+  std::string line(text.substr(offset, kRecordLine));
+  line = line.substr(0, line.find_first_of(std::string_view("\r\n\0\x1A", 4)));
+  std::array<char, kSysopWidth + 1> field{};
+  nodelist::copyLineField(line, 2, field);
+  return field.data();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  compile::ListSource source;
+  source.name = "list";
+  source.text = text;
+  source.pointList = (data[0] & 1) != 0;
+  if (data[0] & 2) source.zone = 2;
+  std::ostringstream messages;
+  compile::Diagnostics diagnostics(messages);
+  std::vector<compile::ListEntry> entries;
+  compile::parseList(source, diagnostics, entries);
+
+  int lastLine = 0;
+  for (const compile::ListEntry& e : entries) {
+    FUZZ_CHECK(e.offset <= text.size(), "line %d has its record at %u, past the text", e.line,
+               e.offset);
+    FUZZ_CHECK(e.line > lastLine, "line %d comes after line %d", e.line, lastLine);
+    lastLine = e.line;
+    const std::string shown = shownSysop(text, e.offset);
+    FUZZ_CHECK(e.sysop.substr(0, kSysopWidth) == shown,
+               "line %d is indexed under the sysop \"%s\", the browser shows \"%s\"", e.line,
+               e.sysop.c_str(), shown.c_str());
+  }
+  return 0;
+}

@@ -1,0 +1,50 @@
+// Node records of each storage: the raw nodelist, FDNODE.FDA, FDNET.PVT and FDPOINT.PVT.
+// The input is a storage byte (bits 0-1 the storage, bit 2 the older layout), a count, that
+// many record references' offsets (LE32), then the storage file. Every record read goes into
+// the drop file, which must stay 14 printable lines whatever the file holds.
+#include "platform/byte_reader.h"
+#include "support/database_files.h"
+
+namespace {
+
+struct Storage {
+  uint8_t code;
+  const char* fileName;
+};
+constexpr Storage kStorages[] = {{FrontDoorNode::storageNodelist, "NODELIST.350"},
+                                 {FrontDoorNode::storageNodeData, "FDNODE.FDA"},
+                                 {FrontDoorNode::storageNetList, "FDNET.PVT"},
+                                 {FrontDoorNode::storagePointList, "FDPOINT.PVT"}};
+constexpr uint8_t kOlderLayout = 0x04;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::span<const uint8_t> in(data, size);
+  if (size < 2) return 0;
+  const Storage& storage = kStorages[in[0] & 3];
+  const int layout = (in[0] & kOlderLayout) ? 0 : 1;
+  const std::size_t count = std::min<std::size_t>(in[1], FrontDoorNode::maxPageEntries);
+  if (size < 2 + 4 * count) return 0;
+
+  std::vector<fuzz::FixedEntry> entries;
+  for (std::size_t i = 0; i < count; ++i) {
+    const uint32_t offset = platform::readLe32(in, 2 + 4 * i) & 0xFFFFFF;
+    entries.push_back(
+        {AKA{1, 1, static_cast<uint16_t>(i + 1), 0}, (uint32_t{storage.code} << 24) | offset});
+  }
+  fuzz::MemoryFileSystem files;
+  files.put("NODELIST.FDX", fuzz::nodeIndexWith(entries, layout));
+  files.put("USERLIST.FDX", fuzz::emptyUserIndex());
+  files.put("PHONE.FDX", fuzz::emptyPhoneIndex());
+  for (const Storage& other : kStorages) files.put(other.fileName, {});
+  files.put(storage.fileName, fuzz::Bytes(data + 2 + 4 * count, data + size));
+  auto db = fuzz::openMemoryDatabase();
+  if (db->isClosed()) return 0;
+
+  for (const fuzz::FixedEntry& e : entries) {
+    FDNFind cursor;
+    if (db->findAddress(cursor, e.address) == 0) fuzz::checkDropFile(files, cursor);
+  }
+  return 0;
+}

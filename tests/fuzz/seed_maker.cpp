@@ -1,0 +1,148 @@
+// Makes the fuzz targets' seed inputs from the sample files and the database compiled from
+// them: seed_maker SAMPLE_SOURCES COMPILED_SAMPLE OUT. One folder per target under OUT.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::string;
+
+constexpr std::size_t kNodePage = 741;
+constexpr std::size_t kNodeEntry = 23;
+const Bytes kMarker = "\n@@@@\n";
+
+bool failed = false;
+
+Bytes readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "seed_maker: cannot read %s\n", path.c_str());
+    failed = true;
+  }
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeSeed(const fs::path& out, const std::string& target, const std::string& name,
+               const Bytes& bytes) {
+  fs::create_directories(out / target);
+  std::ofstream(out / target / name, std::ios::binary).write(bytes.data(), bytes.size());
+}
+
+uint32_t le32(const Bytes& b, std::size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + i]);
+  return v;
+}
+
+void putLe32(Bytes& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b += static_cast<char>(v >> (8 * i));
+}
+
+// The offsets of up to 32 records of one storage that the compiled index names.
+std::vector<uint32_t> recordOffsets(const Bytes& fdx, uint8_t storage) {
+  std::vector<uint32_t> offsets;
+  for (std::size_t p = 1; p < fdx.size() / kNodePage; ++p) {
+    const std::size_t base = p * kNodePage;
+    const auto count = static_cast<uint8_t>(fdx[base]);
+    for (std::size_t e = 0; e < count && e < 32 && offsets.size() < 32; ++e) {
+      const uint32_t ref = le32(fdx, base + 5 + e * kNodeEntry);
+      if (ref >> 24 == storage) offsets.push_back(ref & 0xFFFFFF);
+    }
+  }
+  return offsets;
+}
+
+// A pull-down definition section: 38-byte header, then text and help records.
+void appendSection(Bytes& file, const std::string& name, uint8_t textLength, uint8_t helpLength,
+                   const std::vector<std::pair<std::string, std::string>>& entries) {
+  Bytes header(38, '\0');
+  header.replace(0, name.size(), name);
+  header[30] = 2;  // entry column
+  header[32] = 1;  // first row
+  header[34] = static_cast<char>(textLength);
+  header[35] = static_cast<char>(helpLength);
+  header[36] = static_cast<char>(entries.size());
+  file += header;
+  for (const auto& [text, help] : entries) {
+    file += text.substr(0, textLength) +
+            Bytes(textLength - std::min<std::size_t>(text.size(), textLength), '\0');
+    file += help.substr(0, helpLength) +
+            Bytes(helpLength - std::min<std::size_t>(help.size(), helpLength), '\0');
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: seed_maker SAMPLE_SOURCES COMPILED_SAMPLE OUT\n");
+    return 2;
+  }
+  const fs::path sources = argv[1], db = argv[2], out = argv[3];
+  fs::remove_all(out);
+
+  const Bytes nodelist = readFile(sources / "NODELIST.350");
+  const Bytes points = readFile(sources / "points.lst");
+  const Bytes priv = readFile(sources / "private.pvt");
+  const Bytes nodes = readFile(sources / "nodes.txt");
+  const Bytes phone = readFile(sources / "phone.ctl");
+  const Bytes fdx = readFile(db / "NODELIST.FDX");
+
+  writeSeed(out, "node_index", "sample", fdx);
+  writeSeed(out, "user_index", "sample", readFile(db / "USERLIST.FDX"));
+  writeSeed(out, "phone_table", "sample",
+            readFile(db / "PHONE.FDX") + kMarker + readFile(db / "PHONE.FDA"));
+  writeSeed(out, "setup_fd", "sample", readFile(db / "SETUP.FD"));
+
+  struct Storage {
+    uint8_t code;
+    const char* file;
+  } storages[] = {{0, "NODELIST.350"}, {1, "FDNODE.FDA"}, {16, "FDNET.PVT"}, {32, "FDPOINT.PVT"}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::vector<uint32_t> offsets = recordOffsets(fdx, storages[i].code);
+    for (uint8_t layout : {uint8_t{0}, uint8_t{4}}) {
+      Bytes seed;
+      seed += static_cast<char>(i | layout);
+      seed += static_cast<char>(offsets.size());
+      for (uint32_t o : offsets) putLe32(seed, o);
+      seed += readFile(db / storages[i].file);
+      writeSeed(out, "node_records", std::string(storages[i].file) + (layout ? ".old" : ""), seed);
+    }
+  }
+
+  writeSeed(out, "compile_list", "nodelist", Bytes(1, '\0') + nodelist);
+  writeSeed(out, "compile_list", "points", Bytes(1, '\3') + points);
+  writeSeed(out, "compile_list", "private", Bytes(1, '\2') + priv);
+  writeSeed(out, "compile_control", "phone", phone);
+  writeSeed(out, "compile_nodes", "nodes", Bytes(1, '\1') + nodes);
+  writeSeed(out, "compile_nodes", "nodes.old", Bytes(1, '\0') + nodes);
+  // The whole sample, and a short one that keeps each compile quick.
+  const Bytes rest = kMarker + points + kMarker + priv + kMarker + nodes + kMarker + phone;
+  writeSeed(out, "compile_walk", "sample", nodelist + rest);
+  writeSeed(out, "compile_walk", "short", nodelist.substr(0, nodelist.find('\n', 3000) + 1) + rest);
+
+  Bytes menu;
+  appendSection(menu, "File", 16, 40, {{"Open", "Open a ^nodelist^"}, {"Quit", "Leave"}});
+  appendSection(menu, "Find", 24, 60,
+                {{"Address", "Find a node by its address"},
+                 {"Sysop", "Find a system operator"},
+                 {"Phone", "Cost and dial string"}});
+  writeSeed(out, "menu_file", "sample", menu);
+
+  // Cut counts and piece lengths first, then the bytes a terminal sends.
+  writeSeed(out, "input_parser", "keys",
+            "\x03\x02\x05\x01"
+            "\x1b[A\x1b[1;5B\x1bOPab\xc3\xa4\r\t");
+  writeSeed(out, "input_parser", "mouse",
+            "\x02\x04\x03"
+            "\x1b[<0;10;5M\x1b[<2;3;4m\x1b[M #!");
+  writeSeed(out, "input_parser", "lone", "\x01\x01\x1b\x1b[24~\x1b\x1b[H");
+  return failed ? 1 : 0;
+}

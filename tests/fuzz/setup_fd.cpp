@@ -1,0 +1,41 @@
+// SETUP.FD: the file read as the program reads it, then the paths it gives. Each path is a
+// terminated text of at most 71 characters, whatever the file and its macros hold.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "startup/setup.h"
+#include "support/fuzz_check.h"
+#include "support/memory_files.h"
+
+namespace {
+
+void checkPath(const char* path, const char* what) {
+  FUZZ_CHECK(std::memchr(path, 0, setupTextSize) != nullptr, "the %s is not terminated", what);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The file name must not depend on the shell that runs the fuzzer.
+  unsetenv("FD");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Macros in texts of any length, cut at any room.
+  const std::string_view text(reinterpret_cast<const char*>(data), std::min<size_t>(size, 200));
+  for (std::size_t limit : {std::size_t{1}, std::size_t{8}, setupTextSize}) {
+    const std::string expanded = expandMacros(text, limit);
+    FUZZ_CHECK(expanded.size() < limit, "expanding into %zu bytes gives %zu characters", limit,
+               expanded.size());
+  }
+
+  fuzz::MemoryFileSystem files;
+  files.put("SETUP.FD", fuzz::Bytes(data, data + size));
+  if (readSetup() != 0) return 0;
+  checkPath(systemPath, "system path");
+  checkPath(semaphorePath, "semaphore path");
+  checkPath(nodelistPath, "nodelist path");
+  return 0;
+}

@@ -1,0 +1,85 @@
+#include "database_files.h"
+
+#include <cstring>
+#include <sstream>
+#include <string_view>
+
+#include "btree_shape.h"
+#include "index_file.h"
+#include "startup/drop_file.h"
+
+namespace fuzz {
+namespace {
+
+constexpr const char* kDropName = "DROP.TXT";
+constexpr int kDropLines = 14;
+
+Bytes headerOnly(std::size_t pageSize) {
+  compile::ByteBuffer file =
+      compile::buildIndexFile({pageSize, 8}, compile::TreeShape{}, [](auto&, auto, auto) {});
+  return file.bytes();
+}
+
+}  // namespace
+
+Bytes nodeIndexWith(const std::vector<FixedEntry>& entries, int layout) {
+  compile::TreeShape shape = compile::buildTree(entries.size(), FrontDoorNode::maxPageEntries);
+  compile::ByteBuffer file =
+      compile::buildIndexFile({compile::kNodePageSize, compile::kNodeEntrySize}, shape,
+                              [&](compile::ByteBuffer& b, std::size_t at, std::size_t i) {
+                                const FixedEntry& e = entries[i];
+                                b.put32le(at, e.recordRef);
+                                b.put16be(at + 9, e.address.zone);
+                                b.put16be(at + 11, e.address.net);
+                                b.put16be(at + 13, e.address.node);
+                                b.put16be(at + 15, e.address.point);
+                              });
+  file.putCounted(256, kNodelistExtension, 3);
+  file.put8(260, 2);
+  file.put16le(272, layout == 1 ? 0 : 1);
+  file.put16le(274, kOwnCountry);
+  return file.bytes();
+}
+
+Bytes emptyUserIndex() { return headerOnly(compile::kUserPageSize); }
+Bytes emptyPhoneIndex() { return headerOnly(compile::kPhonePageSize); }
+
+std::unique_ptr<FrontDoorNode> openMemoryDatabase(uint16_t options) {
+  return std::make_unique<FrontDoorNode>("", "", options, 0);
+}
+
+std::size_t pageCount(std::size_t fileSize, std::size_t pageSize) {
+  return fileSize / pageSize > 0 ? fileSize / pageSize - 1 : 0;
+}
+
+std::size_t entryCapacity(std::size_t fileSize, std::size_t pageSize) {
+  return pageCount(fileSize, pageSize) * FrontDoorNode::maxPageEntries;
+}
+
+void checkPrintable(std::string_view text, const char* what) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    FUZZ_CHECK(c >= 0x20 && c != 0x7F, "%s holds control byte 0x%02x at %zu", what, c, i);
+  }
+}
+
+void checkDropFile(MemoryFileSystem& files, FDNFind& cursor) {
+  std::ostringstream err;
+  FUZZ_CHECK(writeDropFile(kDropName, &cursor, err), "the drop file was not written: %s",
+             err.str().c_str());
+  const Bytes* bytes = files.get(kDropName);
+  FUZZ_CHECK(bytes != nullptr && !bytes->empty() && bytes->back() == '\r',
+             "the drop file does not end in a CR");
+  std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  int lines = 0;
+  for (std::size_t start = 0; start < text.size(); ++lines) {
+    const std::size_t cr = text.find('\r', start);
+    checkPrintable(text.substr(start, cr - start), "a drop file line");
+    start = cr + 1;
+  }
+  FUZZ_CHECK(lines == kDropLines, "the drop file has %d lines, not %d", lines, kDropLines);
+  FUZZ_CHECK(text.substr(0, 2) == "1\r", "the drop file does not start with \"1\"");
+  files.remove(kDropName);
+}
+
+}  // namespace fuzz
