@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "phone_table.h"
-#include "platform/ascii_case.h"
 #include "support/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -28,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(compile::phoneRecordBytes(e).size() == compile::kPhoneRecordSize,
                "the record of %s is not %zu bytes", e.key.c_str(), compile::kPhoneRecordSize);
     if (i < 2) continue;
-    const std::string upper = platform::asciiUpperCased(e.key);
+    // The browser's prefix search compares bytes, case and all.
     for (std::string_view word : {"INTL", "DOM"})
       FUZZ_CHECK(
-          upper.compare(0, word.size(), word) != 0 && word.compare(0, upper.size(), upper) != 0,
+          e.key.compare(0, word.size(), word) != 0 && word.compare(0, e.key.size(), e.key) != 0,
           "the key %s would be found by a search for %.*s", e.key.c_str(),
           static_cast<int>(word.size()), word.data());
   }

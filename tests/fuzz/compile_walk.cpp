@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto db = fuzz::openMemoryDatabase();
   FUZZ_CHECK(!db->isClosed(), "the compiled database does not open (error %u)", db->getError());
   const fuzz::Bytes* index = files.get("NODELIST.FDX");
-  Walk walk{*db, files, fuzz::entryCapacity(index->size(), FrontDoorNode::nodePageSize)};
+  Walk walk{*db, files, fuzz::entryCapacity(index->size(), FrontDoorNode::kNodePageSize)};
 
   for (const AKA& z : walk.level("zone", [&](FDNFind& c) { return db->findZones(c); }))
     for (const AKA& n : walk.level("net", [&](FDNFind& c) { return db->findNets(c, z.zone); }))

@@ -14,17 +14,17 @@ constexpr uint16_t kIndexesOnly = FrontDoorNode::perUseNodeData | FrontDoorNode:
                                   FrontDoorNode::perUsePhoneData;
 // Listings started per level, so one input stays fast.
 constexpr std::size_t kLevelFanOut = 6;
-constexpr std::size_t kLookups = 24;
+constexpr std::size_t kLookups = 12;
 
 // Addresses of the entries stored in the pages, damaged or not, and a few that are not.
 std::vector<AKA> storedAddresses(std::span<const uint8_t> file) {
   std::vector<AKA> found{{2, 2410, 100, 0}, {1, 1, 1, 0}, {0, 0, 0, 0}};
-  const std::size_t pageSize = FrontDoorNode::nodePageSize;
+  const std::size_t pageSize = FrontDoorNode::kNodePageSize;
   for (std::size_t p = 1; p < file.size() / pageSize && found.size() < kLookups; ++p) {
     std::span<const uint8_t> page = file.subspan(p * pageSize, pageSize);
-    const std::size_t count = std::min<std::size_t>(page[0], FrontDoorNode::maxPageEntries);
+    const std::size_t count = std::min<std::size_t>(page[0], FrontDoorNode::kMaxPageEntries);
     for (std::size_t e = 0; e < count && found.size() < kLookups; e += 7) {
-      const std::size_t at = 5 + e * FrontDoorNode::nodeEntrySize;
+      const std::size_t at = 5 + e * FrontDoorNode::kNodeEntrySize;
       found.push_back({platform::readBe16(page, at + 9), platform::readBe16(page, at + 11),
                        platform::readBe16(page, at + 13), platform::readBe16(page, at + 15)});
     }
@@ -65,7 +65,7 @@ std::vector<uint16_t> distinct(const std::vector<AKA>& list, uint16_t AKA::*fiel
 
 }  // namespace
 
-FUZZ_INDEX_MUTATOR((fuzz::IndexLayout{FrontDoorNode::nodePageSize, FrontDoorNode::nodeEntrySize}),
+FUZZ_INDEX_MUTATOR((fuzz::IndexLayout{FrontDoorNode::kNodePageSize, FrontDoorNode::kNodeEntrySize}),
                    locateWhole)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -75,9 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   files.put("PHONE.FDX", fuzz::emptyPhoneIndex());
   auto db = fuzz::openMemoryDatabase(kIndexesOnly);
   if (db->isClosed()) return 0;
-  const std::size_t limit = fuzz::entryCapacity(size, FrontDoorNode::nodePageSize);
+  const std::size_t limit = fuzz::entryCapacity(size, FrontDoorNode::kNodePageSize);
 
-  for (const AKA& a : storedAddresses({data, size})) {
+  const std::vector<AKA> stored = storedAddresses({data, size});
+  for (const AKA& a : stored) {
     FDNFind cursor;
     if (db->findAddress(cursor, a) == 0) {
       FUZZ_CHECK(cursor.address() == a, "looking up %u:%u/%u.%u finds %u:%u/%u.%u", a.zone, a.net,
@@ -86,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
+  // Down from the zones, and straight at the levels of the stored entries: a damaged index
+  // need not list the zone above an entry.
   auto zones = listing(*db, limit, "zone", [&](FDNFind& c) { return db->findZones(c); });
   for (uint16_t zone : distinct(zones, &AKA::zone)) {
     auto nets = listing(*db, limit, "net", [&](FDNFind& c) { return db->findNets(c, zone); });
@@ -96,6 +99,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         listing(*db, limit, "point",
                 [&](FDNFind& c) { return db->findPoints(c, zone, net, node); });
     }
+  }
+  for (const AKA& a : stored) {
+    listing(*db, limit, "net", [&](FDNFind& c) { return db->findNets(c, a.zone); });
+    listing(*db, limit, "node", [&](FDNFind& c) { return db->findNodes(c, a.zone, a.net); });
+    listing(*db, limit, "point",
+            [&](FDNFind& c) { return db->findPoints(c, a.zone, a.net, a.node); });
   }
   return 0;
 }

@@ -11,10 +11,10 @@ struct Storage {
   uint8_t code;
   const char* fileName;
 };
-constexpr Storage kStorages[] = {{FrontDoorNode::storageNodelist, "NODELIST.350"},
-                                 {FrontDoorNode::storageNodeData, "FDNODE.FDA"},
-                                 {FrontDoorNode::storageNetList, "FDNET.PVT"},
-                                 {FrontDoorNode::storagePointList, "FDPOINT.PVT"}};
+constexpr Storage kStorages[] = {{FrontDoorNode::kStorageNodelist, "NODELIST.350"},
+                                 {FrontDoorNode::kStorageNodeData, "FDNODE.FDA"},
+                                 {FrontDoorNode::kStorageNetList, "FDNET.PVT"},
+                                 {FrontDoorNode::kStoragePointList, "FDPOINT.PVT"}};
 constexpr uint8_t kOlderLayout = 0x04;
 
 }  // namespace
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const Storage& storage = kStorages[in[0] & 3];
   const int layout = (in[0] & kOlderLayout) ? 0 : 1;
-  const std::size_t count = std::min<std::size_t>(in[1], FrontDoorNode::maxPageEntries);
+  const std::size_t count = std::min<std::size_t>(in[1], FrontDoorNode::kMaxPageEntries);
   if (size < 2 + 4 * count) return 0;
 
   std::vector<fuzz::FixedEntry> entries;

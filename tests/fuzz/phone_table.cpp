@@ -25,13 +25,13 @@ bool printable(const std::string& s) {
 std::vector<std::string> phones(std::string_view index) {
   std::vector<std::string> out;
   auto add = [&out](std::string s) {
-    if (out.size() < FrontDoorNode::maxPageEntries && printable(s) && s.size() <= 40)
+    if (out.size() < FrontDoorNode::kMaxPageEntries && printable(s) && s.size() <= 40)
       out.push_back(std::move(s));
   };
   for (const char* fixed : {"49-30-1234567", "1-800-555-0101", "-Unpublished-", "000-", "DOM",
                             "INTL", "", "44-", "49-"})
     add(fixed);
-  const std::size_t pageSize = FrontDoorNode::phonePageSize;
+  const std::size_t pageSize = FrontDoorNode::kPhonePageSize;
   for (std::size_t p = 1; p < index.size() / pageSize; ++p) {
     std::string_view page = index.substr(p * pageSize, pageSize);
     const std::size_t count = std::min<std::size_t>(static_cast<uint8_t>(page[0]), 32);
@@ -55,7 +55,7 @@ std::vector<std::string> phones(std::string_view index) {
 
 }  // namespace
 
-FUZZ_INDEX_MUTATOR((fuzz::IndexLayout{FrontDoorNode::phonePageSize, 29}), locateIndex)
+FUZZ_INDEX_MUTATOR((fuzz::IndexLayout{FrontDoorNode::kPhonePageSize, 29}), locateIndex)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string_view> parts = fuzz::splitParts(data, size, 2);
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     entries.push_back(
         {AKA{1, 1, static_cast<uint16_t>(i + 1), 0},
-         (uint32_t{FrontDoorNode::storageNodeData} << 24) | static_cast<uint32_t>(i)});
+         (uint32_t{FrontDoorNode::kStorageNodeData} << 24) | static_cast<uint32_t>(i)});
     compile::NodeRecord record;
     record.systemName = "System";
     record.phone = numbers[i];

@@ -5,8 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "compiler.h"
 
 namespace fs = std::filesystem;
 
@@ -78,6 +81,27 @@ void appendSection(Bytes& file, const std::string& name, uint8_t textLength, uin
   }
 }
 
+// Compiles the start of the sample nodelist (and the control file) with few entries per page:
+// small files with deep trees, where shared and revisited pages are a few mutations away.
+fs::path compileSmall(const fs::path& sources, const fs::path& work) {
+  fs::create_directories(work);
+  const Bytes nodelist = readFile(sources / "NODELIST.350");
+  std::size_t cut = 0;
+  for (int lines = 0; lines < 20 && cut != Bytes::npos; ++lines) cut = nodelist.find('\n', cut + 1);
+  std::ofstream(work / "NODELIST.350", std::ios::binary).write(nodelist.data(), cut);
+  const fs::path db = work / "db";
+  std::ostringstream messages;
+  const int code = runCompiler(
+      {"tessary-compile", (work / "NODELIST.350").string(), "-o", db.string(), "--phone",
+       (sources / "phone.ctl").string(), "--country", "49", "--page-entries", "3", "--quiet"},
+      messages, messages);
+  if (code != 0) {
+    std::fprintf(stderr, "seed_maker: the small compile failed: %s\n", messages.str().c_str());
+    failed = true;
+  }
+  return db;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,6 +124,12 @@ int main(int argc, char** argv) {
   writeSeed(out, "phone_table", "sample",
             readFile(db / "PHONE.FDX") + kMarker + readFile(db / "PHONE.FDA"));
   writeSeed(out, "setup_fd", "sample", readFile(db / "SETUP.FD"));
+  const fs::path small = compileSmall(sources, out / "work");
+  writeSeed(out, "node_index", "small", readFile(small / "NODELIST.FDX"));
+  writeSeed(out, "user_index", "small", readFile(small / "USERLIST.FDX"));
+  writeSeed(out, "phone_table", "small",
+            readFile(small / "PHONE.FDX") + kMarker + readFile(small / "PHONE.FDA"));
+  fs::remove_all(out / "work");
 
   struct Storage {
     uint8_t code;

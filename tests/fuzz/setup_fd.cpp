@@ -11,7 +11,7 @@
 namespace {
 
 void checkPath(const char* path, const char* what) {
-  FUZZ_CHECK(std::memchr(path, 0, setupTextSize) != nullptr, "the %s is not terminated", what);
+  FUZZ_CHECK(std::memchr(path, 0, kSetupTextSize) != nullptr, "the %s is not terminated", what);
 }
 
 }  // namespace
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Macros in texts of any length, cut at any room.
   const std::string_view text(reinterpret_cast<const char*>(data), std::min<size_t>(size, 200));
-  for (std::size_t limit : {std::size_t{1}, std::size_t{8}, setupTextSize}) {
+  for (std::size_t limit : {std::size_t{1}, std::size_t{8}, kSetupTextSize}) {
     const std::string expanded = expandMacros(text, limit);
     FUZZ_CHECK(expanded.size() < limit, "expanding into %zu bytes gives %zu characters", limit,
                expanded.size());

@@ -20,12 +20,12 @@ constexpr std::size_t kSearches = 24;
 // The stored names (without the key's mark byte and padding), and their first letters.
 std::vector<std::string> searches(std::span<const uint8_t> file) {
   std::vector<std::string> found{"", "A", "SMITH", "*", "_"};
-  const std::size_t pageSize = FrontDoorNode::userPageSize;
+  const std::size_t pageSize = FrontDoorNode::kUserPageSize;
   for (std::size_t p = 1; p < file.size() / pageSize && found.size() < kSearches; ++p) {
     std::span<const uint8_t> page = file.subspan(p * pageSize, pageSize);
-    const std::size_t count = std::min<std::size_t>(page[0], FrontDoorNode::maxPageEntries);
+    const std::size_t count = std::min<std::size_t>(page[0], FrontDoorNode::kMaxPageEntries);
     for (std::size_t e = 0; e < count && found.size() < kSearches; e += 5) {
-      const std::size_t at = 5 + e * FrontDoorNode::userEntrySize + kUserKeyOffset + 1;
+      const std::size_t at = 5 + e * FrontDoorNode::kUserEntrySize + kUserKeyOffset + 1;
       std::string name;
       for (std::size_t i = 0; i < kNameWidth && page[at + i] != 0; ++i)
         name += static_cast<char>(page[at + i]);
@@ -41,7 +41,7 @@ std::vector<std::string> searches(std::span<const uint8_t> file) {
 
 }  // namespace
 
-FUZZ_INDEX_MUTATOR((fuzz::IndexLayout{FrontDoorNode::userPageSize, FrontDoorNode::userEntrySize}),
+FUZZ_INDEX_MUTATOR((fuzz::IndexLayout{FrontDoorNode::kUserPageSize, FrontDoorNode::kUserEntrySize}),
                    locateWhole)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   files.put("PHONE.FDX", fuzz::emptyPhoneIndex());
   auto db = fuzz::openMemoryDatabase(kIndexesOnly);
   if (db->isClosed()) return 0;
-  const std::size_t limit = fuzz::entryCapacity(size, FrontDoorNode::userPageSize);
+  const std::size_t limit = fuzz::entryCapacity(size, FrontDoorNode::kUserPageSize);
 
   for (const std::string& name : searches({data, size})) {
     FDNFind cursor;

@@ -23,7 +23,7 @@ Bytes headerOnly(std::size_t pageSize) {
 }  // namespace
 
 Bytes nodeIndexWith(const std::vector<FixedEntry>& entries, int layout) {
-  compile::TreeShape shape = compile::buildTree(entries.size(), FrontDoorNode::maxPageEntries);
+  compile::TreeShape shape = compile::buildTree(entries.size(), FrontDoorNode::kMaxPageEntries);
   compile::ByteBuffer file =
       compile::buildIndexFile({compile::kNodePageSize, compile::kNodeEntrySize}, shape,
                               [&](compile::ByteBuffer& b, std::size_t at, std::size_t i) {
@@ -53,7 +53,7 @@ std::size_t pageCount(std::size_t fileSize, std::size_t pageSize) {
 }
 
 std::size_t entryCapacity(std::size_t fileSize, std::size_t pageSize) {
-  return pageCount(fileSize, pageSize) * FrontDoorNode::maxPageEntries;
+  return pageCount(fileSize, pageSize) * FrontDoorNode::kMaxPageEntries;
 }
 
 void checkPrintable(std::string_view text, const char* what) {
