@@ -1,6 +1,8 @@
 // PHONE.FDX and PHONE.FDA (two parts of the input): costs and dial strings of the numbers the
 // index names and of a few fixed ones, looked up directly and through a node record into the
 // drop file. A second lookup, answered from the cache, must agree with the first.
+#include "nodelist/phone_table.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -84,6 +86,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   files.put("PHONE.FDA", fuzz::Bytes(records.begin(), records.end()));
   auto db = fuzz::openMemoryDatabase();
   if (db->isClosed()) return 0;
+
+  // The prefix walk itself: no page read twice, no entry matched twice.
+  const std::size_t pages = fuzz::pageCount(index.size(), FrontDoorNode::kPhonePageSize);
+  for (const std::string& number : numbers) {
+    std::size_t reads = 0;
+    const nodelist::PhoneSearch search = nodelist::findPhonePrefixes(
+        number, db->phoneRootPageNumber(),
+        [&](uint32_t page, std::span<uint8_t, nodelist::kPhonePageSize> buffer) {
+          ++reads;
+          const std::size_t at = std::size_t{page} * nodelist::kPhonePageSize;
+          if (page == 0 || page > pages) return false;
+          std::copy_n(index.data() + at, buffer.size(), buffer.begin());
+          return true;
+        });
+    FUZZ_CHECK(reads <= pages && search.matches.size() <= pages * FrontDoorNode::kMaxPageEntries,
+               "looking up %s reads %zu pages of %zu and matches %zu entries", number.c_str(),
+               reads, pages, search.matches.size());
+  }
 
   for (const std::string& number : numbers) {
     nodelist::DialString first{}, again{};

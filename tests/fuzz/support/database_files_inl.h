@@ -13,8 +13,8 @@ std::vector<AKA> runListing(FDNFind& cursor, std::size_t limit, const char* what
   std::set<uint64_t> places;
   while (!cursor.done) {
     seen.push_back(cursor.address());
-    FUZZ_CHECK(seen.size() <= limit, "%s listing goes past the %zu entries the file can hold",
-               what, limit);
+    FUZZ_CHECK(seen.size() <= limit, "%s listing goes past the %zu entries the file can hold", what,
+               limit);
     const int level = cursor.depth;
     FUZZ_CHECK(level >= 1 && level <= FDNFind::kMaxDepth, "%s listing at level %d", what, level);
     const uint32_t page = cursor.pagePath[level];
