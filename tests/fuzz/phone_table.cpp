@@ -94,9 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const nodelist::PhoneSearch search = nodelist::findPhonePrefixes(
         number, db->phoneRootPageNumber(),
         [&](uint32_t page, std::span<uint8_t, nodelist::kPhonePageSize> buffer) {
-          ++reads;
           const std::size_t at = std::size_t{page} * nodelist::kPhonePageSize;
           if (page == 0 || page > pages) return false;
+          ++reads;
           std::copy_n(index.data() + at, buffer.size(), buffer.begin());
           return true;
         });

@@ -74,7 +74,8 @@ void checkDropFile(MemoryFileSystem& files, FDNFind& cursor) {
   int lines = 0;
   for (std::size_t start = 0; start < text.size(); ++lines) {
     const std::size_t cr = text.find('\r', start);
-    checkPrintable(text.substr(start, cr - start), "a drop file line");
+    const std::string what = "drop file line " + std::to_string(lines + 1);
+    checkPrintable(text.substr(start, cr - start), what.c_str());
     start = cr + 1;
   }
   FUZZ_CHECK(lines == kDropLines, "the drop file has %d lines, not %d", lines, kDropLines);
