@@ -72,13 +72,16 @@ struct Walk {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string_view> parts = fuzz::splitParts(data, size, kParts);
   const fs::path& work = workFolder();
+  // A fresh folder each time: replacing a database would wait for its browsers.
+  fs::remove_all(work / "db");
   std::vector<std::string> args{"tessary-compile",
                                 (work / kPartNames[0]).string(),
                                 "-o",
                                 (work / "db").string(),
                                 "--country",
                                 "49",
-                                "--quiet"};
+                                "--quiet",
+                                "--no-wait"};
   static const char* kSwitches[kParts] = {nullptr, "--points", "--private", "--nodes", "--phone"};
   for (std::size_t i = 0; i < kParts; ++i) {
     std::ofstream(work / kPartNames[i], std::ios::binary)

@@ -1,5 +1,6 @@
 // The terminal input parser: the same bytes fed whole and in pieces must give the same
 // events. The first byte is the number of cuts, the next bytes their piece lengths.
+
 #include "platform/terminal/input_parser.h"
 
 #include <string_view>
@@ -28,9 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<platform::InputEvent> pieces;
   std::size_t at = 0;
   for (std::size_t i = 0; i < cuts && at < bytes.size(); ++i) {
-    const std::size_t length = std::min<std::size_t>(lengths[i], bytes.size() - at);
-    parser.feed(bytes.substr(at, length), pieces);
-    at += length;
+    std::size_t end = std::min<std::size_t>(at + lengths[i], bytes.size());
+    // Alt+key is Esc and the key in one read; an Esc that ends a read and a key that starts
+    // the next are two keys. Such a cut moves past the key; cuts inside a sequence stay.
+    while (end > at && end < bytes.size() && bytes[end - 1] == '\x1b' && bytes[end] != '[' &&
+           bytes[end] != 'O')
+      ++end;
+    parser.feed(bytes.substr(at, end - at), pieces);
+    at = end;
   }
   parser.feed(bytes.substr(at), pieces);
   parser.flush(pieces);

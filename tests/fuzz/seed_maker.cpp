@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "../support/zip_writer.h"
 #include "compiler.h"
+#include "nodediff.h"
 
 namespace fs = std::filesystem;
 
@@ -102,6 +104,37 @@ fs::path compileSmall(const fs::path& sources, const fs::path& work) {
   return db;
 }
 
+// A difference file that turns the sample into next week's list: a new first line with the
+// CRC of the rest, one line deleted and one added.
+std::pair<Bytes, Bytes> nextWeek(const Bytes& list) {
+  std::vector<Bytes> lines;
+  Bytes body = list.substr(0, list.find('\x1A'));
+  for (std::size_t at = 0; at < body.size();) {
+    std::size_t end = body.find("\r\n", at);
+    if (end == Bytes::npos) end = body.size();
+    lines.push_back(body.substr(at, end - at));
+    at = end + 2;
+  }
+  const std::size_t dropped = lines.size() / 2;
+  const Bytes added = ",9999,Seed_Diff_System,Harbour_Town,Sy_Op,-Unpublished-,9600,CM";
+  Bytes rest;
+  for (std::size_t i = 1; i < lines.size(); ++i) rest += (i == dropped ? added : lines[i]) + "\r\n";
+  Bytes first = lines[0].substr(0, lines[0].rfind(':'));
+  const std::size_t day = first.find("350");
+  if (day != Bytes::npos) first.replace(day, 3, "357");
+  char crc[16];
+  std::snprintf(crc, sizeof crc, ": %05u", static_cast<unsigned>(compile::nodelistCrc(rest)));
+  first += crc;
+  Bytes diff = lines[0] + "\r\nD1\r\nA1\r\n" + first + "\r\n";
+  diff += "C" + std::to_string(dropped - 1) + "\r\nD1\r\nA1\r\n" + added + "\r\n";
+  diff += "C" + std::to_string(lines.size() - dropped - 1) + "\r\n";
+  std::string updated, error;
+  if (!compile::applyNodediff(list, diff, updated, error))
+    std::fprintf(stderr, "seed_maker: the sample difference file does not apply: %s\n",
+                 error.c_str());
+  return {diff, updated};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,6 +190,18 @@ int main(int argc, char** argv) {
   const Bytes rest = kMarker + points + kMarker + priv + kMarker + nodes + kMarker + phone;
   writeSeed(out, "compile_walk", "sample", nodelist + rest);
   writeSeed(out, "compile_walk", "short", nodelist.substr(0, nodelist.find('\n', 3000) + 1) + rest);
+
+  const auto [diff, updated] = nextWeek(nodelist);
+  writeSeed(out, "compile_diff", "sample", nodelist + kMarker + diff);
+  writeSeed(out, "compile_diff", "twice", updated + kMarker + diff);
+  writeSeed(out, "compile_zip", "nodelist",
+            Bytes(1, '\0') + test_zip::zipOf({{"NODELIST.350", nodelist}}));
+  writeSeed(out, "compile_zip", "stored",
+            Bytes(1, '\4') + test_zip::zipOf({{"NODELIST.350", nodelist.substr(0, 4000)}}, false));
+  writeSeed(out, "compile_zip", "both",
+            Bytes(1, '\1') + test_zip::zipOf({{"NODELIST.350", priv}, {"NODEDIFF.357", diff}}));
+  writeSeed(out, "compile_zip", "points",
+            Bytes(1, '\2') + test_zip::zipOf({{"POINTS.LST", points}}));
 
   Bytes menu;
   appendSection(menu, "File", 16, 40, {{"Open", "Open a ^nodelist^"}, {"Quit", "Leave"}});

@@ -1,7 +1,6 @@
 #include "database_files.h"
 
 #include <cstring>
-#include <sstream>
 #include <string_view>
 
 #include "btree_shape.h"
@@ -64,9 +63,9 @@ void checkPrintable(std::string_view text, const char* what) {
 }
 
 void checkDropFile(MemoryFileSystem& files, FDNFind& cursor) {
-  std::ostringstream err;
+  std::string err;
   FUZZ_CHECK(writeDropFile(kDropName, &cursor, err), "the drop file was not written: %s",
-             err.str().c_str());
+             err.c_str());
   const Bytes* bytes = files.get(kDropName);
   FUZZ_CHECK(bytes != nullptr && !bytes->empty() && bytes->back() == '\r',
              "the drop file does not end in a CR");
