@@ -38,8 +38,8 @@ scripts/deps.sh
 build=${TESSARY_FUZZ_BUILD:-build-fuzz}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=($(sed -n '/^set(fuzz_targets/,/)/p' tests/fuzz/CMakeLists.txt | tr -d '()' |
-    sed 's/set fuzz_targets//' | xargs))
+  targets=($(sed -n '/^set(fuzz_targets/,/)/p' tests/fuzz/CMakeLists.txt |
+    sed 's/^set(fuzz_targets//; s/)//' | xargs))
 fi
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTESSARY_FUZZ=ON -DTESSARY_SANITIZE=ON >/dev/null
