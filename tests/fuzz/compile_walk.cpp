@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char* kSwitches[kParts] = {nullptr, "--points", "--private", "--nodes", "--phone"};
   for (std::size_t i = 0; i < kParts; ++i) {
     std::ofstream(work / kPartNames[i], std::ios::binary)
-        .write(i < parts.size() ? parts[i].data() : "", i < parts.size() ? parts[i].size() : 0);
+        .write(i < parts.size() ? parts[i].data() : "",
+               static_cast<std::streamsize>(i < parts.size() ? parts[i].size() : 0));
     if (i > 0 && i < parts.size()) {
       args.push_back(kSwitches[i]);
       args.push_back((work / kPartNames[i]).string());

@@ -1,5 +1,6 @@
 // Makes the fuzz targets' seed inputs from the sample files and the database compiled from
 // them: seed_maker SAMPLE_SOURCES COMPILED_SAMPLE OUT. One folder per target under OUT.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -37,7 +38,8 @@ Bytes readFile(const fs::path& path) {
 void writeSeed(const fs::path& out, const std::string& target, const std::string& name,
                const Bytes& bytes) {
   fs::create_directories(out / target);
-  std::ofstream(out / target / name, std::ios::binary).write(bytes.data(), bytes.size());
+  std::ofstream(out / target / name, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 uint32_t le32(const Bytes& b, std::size_t at) {
@@ -90,8 +92,10 @@ fs::path compileSmall(const fs::path& sources, const fs::path& work) {
   const Bytes nodelist = readFile(sources / "NODELIST.350");
   std::size_t cut = 0;
   for (int lines = 0; lines < 20 && cut != Bytes::npos; ++lines) cut = nodelist.find('\n', cut + 1);
-  std::ofstream(work / "NODELIST.350", std::ios::binary).write(nodelist.data(), cut);
-  const fs::path db = work / "db";
+  // A list shorter than 20 lines is taken whole.
+  std::ofstream(work / "NODELIST.350", std::ios::binary)
+      .write(nodelist.data(), static_cast<std::streamsize>(std::min(cut, nodelist.size())));
+  fs::path db = work / "db";
   std::ostringstream messages;
   const int code = runCompiler(
       {"tessary-compile", (work / "NODELIST.350").string(), "-o", db.string(), "--phone",
