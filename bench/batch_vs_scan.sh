@@ -33,13 +33,7 @@ printf 'int main(void) { return 0; }\n' >"$work/floor.c"
 "$cc" -O2 -static -o "$work/floor" "$work/floor.c"
 
 # The largest net, and the last node listed in it: the scan has to read up to there.
-read -r zone net node < <(awk -F, '
-  /^;/ || NF < 2 { next }
-  $1 == "Zone" { z = $2; n = $2; next }
-  $1 == "Region" || $1 == "Host" { n = $2; next }
-  { count[z ":" n]++; last[z ":" n] = $2 }
-  END { for (k in count) if (count[k] > best) { best = count[k]; top = k }
-        split(top, p, ":"); print p[1], p[2], last[top] }' "$nodelist")
+read -r zone net node < <(awk -f "$here/bench/largest_net.awk" "$nodelist")
 address="$zone:$net/$node"
 echo "nodelist: $nodelist"
 echo "target:   $address (last node of the largest net $zone:$net)"
@@ -108,46 +102,24 @@ if ! command -v python3 >/dev/null; then
   echo "python3 not found: interactive steps skipped"
   exit 0
 fi
-FD="$work/db" TESSARY="$tessary" RUNS="$runs" TARGET="$zone:$net/?" python3 - <<'EOF'
-import os, pty, select, signal, struct, fcntl, termios, time, statistics
-
-def read_until(fd, marker, limit=10.0):
-    seen = b""
-    end = time.monotonic() + limit
-    while time.monotonic() < end:
-        r, _, _ = select.select([fd], [], [], 0.5)
-        if not r:
-            continue
-        try:
-            chunk = os.read(fd, 65536)
-        except OSError:
-            break
-        seen += chunk
-        if marker in seen:
-            return time.monotonic()
-    raise SystemExit("never saw %r" % marker)
+FD="$work/db" TESSARY="$tessary" RUNS="$runs" TARGET="$zone:$net/?" PYTHONPATH="$here/bench" \
+  python3 - <<'EOF'
+import os, time, statistics
+from pty_screen import start, read_until, end
 
 starts, lists = [], []
 for _ in range(int(os.environ["RUNS"])):
     t0 = time.monotonic()
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.environ["TERM"] = "xterm-256color"
-        os.execv(os.environ["TESSARY"], [os.environ["TESSARY"]])
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    t1 = read_until(fd, b"Esc to Exit")
+    pid, fd = start(os.environ["TESSARY"])
+    t1, _ = read_until(fd, [b"Esc to Exit"])
     starts.append(t1 - t0)
     os.write(fd, os.environ["TARGET"].encode())
     time.sleep(0.05)
     t2 = time.monotonic()
     os.write(fd, b"\r")
-    t3 = read_until(fd, b"-Points")
+    t3, _ = read_until(fd, [b"-Points"])
     lists.append(t3 - t2)
-    os.write(fd, b"\x1b")
-    time.sleep(0.1)
-    os.write(fd, b"\x1b")
-    os.waitpid(pid, 0)
-    os.close(fd)
+    end(pid, fd, 2)
 
 print("start to the drawn prompt:           %.2f ms (median; target under 50)" % (statistics.median(starts) * 1000))
 print("Enter to the drawn list of %-9s %.2f ms (median; target under 50)" % (os.environ["TARGET"] + ":", statistics.median(lists) * 1000))

@@ -28,43 +28,18 @@ trap 'rm -rf "$work"' EXIT
 "$compiler" --quiet --setup --home 2:280/100 -o "$work/db" "$nodelist" 2>"$work/compile.txt" ||
   { cat "$work/compile.txt" >&2; exit 1; }
 
-read -r zone net < <(awk -F, '
-  /^;/ || NF < 2 { next }
-  $1 == "Zone" { z = $2; n = $2; next }
-  $1 == "Region" || $1 == "Host" { n = $2; next }
-  { count[z ":" n]++ }
-  END { for (k in count) if (count[k] > best) { best = count[k]; top = k }
-        split(top, p, ":"); print p[1], p[2] }' "$nodelist")
+read -r zone net _ < <(awk -f "$here/bench/largest_net.awk" "$nodelist")
 echo "nodelist: $nodelist ($(grep -c -v '^;' "$nodelist") lines)"
 
-FD="$work/db" TESSARY="$tessary" RUNS="$runs" NET="$zone:$net/?" python3 - "${texts[@]}" <<'PY'
-import os, pty, select, struct, fcntl, termios, time, statistics, sys
-
-def read_until(fd, markers, limit=20.0):
-    seen = b""
-    end = time.monotonic() + limit
-    while time.monotonic() < end:
-        r, _, _ = select.select([fd], [], [], 0.5)
-        if not r:
-            continue
-        try:
-            chunk = os.read(fd, 65536)
-        except OSError:
-            break
-        seen += chunk
-        for m in markers:
-            if m in seen:
-                return time.monotonic(), m
-    raise SystemExit("never saw %r" % (markers,))
+FD="$work/db" TESSARY="$tessary" RUNS="$runs" NET="$zone:$net/?" PYTHONPATH="$here/bench" \
+  python3 - "${texts[@]}" <<'PY'
+import os, time, statistics, sys
+from pty_screen import start, read_until, end
 
 def enter_to_drawn(typed, markers):
     times, seen = [], None
     for _ in range(int(os.environ["RUNS"])):
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.environ["TERM"] = "xterm-256color"
-            os.execv(os.environ["TESSARY"], [os.environ["TESSARY"]])
-        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        pid, fd = start(os.environ["TESSARY"])
         read_until(fd, [b"Esc to Exit"])
         os.write(fd, typed.encode())
         time.sleep(0.05)
@@ -72,13 +47,7 @@ def enter_to_drawn(typed, markers):
         os.write(fd, b"\r")
         t1, seen = read_until(fd, markers)
         times.append(t1 - t0)
-        os.write(fd, b"\x1b")
-        time.sleep(0.1)
-        os.write(fd, b"\x1b")
-        time.sleep(0.05)
-        os.write(fd, b"\x1b")
-        os.waitpid(pid, 0)
-        os.close(fd)
+        end(pid, fd, 3)
     return statistics.median(times) * 1000, seen
 
 net = os.environ["NET"]

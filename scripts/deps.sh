@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that the build and the tests need are installed: as root
 # it installs what is missing, otherwise it names the packages and stops.
+#   scripts/deps.sh [PACKAGE...]    also the packages named (the fuzz build's clang)
 set -euo pipefail
 packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux
-  libarchive-dev ncurses-term clang-format groff-base dpkg-dev file)
+  libarchive-dev ncurses-term clang-format groff-base dpkg-dev file "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -341,12 +341,17 @@ TEST_F(EndToEnd, EscAtThePromptDropsNothingChosen) {
   EXPECT_FALSE(busyFileLeft());
 }
 
-TEST_F(EndToEnd, TitleRowShowsTheFreeze) {
-  // The compiler's SETUP.FD asks for a check every 5 seconds; 1 keeps the test short.
-  std::string setup = readFile(db() / "SETUP.FD");
+// SETUP.FD asks for a freeze check every second, so the tests' freezes stay short.
+void checkFreezeEverySecond(const fs::path& setupFile) {
+  std::string setup = readFile(setupFile);
   ASSERT_GT(setup.size(), compile::kSetupFreezeInterval);
   setup[compile::kSetupFreezeInterval] = 1;
-  writeFile(db() / "SETUP.FD", setup);
+  writeFile(setupFile, setup);
+}
+
+TEST_F(EndToEnd, TitleRowShowsTheFreeze) {
+  // The compiler's SETUP.FD asks for a check every 5 seconds; 1 keeps the test short.
+  ASSERT_NO_FATAL_FAILURE(checkFreezeEverySecond(db() / "SETUP.FD"));
   ASSERT_NO_FATAL_FAILURE(start());
   // A check comes once more than the interval has passed in whole seconds, every 2 seconds
   // here; the limit leaves 2 seconds to spare.
@@ -474,13 +479,22 @@ int compileExit(const fs::path& dir, std::chrono::milliseconds limit = 10s) {
   return -1;
 }
 
+// The background compile's process number once its FDNC.NOW is there (it is in its wait),
+// 0 when that did not come in time.
+pid_t compilerInItsWait(const fs::path& dir, const fs::path& db) {
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (!fs::exists(db / "FDNC.NOW") && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(20ms);
+  }
+  if (!fs::exists(db / "FDNC.NOW")) return 0;
+  return static_cast<pid_t>(std::atoi(readFile(dir / "compile.pid").c_str()));
+}
+
 const std::string kSevenLine = ",7,Seven_BBS,Hamburg,Sven_Seven,49-40-7777,9600,CM\r\n";
 
 TEST_F(EndToEnd, ARebuildFreezesTheRunningBrowserWhichThenReadsTheNewList) {
   // Checks once a second keep the freeze short.
-  std::string setup = readFile(db() / "SETUP.FD");
-  setup.at(11459) = 1;
-  writeFile(db() / "SETUP.FD", setup);
+  ASSERT_NO_FATAL_FAILURE(checkFreezeEverySecond(db() / "SETUP.FD"));
   writeFile(dir_ / "NODELIST.002", std::string(kNodelist) + kSevenLine);
   ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt"));
   ASSERT_TRUE(busyFileLeft());
@@ -509,13 +523,8 @@ TEST_F(EndToEnd, AKilledRebuildLeavesTheOldDatabaseThawed) {
   const std::string oldIndex = readFile(db() / "NODELIST.FDX");
   // SETUP.FD asks for checks every 5 seconds: plenty of time to stop the compile in its wait.
   startCompile(dir_, "--quiet -o db NODELIST.002");
-  const auto end = std::chrono::steady_clock::now() + 5s;
-  while (!fs::exists(db() / "FDNC.NOW") && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(20ms);
-  }
-  ASSERT_TRUE(fs::exists(db() / "FDNC.NOW"));
-  const pid_t compiler = static_cast<pid_t>(std::atoi(readFile(dir_ / "compile.pid").c_str()));
-  ASSERT_GT(compiler, 0);
+  const pid_t compiler = compilerInItsWait(dir_, db());
+  ASSERT_GT(compiler, 0) << "no FDNC.NOW, or no process number";
   ASSERT_EQ(kill(compiler, SIGTERM), 0);
   // Ended by the signal, as a shell sees it, and tidied up first.
   EXPECT_EQ(compileExit(dir_), 128 + SIGTERM) << readFile(dir_ / "compile.txt");
@@ -531,19 +540,12 @@ TEST_F(EndToEnd, AKilledRebuildLeavesTheOldDatabaseThawed) {
 // compile, which sees that the FDNC.NOW is from a compile no longer running and takes it.
 TEST_F(EndToEnd, AfterACompileKilledInItsWaitTheNextOneThawsTheBrowser) {
   // Checks every two seconds, and a wait of two.
-  std::string setup = readFile(db() / "SETUP.FD");
-  setup.at(11459) = 1;
-  writeFile(db() / "SETUP.FD", setup);
+  ASSERT_NO_FATAL_FAILURE(checkFreezeEverySecond(db() / "SETUP.FD"));
   writeFile(dir_ / "NODELIST.002", std::string(kNodelist) + kSevenLine);
   ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt"));
   startCompile(dir_, "--quiet -o db NODELIST.002");
-  const auto end = std::chrono::steady_clock::now() + 5s;
-  while (!fs::exists(db() / "FDNC.NOW") && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(20ms);
-  }
-  ASSERT_TRUE(fs::exists(db() / "FDNC.NOW"));
-  const pid_t compiler = static_cast<pid_t>(std::atoi(readFile(dir_ / "compile.pid").c_str()));
-  ASSERT_GT(compiler, 0);
+  const pid_t compiler = compilerInItsWait(dir_, db());
+  ASSERT_GT(compiler, 0) << "no FDNC.NOW, or no process number";
   ASSERT_EQ(kill(compiler, SIGKILL), 0);
   EXPECT_EQ(compileExit(dir_), 128 + SIGKILL);
   EXPECT_TRUE(fs::exists(db() / "FDNC.NOW"));

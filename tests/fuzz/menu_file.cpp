@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
+#include "../menus/memory_file.h"
 #include "menus/menu_definition_file.h"
 #include "menus/vbar.h"
 #include "platform/byte_reader.h"
 #include "platform/terminal/headless_terminal.h"
 #include "support/fuzz_check.h"
-#include "support/memory_files.h"
 #include "window/desktop.h"
 
 namespace {
@@ -38,33 +38,10 @@ g_desktop& desktop() {
   return *shared;
 }
 
-class BytesFile : public platform::FileHandle {
- public:
-  explicit BytesFile(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-  long read(void* dest, std::size_t length) override {
-    if (position_ >= bytes_.size()) return 0;
-    const std::size_t n = std::min<std::size_t>(length, bytes_.size() - position_);
-    std::copy_n(bytes_.data() + position_, n, static_cast<uint8_t*>(dest));
-    position_ += n;
-    return static_cast<long>(n);
-  }
-  bool write(const void*, std::size_t) override { return false; }
-  bool seek(uint64_t offset) override {
-    position_ = offset;
-    return true;
-  }
-  int64_t size() override { return static_cast<int64_t>(bytes_.size()); }
-  int error() const override { return 0; }
-
- private:
-  std::span<const uint8_t> bytes_;
-  uint64_t position_ = 0;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  BytesFile file({data, size});
+  menus::testing::MemoryFile file({data, data + size});
   for (const std::string& name : sectionNames({data, size})) {
     const menus::MenuDefinitionSection section = menus::readMenuSection(file, name);
     if (!section.found) continue;
