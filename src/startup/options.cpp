@@ -128,6 +128,12 @@ std::optional<int> answerHelpOrVersion(int argc, char** argv) {
   return std::nullopt;
 }
 
+std::string dropFileArgument(int argc, char** argv) {
+  std::string drop;
+  for (int i = 1; i < argc; ++i) takeSwitchValue(argv[i], "DROP", drop);
+  return drop;
+}
+
 int parseOptions(int argc, char** argv) {
   noMouse = 0;
   copyFixedText(dropFileName, {});

@@ -34,6 +34,11 @@ void printVersion();
 // understood: that is reported after SETUP.FD, by parseOptions.
 std::optional<int> answerHelpOrVersion(int argc, char** argv);
 
+// The value of the last /DROP: (or -DROP=) among the arguments, empty when none has one;
+// read before anything else, so that even a run refused at its start can say in the drop
+// file that nothing was chosen.
+std::string dropFileArgument(int argc, char** argv);
+
 // Reads the switches and FDOPT. Returns 0, or kExitUsage after printing the usage text and
 // the reason (help asked for, unknown switch, missing or overlong value, overlong FDOPT).
 int parseOptions(int argc, char** argv);

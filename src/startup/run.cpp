@@ -89,11 +89,10 @@ void reportUnusableDatabase(const FrontDoorNode& database) {
   std::fflush(stderr);
 }
 
-}  // namespace
-
 // One pass: configuration, database, screens, drop file. Every early end returns its exit
-// code from here, so nothing deep inside ends the process.
-int runTessary(int argc, char** argv) {
+// code from here, so nothing deep inside ends the process. dropWritten: the pass came to
+// writing the drop file of its outcome (and reported a failure to).
+int runSteps(int argc, char** argv, bool& dropWritten) {
   // The database object first, closed until its paths and task number are set, so that even
   // a run short of memory can say so before anything else happens.
   std::unique_ptr<FrontDoorNode> database(new (std::nothrow) FrontDoorNode());
@@ -172,6 +171,7 @@ int runTessary(int argc, char** argv) {
     if (chosen != nullptr) exitCode = kExitChosen;
 
     // Drop file: written whatever was chosen; a failure's message waits until the terminal is back.
+    dropWritten = true;
     if (dropFileName[0] != '\0' && !writeDropFile(dropFileName, chosen, dropFailure)) {
       exitCode = kExitDropFileFailed;
     }
@@ -207,4 +207,22 @@ int runTessary(int argc, char** argv) {
   }
 
   return exitCode;
+}
+
+}  // namespace
+
+int runTessary(int argc, char** argv) {
+  // "Nothing chosen" goes into the drop file first: a run that ends any other way than with
+  // a choice (a refused switch, no SETUP.FD, no database, a kill) must not leave an earlier
+  // run's node there for a script that reads only the file.
+  const std::string drop = dropFileArgument(argc, argv);
+  std::string failure;
+  if (!drop.empty()) writeDropFile(drop, nullptr, failure);
+  bool dropWritten = false;
+  const int code = runSteps(argc, argv, dropWritten);
+  if (!dropWritten && !failure.empty()) {
+    std::fputs(failure.c_str(), stderr);
+    std::fflush(stderr);
+  }
+  return code;
 }

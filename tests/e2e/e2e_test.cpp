@@ -610,14 +610,16 @@ TEST_F(EndToEnd, ATermWithoutAnEntryStillGetsTheScreensAndIsToldAfterwards) {
   expectTerminalGivenBack();
 }
 
-TEST_F(EndToEnd, AnUnusableTerminalEndsWithFiveBeforeAnythingRuns) {
+TEST_F(EndToEnd, AnUnusableTerminalEndsWithFiveBeforeTheScreens) {
   for (const char* environment : {"TERM=dumb", "TERM=", "env -u TERM"}) {
     SCOPED_TRACE(environment);
+    // An earlier run's node must not stay there for a script to dial.
+    writeFile(drop(), kFiveRecord);
     ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt", environment, false));
     EXPECT_EQ(exitCode(), 5);
     EXPECT_TRUE(waitFor("The terminal cannot be used")) << screen();
     EXPECT_TRUE(waitFor("Set TERM")) << screen();
-    EXPECT_FALSE(fs::exists(drop()));
+    EXPECT_EQ(readFile(drop()), "0\r");
     EXPECT_FALSE(busyFileLeft());
     fs::remove(dir_ / "exit.txt");
   }

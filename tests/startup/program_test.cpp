@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -192,6 +193,50 @@ TEST_F(ProgramTest, WithoutFdTheDataFolderAfterTheCurrentDirectory) {
   EXPECT_EQ(r.err, "Unable to open SETUP.FD: No such file or directory\nTried " + cwdFile +
                        " (the current directory)\nTessary's data folder is not known: set HOME, "
                        "or XDG_DATA_HOME to an absolute path\n");
+}
+
+// A script that reads only the drop file must not dial an earlier run's node after a run
+// that chose nothing, however that run ended.
+TEST_F(ProgramTest, EveryRunWithoutAChoiceSaysSoInTheDropFile) {
+  // SETUP.FD and FD hold paths of at most 62 and 71 characters: a folder of a usual length.
+  const fs::path fd = fs::temp_directory_path() / ("tsy-d" + std::to_string(::getpid()));
+  fs::remove_all(fd);
+  fs::create_directories(fd / "empty");
+  const std::string drop = (fd / "drop.txt").string();
+  const std::string earlier = "1\r2:280/5.0\r2\r280\r5\r0\r";
+  setup_image::Values tooOld;
+  tooOld.stamp = 0x94053100 - 1;
+  setup_image::Values noDatabase;
+  noDatabase.nodelistPath = (fd / "empty").string() + "/";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::optional<setup_image::Values> setup;  // none: no SETUP.FD at all
+    int code;
+  };
+  const Case cases[] = {
+      {"no SETUP.FD", {"/CRITERION:2:280/5", "/DROP:" + drop}, std::nullopt, 10},
+      {"SETUP.FD too old", {"/DROP:" + drop, "/CRITERION:2:280/5"}, tooOld, 12},
+      {"a switch not understood", {"-drop=" + drop, "/bogus"}, setup_image::Values{}, 2},
+      {"help asked for", {"/DROP:" + drop, "/?"}, std::nullopt, 2},
+      {"no database", {"/CRITERION:2:280/5", "/DROP:" + drop}, noDatabase, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(fd / "SETUP.FD");
+    if (c.setup) setup_image::write(fd / "SETUP.FD", *c.setup);
+    std::ofstream(drop, std::ios::binary) << earlier;
+    const Outcome r = run(c.args, fd.c_str());
+    EXPECT_EQ(r.code, c.code) << r.out << r.err;
+    EXPECT_EQ(test_files::readFile(drop), "0\r");
+  }
+
+  // A drop file that cannot be written is told, and the run's own failure stays its exit code.
+  const std::string nowhere = (fd / "nodir" / "d").string();
+  const Outcome r = run({"/CRITERION:2:280/5", "/DROP:" + nowhere}, fd.c_str());
+  EXPECT_EQ(r.code, 11) << r.out << r.err;
+  EXPECT_NE(r.err.find("Unable to write drop file " + nowhere + ": "), std::string::npos) << r.err;
+  fs::remove_all(fd);
 }
 
 TEST_F(ProgramTest, SetupFdInTheCurrentDirectoryInAnyCase) {
