@@ -297,6 +297,75 @@ int param(const std::vector<int>& p, size_t i, int fallback) {
   return i < p.size() && p[i] >= 0 ? p[i] : fallback;
 }
 
+// The final byte of an SS3 sequence. False for a control byte, which ends no sequence but
+// is a key of its own; other bytes are taken and mean nothing.
+bool emitSs3Final(std::vector<InputEvent>& out, char f, int modifier) {
+  if (emitCursorFinal(out, f, modifier)) return true;
+  switch (f) {
+    case 'M':
+      emitKey(out, withModifier(kKeypadEnterForms, modifier));
+      return true;
+    case 'X':
+      emitKey(out, keys::keyForByte('='));
+      return true;
+    default:
+      break;
+  }
+  if (f >= 'j' && f <= 'y') {
+    static constexpr char kApp[] = "*+,-./0123456789";
+    emitKey(out, keypadKey(kApp[f - 'j']));
+    return true;
+  }
+  return static_cast<uint8_t>(f) >= 0x20 && f != 0x7F;
+}
+
+// A complete CSI sequence: a key, a mouse report, or a reply or mode that is no key.
+void emitCsi(std::vector<InputEvent>& out, char prefix, const std::vector<int>& p,
+             bool intermediates, char f) {
+  if (prefix == '<') {
+    if ((f == 'M' || f == 'm') && p.size() >= 3) {
+      emitMouse(out, param(p, 0, -1), param(p, 1, 0), param(p, 2, 0), f == 'm');
+    }
+    return;
+  }
+  if (prefix != 0 || intermediates) return;  // replies and modes: not keys
+
+  const int modifier = param(p, 1, 1);
+  if (emitCursorFinal(out, f, modifier)) return;
+  switch (f) {
+    case 'Z':
+      emitKey(out, keys::kShiftTab);
+      break;
+    case 'M':
+      // urxvt mouse: CSI b ; x ; y M with the button code offset by 32.
+      if (p.size() >= 3)
+        emitMouse(out, param(p, 0, 0) - 32, param(p, 1, 0), param(p, 2, 0),
+                  (param(p, 0, 0) & 3) == 3);
+      break;
+    case 'u':
+      emitCodePointKey(out, param(p, 0, 0), modifier);
+      break;
+    case '~':
+      if (param(p, 0, 0) == 27 && p.size() >= 3) {
+        emitCodePointKey(out, param(p, 2, 0), modifier);  // xterm modifyOtherKeys
+      } else {
+        emitTildeKey(out, param(p, 0, 0), modifier);
+      }
+      break;
+    case '^':
+      emitTildeKey(out, param(p, 0, 0), 5);
+      break;  // rxvt Ctrl
+    case '$':
+      emitTildeKey(out, param(p, 0, 0), 2);
+      break;  // rxvt Shift
+    case '@':
+      emitTildeKey(out, param(p, 0, 0), 6);
+      break;  // rxvt Ctrl+Shift
+    default:
+      break;  // focus reports and the like
+  }
+}
+
 constexpr size_t kMaxSequence = 64;
 // CSI parameter and intermediate bytes, then the final bytes.
 constexpr uint8_t kFirstParamByte = 0x20;
@@ -415,12 +484,37 @@ InputParser::Result InputParser::parseUtf8(size_t& pos, bool final,
   return Result::kDone;
 }
 
+InputParser::Result InputParser::loneEsc(size_t& pos, std::vector<InputEvent>& out) {
+  emitKey(out, keys::kEsc);
+  ++pos;
+  return Result::kDone;
+}
+
+// Esc and a key in the same burst are that key typed with Alt (Meta sends Esc first).
+InputParser::Result InputParser::altOf(char c, size_t& pos, std::vector<InputEvent>& out) {
+  emitKey(out, keys::altKey(static_cast<uint8_t>(c)));
+  pos += 2;
+  return Result::kDone;
+}
+
 InputParser::Result InputParser::parseEscape(size_t& pos, bool final,
                                              std::vector<InputEvent>& out) const {
-  const size_t avail = buffer_.size() - pos;
   const std::string_view rest = std::string_view(buffer_).substr(pos);
+  if (const auto own = parseOwnSequence(rest, pos, final, out)) return *own;
+  if (rest.size() < 2) return final ? loneEsc(pos, out) : Result::kNeedMore;
+  switch (rest[1]) {
+    case 'O':
+      return parseSs3(rest, pos, final, out);
+    case '[':
+      return parseCsi(rest, pos, final, out);
+    default:
+      return parseAltKey(rest, pos, final, out);
+  }
+}
 
-  // The terminal's own sequences first, longest match.
+std::optional<InputParser::Result> InputParser::parseOwnSequence(
+    std::string_view rest, size_t& pos, bool final, std::vector<InputEvent>& out) const {
+  // Longest match; a sequence cut short waits for its rest.
   size_t best = 0;
   uint16_t bestKey = 0;
   bool prefixOfOne = false;
@@ -430,7 +524,7 @@ InputParser::Result InputParser::parseEscape(size_t& pos, bool final,
         best = seq.size();
         bestKey = key;
       }
-    } else if (avail < seq.size() && std::string_view(seq).starts_with(rest)) {
+    } else if (rest.size() < seq.size() && std::string_view(seq).starts_with(rest)) {
       prefixOfOne = true;
     }
   }
@@ -440,100 +534,56 @@ InputParser::Result InputParser::parseEscape(size_t& pos, bool final,
     return Result::kDone;
   }
   if (prefixOfOne && !final) return Result::kNeedMore;
+  return std::nullopt;
+}
 
-  auto loneEsc = [&]() {
-    emitKey(out, keys::kEsc);
-    ++pos;
-    return Result::kDone;
-  };
-  // Esc and a key in the same burst are that key typed with Alt (Meta sends Esc first).
-  auto altOf = [&](char c) {
-    emitKey(out, keys::altKey(static_cast<uint8_t>(c)));
-    pos += 2;
-    return Result::kDone;
-  };
-  if (avail < 2) return final ? loneEsc() : Result::kNeedMore;
-  const char intro = rest[1];
+InputParser::Result InputParser::parseSs3(std::string_view rest, size_t& pos, bool final,
+                                          std::vector<InputEvent>& out) {
+  // Optionally with an old-style modifier digit: ESC O 5 A.
+  const size_t avail = rest.size();
+  size_t i = 2;
+  while (i < avail && i < kMaxSequence && rest[i] >= '0' && rest[i] <= '9') ++i;
+  if (i >= kMaxSequence) {
+    pos += i;  // runaway, as for a CSI: its digits and final byte are no keys
+    return Result::kRunaway;
+  }
+  if (i >= avail) {
+    if (!final) return Result::kNeedMore;
+    return i == 2 ? altOf('O', pos, out) : loneEsc(pos, out);
+  }
+  const int modifier = i > 2 ? splitParams(rest.substr(2, i - 2)).back() : 1;
+  if (!emitSs3Final(out, rest[i], modifier)) {
+    // Esc, 'O', then a control byte: not a sequence, the byte is a key of its own.
+    return i == 2 ? altOf('O', pos, out) : loneEsc(pos, out);
+  }
+  pos += i + 1;
+  return Result::kDone;
+}
 
-  if (intro == 'O') {
-    // SS3, optionally with an old-style modifier digit: ESC O 5 A.
-    size_t i = 2;
-    while (i < avail && i < kMaxSequence && rest[i] >= '0' && rest[i] <= '9') ++i;
-    if (i >= kMaxSequence) {
-      pos += i;  // runaway, as for a CSI: its digits and final byte are no keys
-      return Result::kRunaway;
-    }
-    if (i >= avail) {
-      if (!final) return Result::kNeedMore;
-      return i == 2 ? altOf('O') : loneEsc();
-    }
-    const int modifier = i > 2 ? splitParams(rest.substr(2, i - 2)).back() : 1;
-    const char f = rest[i];
-    pos += i + 1;
-    if (emitCursorFinal(out, f, modifier)) return Result::kDone;
-    switch (f) {
-      case 'M':
-        emitKey(out, withModifier(kKeypadEnterForms, modifier));
-        break;
-      case 'X':
-        emitKey(out, keys::keyForByte('='));
-        break;
-      default:
-        if (f >= 'j' && f <= 'y') {
-          static constexpr char kApp[] = "*+,-./0123456789";
-          emitKey(out, keypadKey(kApp[f - 'j']));
-        } else if (static_cast<uint8_t>(f) < 0x20 || f == 0x7F) {
-          // Esc, 'O', then a control byte: not a sequence, the byte is a key of its own.
-          pos -= i + 1;
-          return i == 2 ? altOf('O') : loneEsc();
-        }
-        break;
-    }
+InputParser::Result InputParser::parseAltKey(std::string_view rest, size_t& pos, bool final,
+                                             std::vector<InputEvent>& out) const {
+  const auto introByte = static_cast<uint8_t>(rest[1]);
+  if (introByte >= 0x80) {
+    // Alt with a character that has no key of its own: nothing to report, but it must not
+    // be typed either.
+    size_t at = pos + 1;
+    std::vector<InputEvent> ignored;
+    if (parseUtf8(at, final, ignored) == Result::kNeedMore) return Result::kNeedMore;
+    pos = at;
     return Result::kDone;
   }
+  if (keys::altKey(introByte) != 0) return altOf(rest[1], pos, out);
+  return loneEsc(pos, out);  // Esc, then a key of its own: another Esc, ^C
+}
 
-  if (intro != '[') {
-    const auto introByte = static_cast<uint8_t>(intro);
-    if (introByte >= 0x80) {
-      // Alt with a character that has no key of its own: nothing to report, but it must not
-      // be typed either.
-      size_t at = pos + 1;
-      std::vector<InputEvent> ignored;
-      if (parseUtf8(at, final, ignored) == Result::kNeedMore) return Result::kNeedMore;
-      pos = at;
-      return Result::kDone;
-    }
-    if (keys::altKey(introByte) != 0) return altOf(intro);
-    return loneEsc();  // Esc, then a key of its own: another Esc, ^C
-  }
+InputParser::Result InputParser::parseCsi(std::string_view rest, size_t& pos, bool final,
+                                          std::vector<InputEvent>& out) {
+  const size_t avail = rest.size();
+  if (avail < 3) return final ? altOf('[', pos, out) : Result::kNeedMore;
+  if (rest[2] == '[') return parseLinuxFunctionKey(rest, pos, final, out);
+  if (rest[2] == 'M') return parseX10Mouse(rest, pos, final, out);
 
-  if (avail < 3) return final ? altOf('[') : Result::kNeedMore;
-
-  // Linux console F1-F5: ESC [ [ A..E.
-  if (rest[2] == '[') {
-    if (avail < 4) return final ? loneEsc() : Result::kNeedMore;
-    const char f = rest[3];
-    pos += 4;
-    if (f >= 'A' && f <= 'E') emitKey(out, functionForms(f - 'A' + 1).plain);
-    return Result::kDone;
-  }
-
-  // X10 mouse: ESC [ M and three raw bytes.
-  if (rest[2] == 'M') {
-    if (avail < 6) {
-      if (!final) return Result::kNeedMore;
-      pos += avail;  // a cut-off report is noise
-      return Result::kDone;
-    }
-    const int code = static_cast<uint8_t>(rest[3]) - 32;
-    const int x = static_cast<uint8_t>(rest[4]) - 32;
-    const int y = static_cast<uint8_t>(rest[5]) - 32;
-    emitMouse(out, code, x, y, (code & 3) == 3);
-    pos += 6;
-    return Result::kDone;
-  }
-
-  // General CSI: [prefix] params [intermediates] final.
+  // [prefix] params [intermediates] final.
   size_t i = 2;
   char prefix = 0;
   if (rest[i] == '<' || rest[i] == '=' || rest[i] == '>' || rest[i] == '?') prefix = rest[i++];
@@ -549,7 +599,7 @@ InputParser::Result InputParser::parseEscape(size_t& pos, bool final,
     pos += i;  // runaway sequence: drop it, and its rest as it comes
     return Result::kRunaway;
   }
-  if (i >= avail) return final ? loneEsc() : Result::kNeedMore;
+  if (i >= avail) return final ? loneEsc(pos, out) : Result::kNeedMore;
   const char f = rest[i];
   if (static_cast<uint8_t>(f) < 0x40 && f != '$') {
     // Not a sequence after all (a control byte inside): drop what came so far.
@@ -558,51 +608,34 @@ InputParser::Result InputParser::parseEscape(size_t& pos, bool final,
   }
   pos += i + 1;
   if (static_cast<uint8_t>(f) > 0x7E) return Result::kDone;
+  emitCsi(out, prefix, splitParams(rest.substr(paramStart, paramEnd - paramStart)),
+          i > paramEnd && f != '$', f);
+  return Result::kDone;
+}
 
-  const std::vector<int> p = splitParams(rest.substr(paramStart, paramEnd - paramStart));
-  const bool intermediates = i > paramEnd && f != '$';
-  if (prefix == '<') {
-    if ((f == 'M' || f == 'm') && p.size() >= 3) {
-      emitMouse(out, param(p, 0, -1), param(p, 1, 0), param(p, 2, 0), f == 'm');
-    }
+// Linux console F1-F5: ESC [ [ A..E.
+InputParser::Result InputParser::parseLinuxFunctionKey(std::string_view rest, size_t& pos,
+                                                       bool final, std::vector<InputEvent>& out) {
+  if (rest.size() < 4) return final ? loneEsc(pos, out) : Result::kNeedMore;
+  const char f = rest[3];
+  pos += 4;
+  if (f >= 'A' && f <= 'E') emitKey(out, functionForms(f - 'A' + 1).plain);
+  return Result::kDone;
+}
+
+// X10 mouse: ESC [ M and three raw bytes.
+InputParser::Result InputParser::parseX10Mouse(std::string_view rest, size_t& pos, bool final,
+                                               std::vector<InputEvent>& out) {
+  if (rest.size() < 6) {
+    if (!final) return Result::kNeedMore;
+    pos += rest.size();  // a cut-off report is noise
     return Result::kDone;
   }
-  if (prefix != 0 || intermediates) return Result::kDone;  // replies and modes: not keys
-
-  const int modifier = param(p, 1, 1);
-  if (emitCursorFinal(out, f, modifier)) return Result::kDone;
-  switch (f) {
-    case 'Z':
-      emitKey(out, keys::kShiftTab);
-      break;
-    case 'M':
-      // urxvt mouse: CSI b ; x ; y M with the button code offset by 32.
-      if (p.size() >= 3)
-        emitMouse(out, param(p, 0, 0) - 32, param(p, 1, 0), param(p, 2, 0),
-                  (param(p, 0, 0) & 3) == 3);
-      break;
-    case 'u':
-      emitCodePointKey(out, param(p, 0, 0), modifier);
-      break;
-    case '~':
-      if (param(p, 0, 0) == 27 && p.size() >= 3) {
-        emitCodePointKey(out, param(p, 2, 0), modifier);  // xterm modifyOtherKeys
-      } else {
-        emitTildeKey(out, param(p, 0, 0), modifier);
-      }
-      break;
-    case '^':
-      emitTildeKey(out, param(p, 0, 0), 5);
-      break;  // rxvt Ctrl
-    case '$':
-      emitTildeKey(out, param(p, 0, 0), 2);
-      break;  // rxvt Shift
-    case '@':
-      emitTildeKey(out, param(p, 0, 0), 6);
-      break;  // rxvt Ctrl+Shift
-    default:
-      break;  // focus reports and the like
-  }
+  const int code = static_cast<uint8_t>(rest[3]) - 32;
+  const int x = static_cast<uint8_t>(rest[4]) - 32;
+  const int y = static_cast<uint8_t>(rest[5]) - 32;
+  emitMouse(out, code, x, y, (code & 3) == 3);
+  pos += 6;
   return Result::kDone;
 }
 

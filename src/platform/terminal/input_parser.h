@@ -5,6 +5,7 @@
 // to CP437). Pure: the caller owns the clock and calls flush() once no byte came for the
 // escape timeout, which turns a pending lone Esc into the Esc key.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,7 +39,24 @@ class InputParser {
   // kRunaway: a sequence too long to be one was dropped; its rest is dropped as it comes.
   enum class Result { kDone, kNeedMore, kRunaway };
   Result parseOne(size_t& pos, bool final, std::vector<InputEvent>& out) const;
+  // An Esc and what follows, by the byte after it: SS3, CSI, or Alt and a key. Each of the
+  // parse functions takes the bytes from the Esc on.
   Result parseEscape(size_t& pos, bool final, std::vector<InputEvent>& out) const;
+  // The terminal's own sequences; nothing when none matches or could.
+  std::optional<Result> parseOwnSequence(std::string_view rest, size_t& pos, bool final,
+                                         std::vector<InputEvent>& out) const;
+  static Result parseSs3(std::string_view rest, size_t& pos, bool final,
+                         std::vector<InputEvent>& out);
+  Result parseAltKey(std::string_view rest, size_t& pos, bool final,
+                     std::vector<InputEvent>& out) const;
+  static Result parseCsi(std::string_view rest, size_t& pos, bool final,
+                         std::vector<InputEvent>& out);
+  static Result parseLinuxFunctionKey(std::string_view rest, size_t& pos, bool final,
+                                      std::vector<InputEvent>& out);
+  static Result parseX10Mouse(std::string_view rest, size_t& pos, bool final,
+                              std::vector<InputEvent>& out);
+  static Result loneEsc(size_t& pos, std::vector<InputEvent>& out);
+  static Result altOf(char c, size_t& pos, std::vector<InputEvent>& out);
   Result parseUtf8(size_t& pos, bool final, std::vector<InputEvent>& out) const;
   void run(bool final, std::vector<InputEvent>& out);
 
