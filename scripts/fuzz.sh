@@ -41,9 +41,8 @@ for t in "${targets[@]}"; do
   [ -d "tests/fuzz/corpus/$t" ] && inputs+=("tests/fuzz/corpus/$t")
   log="$build/fuzz-findings/$t.log"
   echo "== $t: ${seconds}s (log $log)"
-  # stdout closed: the SETUP.FD reader prints its complaints there for every input.
   if ! "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-    -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$findings/" "${inputs[@]}" \
+    -print_final_stats=1 -artifact_prefix="$findings/" "${inputs[@]}" \
     >"$log" 2>&1; then
     reproducer=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -1)
     grep -E -A1 'check failed|ERROR: (AddressSanitizer|libFuzzer)|runtime error' "$log" | head -6 >&2 || true

@@ -2,8 +2,12 @@
 
 #include <cstdio>
 
+std::string bannerText() {
+  return std::string("\nFrontdoor ") + kProductName + " " + kProductVersion +
+         " - nodelist browser\n" + makerNotice + "\n";
+}
+
 void printBanner() {
-  std::printf("\nFrontdoor %s %s - nodelist browser\n%s\n", kProductName, kProductVersion,
-              makerNotice);
+  std::fputs(bannerText().c_str(), stdout);
   std::fflush(stdout);
 }

@@ -8,11 +8,6 @@
 #include "platform/ascii_case.h"
 #include "startup/banner.h"
 #include "startup/exit_codes.h"
-#include "startup/fixed_text.h"
-
-std::uint16_t noMouse = 0;
-char dropFileName[kOptionTextSize] = {};
-char searchCriterion[kOptionTextSize] = {};
 
 namespace {
 
@@ -36,12 +31,7 @@ bool isUnknown(const char* argument) {
   return !isGnuHelp(argument) && !isVersionSwitch(argument) && isUnrecognisedArgument(argument);
 }
 
-int refuse(const char* format, const char* detail) {
-  printUsage();
-  std::printf(format, detail);
-  std::fflush(stdout);
-  return kExitUsage;
-}
+StartupFailure refuse(const std::string& reason) { return {kExitUsage, {}, usageText() + reason}; }
 
 }  // namespace
 
@@ -93,13 +83,16 @@ int fdOptHas(const char* word) {
   return 0;
 }
 
+std::string usageText() {
+  return bannerText() +
+         "\nCommand line parameters\n\n"
+         "  /DROP:<file>    Create ASCII drop file after selection\n"
+         "  /CRITERION:     Specifies search criterion\n"
+         "\nPlease consult documentation for more detail\n";
+}
+
 void printUsage() {
-  printBanner();
-  std::printf(
-      "\nCommand line parameters\n\n"
-      "  /DROP:<file>    Create ASCII drop file after selection\n"
-      "  /CRITERION:     Specifies search criterion\n"
-      "\nPlease consult documentation for more detail\n");
+  std::fputs(usageText().c_str(), stdout);
   std::fflush(stdout);
 }
 
@@ -134,11 +127,8 @@ std::string dropFileArgument(int argc, char** argv) {
   return drop;
 }
 
-int parseOptions(int argc, char** argv) {
-  noMouse = 0;
-  copyFixedText(dropFileName, {});
-  copyFixedText(searchCriterion, {});
-
+StartupResult<Options> parseOptions(int argc, char** argv) {
+  Options options;
   bool help = false;
   bool dropSeen = false;
   bool criterionSeen = false;
@@ -149,39 +139,34 @@ int parseOptions(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
     if (isHelpSwitch(argument)) help = true;
-    if (isFlagSwitch(argument, "NOMOUSE")) noMouse = 1;
+    if (isFlagSwitch(argument, "NOMOUSE")) options.noMouse = true;
     if (takeSwitchValue(argument, "DROP", drop)) dropSeen = true;
     if (takeSwitchValue(argument, "CRITERION", criterion)) criterionSeen = true;
     if (isUnknown(argument)) unrecognised = argument;
   }
-  if (fdOptHas("NOMOUSE")) noMouse = 1;
+  if (fdOptHas("NOMOUSE")) options.noMouse = true;
 
   if (unrecognised != nullptr) {
-    return refuse("\nCould not understand command line parameter :%s\n",
-                  platform::asciiUpperCased(unrecognised).c_str());
+    return refuse("\nCould not understand command line parameter :" +
+                  platform::asciiUpperCased(unrecognised) + "\n");
   }
-  if (help) {
-    printUsage();
-    return kExitUsage;
-  }
+  if (help) return StartupFailure{kExitUsage, {}, usageText()};
   // A cut file name or criterion would silently mean something else: refuse it.
   constexpr std::size_t kValueLimit = kOptionTextSize - 1;
   const char* fdOpt = std::getenv("FDOPT");
-  if (drop.size() > kValueLimit)
-    return refuse("\nThe %s value is longer than 71 characters\n", "/DROP");
+  if (drop.size() > kValueLimit) return refuse("\nThe /DROP value is longer than 71 characters\n");
   if (criterion.size() > kValueLimit)
-    return refuse("\nThe %s value is longer than 71 characters\n", "/CRITERION");
-  if (fdOpt != nullptr && std::strlen(fdOpt) > kFdOptLimit) {
-    return refuse("\nThe %s environment variable is longer than 511 characters\n", "FDOPT");
-  }
+    return refuse("\nThe /CRITERION value is longer than 71 characters\n");
+  if (fdOpt != nullptr && std::strlen(fdOpt) > kFdOptLimit)
+    return refuse("\nThe FDOPT environment variable is longer than 511 characters\n");
   if (criterionSeen && criterion.empty())
-    return refuse("%s", "\nNo Criterion specified, but /CRITERION used");
-  if (dropSeen && drop.empty()) return refuse("%s", "\nNo Drop File specified, but /DROP used");
+    return refuse("\nNo Criterion specified, but /CRITERION used");
+  if (dropSeen && drop.empty()) return refuse("\nNo Drop File specified, but /DROP used");
 
   for (char& c : criterion) {
     if (c == '_') c = ' ';
   }
-  copyFixedText(dropFileName, drop);
-  copyFixedText(searchCriterion, criterion);
-  return 0;
+  options.dropFileName = drop;
+  options.searchCriterion = criterion;
+  return options;
 }

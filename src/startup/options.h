@@ -6,13 +6,17 @@
 #include <optional>
 #include <string>
 
+#include "startup/startup_failure.h"
+
 inline constexpr std::size_t kOptionTextSize = 72;  // 71 characters and the terminator
 inline constexpr std::size_t kFdOptLimit = 511;
 
-// Results of parseOptions, for the rest of the run.
-extern std::uint16_t noMouse;
-extern char dropFileName[kOptionTextSize];     // empty: no drop file
-extern char searchCriterion[kOptionTextSize];  // empty: ask at the prompt; "_" already blanks
+// What the switches and FDOPT ask of the run.
+struct Options {
+  bool noMouse = false;
+  std::string dropFileName;     // empty: no drop file; at most kOptionTextSize - 1 characters
+  std::string searchCriterion;  // empty: ask at the prompt; "_" already blanks
+};
 
 // Switch names match in any case; values keep the case they were typed in (file names on
 // Linux are case-sensitive).
@@ -25,6 +29,8 @@ int isUnrecognisedArgument(const char* argument);
 // 1 when FDOPT, a comma-separated list, holds the word (case ignored).
 int fdOptHas(const char* word);
 
+// The banner and the switches, as /? shows them.
+std::string usageText();
 void printUsage();
 // "Tessary 1.00": name and version, one line.
 void printVersion();
@@ -39,6 +45,6 @@ std::optional<int> answerHelpOrVersion(int argc, char** argv);
 // file that nothing was chosen.
 std::string dropFileArgument(int argc, char** argv);
 
-// Reads the switches and FDOPT. Returns 0, or kExitUsage after printing the usage text and
-// the reason (help asked for, unknown switch, missing or overlong value, overlong FDOPT).
-int parseOptions(int argc, char** argv);
+// Reads the switches and FDOPT. Fails with kExitUsage and the usage text and the reason (help
+// asked for, unknown switch, missing or overlong value, overlong FDOPT); prints nothing.
+StartupResult<Options> parseOptions(int argc, char** argv);

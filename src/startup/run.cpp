@@ -37,6 +37,12 @@ int outOfMemoryAtStart() {
   return kExitNoMemory;
 }
 
+// A start-up step that ends the run: its message, then its exit code.
+int failedAtStart(const StartupFailure& failure) {
+  printFailure(failure);
+  return failure.exitCode;
+}
+
 // The file behind a failed open sequence, or nullptr when no file is to blame.
 const FDNFile* failedFile(const FrontDoorNode& database, bool& badFormat) {
   badFormat = false;
@@ -108,10 +114,12 @@ int runSteps(int argc, char** argv, bool& dropWritten) {
 
   // Configuration: SETUP.FD gives the paths, home address, colours and freeze-check interval
   // (exits 10 and 12).
-  if (const int code = readSetup(); code != 0) return code;
+  const StartupResult<SetupValues> setup = readSetup();
+  if (!setup) return failedAtStart(setup.failure());
 
   // Switches and FDOPT come after SETUP.FD and override it (exit 2, also for help).
-  if (const int code = parseOptions(argc, argv); code != 0) return code;
+  const StartupResult<Options> options = parseOptions(argc, argv);
+  if (!options) return failedAtStart(options.failure());
 
   // Screen: the desktop takes the terminal only now: the messages of the exits above must reach
   // the normal screen, not an alternate one that vanishes when it is given back.
@@ -132,11 +140,11 @@ int runSteps(int argc, char** argv, bool& dropWritten) {
     if (desktop == nullptr) return outOfMemoryAtStart();
 
     // Mouse: unless a switch turned it off.
-    if (noMouse == 0) desktop->initMouse();
+    if (!options->noMouse) desktop->initMouse();
 
     // Database paths: the nodelist and semaphore folders the configuration settled on.
-    database->setNodelistPath(nodelistPath);
-    database->setSemaphorePath(semaphorePath);
+    database->setNodelistPath(setup->nodelistPath.c_str());
+    database->setSemaphorePath(setup->semaphorePath.c_str());
 
     // Task number: from the environment; it names the busy file, so it goes in while the
     // database is still closed.
@@ -157,14 +165,16 @@ int runSteps(int argc, char** argv, bool& dropWritten) {
 
     // Freeze check: the mailer may be rebuilding the nodelist right now: look at its semaphores at
     // once, so that no file it is writing is read, and the title row says so.
-    controller = std::make_unique<FDTessary>(database.get(), desktop.get(), colourTable, homeZone,
-                                             homeNet, homeNode, freezeCheckInterval);
+    controller = std::make_unique<FDTessary>(
+        database.get(), desktop.get(), setup->colourTable.data(), setup->homeZone, setup->homeNet,
+        setup->homeNode, setup->freezeCheckInterval);
     controller->checkFreeze(*desktop);
 
     // Browse: a signal, or an input that went away, ends every wait with Esc, so the screens
     // unwind as if the user had left them; nothing counts as chosen then.
-    FDNFind* chosen = searchCriterion[0] != '\0' ? controller->searchFor(searchCriterion)
-                                                 : controller->promptForAddress();
+    FDNFind* chosen = !options->searchCriterion.empty()
+                          ? controller->searchFor(options->searchCriterion.c_str())
+                          : controller->promptForAddress();
     if (desktop->quitRequested()) chosen = nullptr;
 
     // Result: the exit code says whether a node was chosen.
@@ -172,7 +182,8 @@ int runSteps(int argc, char** argv, bool& dropWritten) {
 
     // Drop file: written whatever was chosen; a failure's message waits until the terminal is back.
     dropWritten = true;
-    if (dropFileName[0] != '\0' && !writeDropFile(dropFileName, chosen, dropFailure)) {
+    if (!options->dropFileName.empty() &&
+        !writeDropFile(options->dropFileName, chosen, dropFailure)) {
       exitCode = kExitDropFileFailed;
     }
 

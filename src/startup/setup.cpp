@@ -13,18 +13,7 @@
 #include "platform/clock.h"
 #include "platform/files/files.h"
 #include "startup/exit_codes.h"
-#include "startup/fixed_text.h"
 #include "startup/task_number.h"
-
-std::uint16_t colourTable[kColourTableSize] = {};
-char systemPath[kSetupTextSize] = {};
-char semaphorePath[kSetupTextSize] = {};
-char nodelistPath[kSetupTextSize] = {};
-std::uint16_t homeZone = 0;
-std::uint16_t homeNet = 0;
-std::uint16_t homeNode = 0;
-std::uint16_t homePoint = 0;
-std::uint8_t freezeCheckInterval = 0;
 
 namespace {
 
@@ -36,13 +25,14 @@ constexpr std::size_t kHomeAddressAt = 9976;
 constexpr std::size_t kIntervalAt = 11459;
 constexpr std::size_t kStampAt = 11539;
 
-// A NUL-terminated text, cut at 71 characters and at the end of the image.
-void copyText(char* field, std::span<const std::uint8_t> image, std::size_t at) {
-  std::memset(field, 0, kSetupTextSize);
+// A text up to its terminator, cut at 71 characters and at the end of the image.
+std::string textAt(std::span<const std::uint8_t> image, std::size_t at) {
+  std::string text;
   for (std::size_t i = 0; i < kSetupTextSize - 1 && at + i < image.size() && image[at + i] != 0;
        ++i) {
-    field[i] = static_cast<char>(image[at + i]);
+    text += static_cast<char>(image[at + i]);
   }
+  return text;
 }
 
 using platform::equalNoCase;
@@ -53,8 +43,8 @@ std::string formatted(const char* format, unsigned value) {
   return buffer;
 }
 
-std::string macroValue(const std::string& name) {
-  if (equalNoCase(name, "SYSPATH")) return systemPath;
+std::string macroValue(const std::string& name, std::string_view systemPath) {
+  if (equalNoCase(name, "SYSPATH")) return std::string(systemPath);
   if (equalNoCase(name, "PADTASK")) return formatted("%03u", taskNumberFromEnvironment());
   const bool yyyy = equalNoCase(name, "YYYY");
   const bool yy = equalNoCase(name, "YY");
@@ -79,10 +69,10 @@ std::string shownPath(const std::string& dosName) {
 }
 
 // dosName empty: no file was opened yet.
-void printLoadFailure(const std::string& why, const std::string& dosName = {}) {
-  std::printf("\nUnable to load SETUP.FD\n%s\n", why.c_str());
-  if (!dosName.empty()) std::printf("Could not use %s\n", shownPath(dosName).c_str());
-  std::fflush(stdout);
+StartupFailure loadFailure(const std::string& why, const std::string& dosName = {}) {
+  std::string out = "\nUnable to load SETUP.FD\n" + why + "\n";
+  if (!dosName.empty()) out += "Could not use " + shownPath(dosName) + "\n";
+  return {kExitSetupNotLoaded, {}, out};
 }
 
 struct Candidate {
@@ -99,7 +89,8 @@ std::vector<Candidate> setupCandidates() {
   return candidates;
 }
 
-void reportOpenFailure(const std::vector<Candidate>& tried, const platform::FileFailure& failure) {
+StartupFailure openFailure(const std::vector<Candidate>& tried,
+                           const platform::FileFailure& failure) {
   const std::string why = failure.missingVariable.empty()
                               ? platform::errorText(failure.error)
                               : "no directory for its drive, set " + failure.missingVariable;
@@ -108,26 +99,24 @@ void reportOpenFailure(const std::vector<Candidate>& tried, const platform::File
     if (i > 0) paths += i + 1 == tried.size() ? " and " : ", ";
     paths += shownPath(tried[i].dosName) + " (" + tried[i].where + ")";
   }
-  std::fflush(stdout);
-  std::fprintf(stderr, "Unable to open SETUP.FD: %s\nTried %s\n", why.c_str(), paths.c_str());
+  StartupFailure result{kExitSetupNotLoaded,
+                        "Unable to open SETUP.FD: " + why + "\nTried " + paths + "\n",
+                        "\nEnsure you have defined your FD environment variable or that your "
+                        "SETUP.FD\nis in the current directory.\n"};
   if (std::getenv("FD") == nullptr && platform::defaultDataFolder().empty()) {
     // Say why the folder that tessary-compile fills was not looked in.
-    std::fprintf(stderr,
-                 "Tessary's data folder is not known: set HOME, or XDG_DATA_HOME to an absolute "
-                 "path\n");
+    result.err +=
+        "Tessary's data folder is not known: set HOME, or XDG_DATA_HOME to an absolute path\n";
   }
-  std::printf(
-      "\nEnsure you have defined your FD environment variable or that your SETUP.FD\n"
-      "is in the current directory.\n");
   if (tried.size() > 1) {
-    std::printf("Without FrontDoor, make one with: tessary-compile NODELIST --home Z:N/F\n");
+    result.out += "Without FrontDoor, make one with: tessary-compile NODELIST --home Z:N/F\n";
   }
-  std::fflush(stdout);
+  return result;
 }
 
 }  // namespace
 
-std::string expandMacros(std::string_view text, std::size_t limit) {
+std::string expandMacros(std::string_view text, std::size_t limit, std::string_view systemPath) {
   std::string result;
   if (limit == 0) return result;
   const std::size_t room = limit - 1;
@@ -138,7 +127,7 @@ std::string expandMacros(std::string_view text, std::size_t limit) {
       std::size_t close = text.find(']', nameStart);
       if (close == std::string_view::npos) close = text.size();
       const std::string name(text.substr(nameStart, close - nameStart));
-      if (!name.empty()) result += macroValue(name);
+      if (!name.empty()) result += macroValue(name, systemPath);
       i = close < text.size() ? close + 1 : text.size();
     } else {
       result += text[i++];
@@ -154,38 +143,38 @@ std::string setupFileName() {
   return std::string(fd) + "\\SETUP.FD";
 }
 
-int applySetupImage(std::span<const std::uint8_t> image) {
-  if (image.size() < kSetupImageSize) return kExitSetupNotLoaded;
+StartupResult<SetupValues> applySetupImage(std::span<const std::uint8_t> image) {
+  if (image.size() < kSetupImageSize) return StartupFailure{kExitSetupNotLoaded, {}, {}};
   if (platform::readLe32(image, kStampAt) < kOldestSetupStamp) {
-    std::printf("\nThis version only runs on FrontDoor 2.30 or equivalent or above\n");
-    std::fflush(stdout);
-    return kExitSetupTooOld;
+    return StartupFailure{kExitSetupTooOld,
+                          {},
+                          "\nThis version only runs on FrontDoor 2.30 or equivalent or above\n"};
   }
-  homeZone = platform::readLe16(image, kHomeAddressAt);
-  homeNet = platform::readLe16(image, kHomeAddressAt + 2);
-  homeNode = platform::readLe16(image, kHomeAddressAt + 4);
-  homePoint = platform::readLe16(image, kHomeAddressAt + 6);
-  for (int i = 0; i < kColourTableSize; ++i)
-    colourTable[i] = image[kColoursAt + static_cast<std::size_t>(i)];
-  copyText(semaphorePath, image, kSemaphorePathAt);
-  copyText(systemPath, image, kSystemPathAt);
-  copyText(nodelistPath, image, kNodelistPathAt);
+  SetupValues setup;
+  setup.homeZone = platform::readLe16(image, kHomeAddressAt);
+  setup.homeNet = platform::readLe16(image, kHomeAddressAt + 2);
+  setup.homeNode = platform::readLe16(image, kHomeAddressAt + 4);
+  setup.homePoint = platform::readLe16(image, kHomeAddressAt + 6);
+  for (std::size_t i = 0; i < setup.colourTable.size(); ++i)
+    setup.colourTable[i] = image[kColoursAt + i];
   // The system path first: the other two may insert it through $[SYSPATH].
-  copyFixedText(systemPath, expandMacros(systemPath, kSetupTextSize));
-  copyFixedText(semaphorePath, expandMacros(semaphorePath, kSetupTextSize));
-  copyFixedText(nodelistPath, expandMacros(nodelistPath, kSetupTextSize));
-  if (semaphorePath[0] == '\0') std::memcpy(semaphorePath, systemPath, kSetupTextSize);
-  freezeCheckInterval = image[kIntervalAt];
-  return 0;
+  const std::string system = textAt(image, kSystemPathAt);
+  setup.systemPath = expandMacros(system, kSetupTextSize, system);
+  setup.semaphorePath =
+      expandMacros(textAt(image, kSemaphorePathAt), kSetupTextSize, setup.systemPath);
+  setup.nodelistPath =
+      expandMacros(textAt(image, kNodelistPathAt), kSetupTextSize, setup.systemPath);
+  if (setup.semaphorePath.empty()) setup.semaphorePath = setup.systemPath;
+  setup.freezeCheckInterval = image[kIntervalAt];
+  return setup;
 }
 
-int readSetup() {
+StartupResult<SetupValues> readSetup() {
   const char* fd = std::getenv("FD");
   if (fd != nullptr && std::strlen(fd) > kFdVariableLimit) {
     // The name would not fit FrontDoor's 71 characters; a cut one names another directory.
-    printLoadFailure("The FD environment variable is longer than " +
-                     std::to_string(kFdVariableLimit) + " characters");
-    return kExitSetupNotLoaded;
+    return loadFailure("The FD environment variable is longer than " +
+                       std::to_string(kFdVariableLimit) + " characters");
   }
   platform::FileSystem& files = platform::fileSystem();
   const std::vector<Candidate> candidates = setupCandidates();
@@ -199,36 +188,28 @@ int readSetup() {
         !files.lastFailure().missingVariable.empty())
       break;
   }
-  if (file == nullptr) {
-    reportOpenFailure(tried, files.lastFailure());
-    return kExitSetupNotLoaded;
-  }
+  if (file == nullptr) return openFailure(tried, files.lastFailure());
   const std::string name = tried.back().dosName;
 
   std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[kSetupImageSize]);
-  if (image == nullptr) {
-    std::printf("\nUnable to load SETUP.FD\n");
-    std::fflush(stdout);
-    return kExitSetupNotLoaded;
-  }
+  if (image == nullptr)
+    return StartupFailure{kExitSetupNotLoaded, {}, "\nUnable to load SETUP.FD\n"};
   const long got = file->read(image.get(), kSetupImageSize);
-  if (got < 0) {
-    printLoadFailure("Reading it failed: " + platform::errorText(file->error()), name);
-    return kExitSetupNotLoaded;
-  }
+  if (got < 0) return loadFailure("Reading it failed: " + platform::errorText(file->error()), name);
   file.reset();
   if (static_cast<std::size_t>(got) < kSetupImageSize) {
     // Values from a short file would be read from beyond its end.
-    printLoadFailure("The file has " + std::to_string(got) +
-                         " bytes; FrontDoor's SETUP.FD has at least " +
-                         std::to_string(kSetupImageSize),
-                     name);
-    return kExitSetupNotLoaded;
+    return loadFailure("The file has " + std::to_string(got) +
+                           " bytes; FrontDoor's SETUP.FD has at least " +
+                           std::to_string(kSetupImageSize),
+                       name);
   }
-  const int code = applySetupImage(std::span<const std::uint8_t>(image.get(), kSetupImageSize));
-  if (code == kExitSetupTooOld) {
-    std::printf("Could not use %s\n", shownPath(name).c_str());
-    std::fflush(stdout);
+  StartupResult<SetupValues> setup =
+      applySetupImage(std::span<const std::uint8_t>(image.get(), kSetupImageSize));
+  if (!setup.ok() && setup.failure().exitCode == kExitSetupTooOld) {
+    StartupFailure failure = setup.failure();
+    failure.out += "Could not use " + shownPath(name) + "\n";
+    return failure;
   }
-  return code;
+  return setup;
 }

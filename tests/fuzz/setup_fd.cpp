@@ -1,5 +1,5 @@
 // SETUP.FD: the file read as the program reads it, then the paths it gives. Each path is a
-// terminated text of at most 71 characters, whatever the file and its macros hold.
+// text of at most 71 characters without a NUL, whatever the file and its macros hold.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -10,8 +10,9 @@
 
 namespace {
 
-void checkPath(const char* path, const char* what) {
-  FUZZ_CHECK(std::memchr(path, 0, kSetupTextSize) != nullptr, "the %s is not terminated", what);
+void checkPath(const std::string& path, const char* what) {
+  FUZZ_CHECK(path.size() < kSetupTextSize && path.find('\0') == std::string::npos,
+             "the %s is longer than its field or holds a NUL", what);
 }
 
 }  // namespace
@@ -26,16 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Macros in texts of any length, cut at any room.
   const std::string_view text(reinterpret_cast<const char*>(data), std::min<size_t>(size, 200));
   for (std::size_t limit : {std::size_t{1}, std::size_t{8}, kSetupTextSize}) {
-    const std::string expanded = expandMacros(text, limit);
+    const std::string expanded = expandMacros(text, limit, "C:\\FD\\");
     FUZZ_CHECK(expanded.size() < limit, "expanding into %zu bytes gives %zu characters", limit,
                expanded.size());
   }
 
   fuzz::MemoryFileSystem files;
   files.put("SETUP.FD", fuzz::Bytes(data, data + size));
-  if (readSetup() != 0) return 0;
-  checkPath(systemPath, "system path");
-  checkPath(semaphorePath, "semaphore path");
-  checkPath(nodelistPath, "nodelist path");
+  const StartupResult<SetupValues> setup = readSetup();
+  if (!setup) return 0;
+  checkPath(setup->systemPath, "system path");
+  checkPath(setup->semaphorePath, "semaphore path");
+  checkPath(setup->nodelistPath, "nodelist path");
   return 0;
 }

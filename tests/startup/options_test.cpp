@@ -12,7 +12,8 @@ namespace {
 
 struct Parsed {
   int code;
-  std::string out;
+  std::string out;  // what the run prints for the result
+  Options options;  // when code is 0
 };
 
 Parsed parse(std::vector<std::string> args) {
@@ -22,8 +23,10 @@ Parsed parse(std::vector<std::string> args) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   ::testing::internal::CaptureStdout();
-  const int code = parseOptions(static_cast<int>(args.size()), argv.data());
-  return {code, ::testing::internal::GetCapturedStdout()};
+  const StartupResult<Options> parsed = parseOptions(static_cast<int>(args.size()), argv.data());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "the parser prints nothing";
+  if (!parsed.ok()) return {parsed.exitCode(), parsed.failure().out, {}};
+  return {0, "", parsed.value()};
 }
 
 class OptionsTest : public ::testing::Test {
@@ -37,22 +40,22 @@ TEST_F(OptionsTest, AcceptedSwitches) {
     std::vector<std::string> args;
     std::string drop;
     std::string criterion;
-    std::uint16_t mouseOff;
+    bool mouseOff;
   };
   const Case cases[] = {
-      {{}, "", "", 0},
-      {{"/drop:c:\\out.txt"}, "c:\\out.txt", "", 0},
-      {{"/DROP=/tmp/Out.txt"}, "/tmp/Out.txt", "", 0},
-      {{"-CRITERION=2:280/?"}, "", "2:280/?", 0},
-      {{"/criterion:John_Smith"}, "", "John Smith", 0},
-      {{"/CRITERION:a=b:c"}, "", "a=b:c", 0},
-      {{"/CRITERION:=Fido_Net"}, "", "=Fido Net", 0},  // a text search
-      {{"/DROP:first", "-drop=second"}, "second", "", 0},
-      {{"/nomouse"}, "", "", 1},
-      {{"-NoMouse", "/DROP:x"}, "x", "", 1},
+      {{}, "", "", false},
+      {{"/drop:c:\\out.txt"}, "c:\\out.txt", "", false},
+      {{"/DROP=/tmp/Out.txt"}, "/tmp/Out.txt", "", false},
+      {{"-CRITERION=2:280/?"}, "", "2:280/?", false},
+      {{"/criterion:John_Smith"}, "", "John Smith", false},
+      {{"/CRITERION:a=b:c"}, "", "a=b:c", false},
+      {{"/CRITERION:=Fido_Net"}, "", "=Fido Net", false},  // a text search
+      {{"/DROP:first", "-drop=second"}, "second", "", false},
+      {{"/nomouse"}, "", "", true},
+      {{"-NoMouse", "/DROP:x"}, "x", "", true},
       // Known by a leading part of a name, or without a separator: accepted, nothing set.
-      {{"/DROP", "/D:X", "/:X", "/crit=Y"}, "", "", 0},
-      {{"/DROP:" + std::string(71, 'a')}, std::string(71, 'a'), "", 0},
+      {{"/DROP", "/D:X", "/:X", "/crit=Y"}, "", "", false},
+      {{"/DROP:" + std::string(71, 'a')}, std::string(71, 'a'), "", false},
   };
   for (const Case& c : cases) {
     std::string label;
@@ -60,9 +63,9 @@ TEST_F(OptionsTest, AcceptedSwitches) {
     const Parsed p = parse(c.args);
     EXPECT_EQ(p.code, 0) << label;
     EXPECT_EQ(p.out, "") << label;
-    EXPECT_EQ(std::string(dropFileName), c.drop) << label;
-    EXPECT_EQ(std::string(searchCriterion), c.criterion) << label;
-    EXPECT_EQ(noMouse, c.mouseOff) << label;
+    EXPECT_EQ(p.options.dropFileName, c.drop) << label;
+    EXPECT_EQ(p.options.searchCriterion, c.criterion) << label;
+    EXPECT_EQ(p.options.noMouse, c.mouseOff) << label;
   }
 }
 
@@ -96,8 +99,8 @@ TEST_F(OptionsTest, RefusedCommandLines) {
         "\nPlease consult documentation for more detail\n" + std::string(c.message);
     ASSERT_GE(p.out.size(), tail.size()) << c.args[0];
     EXPECT_EQ(p.out.substr(p.out.size() - tail.size()), tail) << c.args[0];
-    EXPECT_EQ(std::string(dropFileName), "") << c.args[0];
-    EXPECT_EQ(std::string(searchCriterion), "") << c.args[0];
+    EXPECT_EQ(p.options.dropFileName, "") << c.args[0];
+    EXPECT_EQ(p.options.searchCriterion, "") << c.args[0];
   }
 }
 
@@ -134,8 +137,9 @@ TEST_F(OptionsTest, FdOptItems) {
 
 TEST_F(OptionsTest, FdOptSetsNoMouseAndOverlongIsRefused) {
   ::setenv("FDOPT", "abc,NOMOUSE", 1);
-  EXPECT_EQ(parse({}).code, 0);
-  EXPECT_EQ(noMouse, 1);
+  const Parsed fromFdOpt = parse({});
+  EXPECT_EQ(fromFdOpt.code, 0);
+  EXPECT_TRUE(fromFdOpt.options.noMouse);
 
   ::setenv("FDOPT", std::string(511, 'x').c_str(), 1);
   EXPECT_EQ(parse({}).code, 0);

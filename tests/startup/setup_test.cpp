@@ -36,12 +36,12 @@ class MacroTest : public ::testing::Test {
   void SetUp() override {
     ::setenv("TZ", "UTC", 1);
     platform::setClock(&clock);
-    std::strcpy(systemPath, "C:\\FD\\");
   }
   void TearDown() override {
     platform::setClock(nullptr);
     for (const char* name : {"TASK", "TESSARY_MACRO", "path"}) ::unsetenv(name);
   }
+  static constexpr const char* kSystemPath = "C:\\FD\\";
   FixedClock clock;
 };
 
@@ -77,7 +77,7 @@ TEST_F(MacroTest, Expansion) {
   };
   for (const Case& c : cases) {
     setOrUnset("TASK", c.task);
-    const std::string got = expandMacros(c.text, kSetupTextSize);
+    const std::string got = expandMacros(c.text, kSetupTextSize, kSystemPath);
     if (c.expected == nullptr) {
       const char* path = std::getenv("PATH");
       EXPECT_EQ(got, (std::string(path != nullptr ? path : "") + "x").substr(0, 71)) << c.text;
@@ -88,11 +88,12 @@ TEST_F(MacroTest, Expansion) {
 }
 
 TEST_F(MacroTest, ResultIsCutBeforeTheLimit) {
-  EXPECT_EQ(expandMacros(std::string(80, 'a'), 72), std::string(71, 'a'));
-  EXPECT_EQ(expandMacros(std::string(69, 'a') + "$[SYSPATH]", 72), std::string(69, 'a') + "C:");
-  EXPECT_EQ(expandMacros("abc", 1), "");
-  EXPECT_EQ(expandMacros("abc", 0), "");
-  EXPECT_EQ(expandMacros("abc", 3), "ab");
+  EXPECT_EQ(expandMacros(std::string(80, 'a'), 72, kSystemPath), std::string(71, 'a'));
+  EXPECT_EQ(expandMacros(std::string(69, 'a') + "$[SYSPATH]", 72, kSystemPath),
+            std::string(69, 'a') + "C:");
+  EXPECT_EQ(expandMacros("abc", 1, kSystemPath), "");
+  EXPECT_EQ(expandMacros("abc", 0, kSystemPath), "");
+  EXPECT_EQ(expandMacros("abc", 3, kSystemPath), "ab");
 }
 
 TEST(SetupImage, VersionGate) {
@@ -113,8 +114,10 @@ TEST(SetupImage, VersionGate) {
     setup_image::Values values;
     values.stamp = c.stamp;
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(applySetupImage(setup_image::make(values)), c.code) << std::hex << c.stamp;
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const StartupResult<SetupValues> setup = applySetupImage(setup_image::make(values));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "the decoder prints nothing";
+    EXPECT_EQ(setup.exitCode(), c.code) << std::hex << c.stamp;
+    const std::string out = setup.ok() ? "" : setup.failure().out;
     EXPECT_EQ(out, c.code == 0
                        ? ""
                        : "\nThis version only runs on FrontDoor 2.30 or equivalent or above\n");
@@ -132,29 +135,33 @@ TEST(SetupImage, ValuesAndPaths) {
   values.node = 65535;
   values.point = 7;
   values.interval = 200;
-  ASSERT_EQ(applySetupImage(setup_image::make(values)), 0);
-  EXPECT_EQ(homeZone, 2);
-  EXPECT_EQ(homeNet, 280);
-  EXPECT_EQ(homeNode, 65535);
-  EXPECT_EQ(homePoint, 7);
-  EXPECT_EQ(freezeCheckInterval, 200);
-  for (int i = 0; i < kColourTableSize; ++i) EXPECT_EQ(colourTable[i], 0x10 + i);
+  const StartupResult<SetupValues> read = applySetupImage(setup_image::make(values));
+  ASSERT_TRUE(read.ok());
+  const SetupValues& setup = read.value();
+  EXPECT_EQ(setup.homeZone, 2);
+  EXPECT_EQ(setup.homeNet, 280);
+  EXPECT_EQ(setup.homeNode, 65535);
+  EXPECT_EQ(setup.homePoint, 7);
+  EXPECT_EQ(setup.freezeCheckInterval, 200);
+  for (int i = 0; i < kColourTableSize; ++i)
+    EXPECT_EQ(setup.colourTable[static_cast<std::size_t>(i)], 0x10 + i);
   // $[SYSPATH] in the system path inserts the text as read; in the others the expanded one.
   const std::string expandedSystem = "C:\\FD\\C:\\FD\\$[SYSPATH]";
-  EXPECT_EQ(std::string(systemPath), expandedSystem);
-  EXPECT_EQ(std::string(semaphorePath), expandedSystem);
+  EXPECT_EQ(setup.systemPath, expandedSystem);
+  EXPECT_EQ(setup.semaphorePath, expandedSystem);
   // The text is cut at 71 characters as read, before its macros are expanded.
   const std::string readNodelist = ("$[SYSPATH]NODELIST\\" + std::string(80, 'N')).substr(0, 71);
-  EXPECT_EQ(std::string(nodelistPath), (expandedSystem + readNodelist.substr(10)).substr(0, 71));
+  EXPECT_EQ(setup.nodelistPath, (expandedSystem + readNodelist.substr(10)).substr(0, 71));
 
   setup_image::Values own;
   own.semaphorePath = "$[SYSPATH]SEM\\";
-  ASSERT_EQ(applySetupImage(setup_image::make(own)), 0);
-  EXPECT_EQ(std::string(semaphorePath), "C:\\FD\\SEM\\");
-  EXPECT_EQ(std::string(nodelistPath), "C:\\FD\\NODELIST\\");
+  const StartupResult<SetupValues> second = applySetupImage(setup_image::make(own));
+  ASSERT_TRUE(second.ok());
+  EXPECT_EQ(second->semaphorePath, "C:\\FD\\SEM\\");
+  EXPECT_EQ(second->nodelistPath, "C:\\FD\\NODELIST\\");
 
   own.size = 14698;
-  EXPECT_EQ(applySetupImage(setup_image::make(own)), kExitSetupNotLoaded);
+  EXPECT_EQ(applySetupImage(setup_image::make(own)).exitCode(), kExitSetupNotLoaded);
 }
 
 class ReadSetupTest : public ::testing::Test {
@@ -170,13 +177,18 @@ class ReadSetupTest : public ::testing::Test {
   struct Result {
     int code;
     std::string out, err;
+    SetupValues setup;  // when code is 0
   };
+  // What the run would print for the result: the reader itself prints nothing.
   static Result read() {
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    const int code = readSetup();
+    const StartupResult<SetupValues> setup = readSetup();
     std::string err = ::testing::internal::GetCapturedStderr();
-    return {code, ::testing::internal::GetCapturedStdout(), err};
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    if (!setup.ok()) return {setup.exitCode(), setup.failure().out, setup.failure().err, {}};
+    return {0, "", "", setup.value()};
   }
   fs::path dir;
 };
@@ -201,13 +213,14 @@ TEST_F(ReadSetupTest, LinuxDirectoryAndLowerCaseName) {
   const Result r = read();
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(homeNet, 281);
+  EXPECT_EQ(r.setup.homeNet, 281);
   // FrontDoor's file may be longer than the part we read.
   values.size = 20000;
   values.net = 282;
   setup_image::write(dir / "setup.fd", values);
-  EXPECT_EQ(read().code, 0);
-  EXPECT_EQ(homeNet, 282);
+  const Result longer = read();
+  EXPECT_EQ(longer.code, 0);
+  EXPECT_EQ(longer.setup.homeNet, 282);
 }
 
 TEST_F(ReadSetupTest, Failures) {

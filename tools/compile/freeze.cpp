@@ -82,20 +82,27 @@ std::optional<Maker> makerOf(std::string_view text) {
 
 enum class SetupRead { kMissing, kUnusable, kRead };
 
+struct SetupFound {
+  SetupRead read = SetupRead::kMissing;
+  SetupValues values;  // when read
+};
+
 // Reads a SETUP.FD (DOS or host name) into the values browsers take from it.
-SetupRead readSetupAt(const std::string& name) {
+SetupFound readSetupAt(const std::string& name) {
   std::unique_ptr<platform::FileHandle> file = platform::fileSystem().openRead(name);
-  if (file == nullptr) return SetupRead::kMissing;
+  if (file == nullptr) return {};
   std::vector<uint8_t> image(kSetupImageSize);
   const long got = file->read(image.data(), image.size());
-  const bool usable = got == static_cast<long>(image.size()) &&
-                      platform::readLe32(image, kSetupVersion) >= kOldestSetupStamp &&
-                      applySetupImage(image) == 0;
-  return usable ? SetupRead::kRead : SetupRead::kUnusable;
+  if (got != static_cast<long>(image.size()) ||
+      platform::readLe32(image, kSetupVersion) < kOldestSetupStamp)
+    return {SetupRead::kUnusable, {}};
+  const StartupResult<SetupValues> setup = applySetupImage(image);
+  if (!setup) return {SetupRead::kUnusable, {}};
+  return {SetupRead::kRead, setup.value()};
 }
 
 // True when the folder a SETUP.FD names (DOS or host text) is the target.
-bool namesFolder(const char* folder, const fs::path& target) {
+bool namesFolder(const std::string& folder, const fs::path& target) {
   const platform::HostPath host = platform::toHostPath(folder);
   std::error_code ec;
   return host.ok && !host.path.empty() && fs::equivalent(host.path, target, ec);
@@ -122,22 +129,24 @@ bool planFreeze(const fs::path& target, const std::string& semaphoreOption, Free
   std::string folder;
   std::string origin = "the target folder";
   std::string setupName = (target / "SETUP.FD").string();
-  SetupRead setup = readSetupAt(setupName);
-  if (setup == SetupRead::kUnusable) {
+  SetupFound setup = readSetupAt(setupName);
+  if (setup.read == SetupRead::kUnusable) {
     plan.warnings.push_back(setupName + " is no usable SETUP.FD; browsers are told to let go in " +
                             target.string());
-  } else if (setup == SetupRead::kMissing) {
+  } else if (setup.read == SetupRead::kMissing) {
     // Then the browsers read another one, found as they find it ($FD, else the working
     // folder): the mailer's own, with the nodelist in a folder of its own. It is theirs when
     // it names this folder.
     setupName = setupFileName();
-    setup = readSetupAt(setupName) == SetupRead::kRead && namesFolder(nodelistPath, target)
-                ? SetupRead::kRead
-                : SetupRead::kMissing;
+    setup = readSetupAt(setupName);
+    if (setup.read != SetupRead::kRead || !namesFolder(setup.values.nodelistPath, target)) {
+      setup.read = SetupRead::kMissing;
+    }
   }
-  if (setup == SetupRead::kRead) {
-    interval = freezeCheckInterval;
-    folder = semaphorePath;  // the system path when it names none, as the browser has it
+  if (setup.read == SetupRead::kRead) {
+    interval = setup.values.freezeCheckInterval;
+    folder =
+        setup.values.semaphorePath;  // the system path when it names none, as the browser has it
     origin = setupName;
     if (folder.empty()) {
       plan.warnings.push_back(setupName +
