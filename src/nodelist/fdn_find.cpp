@@ -4,7 +4,7 @@
 
 int FDNFind::accept() { return 1; }
 
-FDNFind FDNFind::next() {
+FDNFind& FDNFind::next() {
   if (database)
     database->findNext(*this);
   else

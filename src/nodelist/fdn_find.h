@@ -30,8 +30,10 @@ class FDNFind {
   // Called on each candidate entry; nonzero takes it.
   virtual int accept();
 
-  // Steps the listing on the cursor's database and returns a copy taken after the step.
-  FDNFind next();
+  // Steps the listing on the cursor's database and returns this cursor. A copy would cost
+  // the whole set of listed slots at every step (as many entries as the listing gave so far,
+  // one allocation each) and would drop what a derived cursor adds: copy it where needed.
+  FDNFind& next();
   // Page and entry of the current entry, tagged 0xFF (node index) or 0xFE (user index).
   uint32_t internalReference() const;
   // Places the cursor on a reference made by internalReference; it can be read, not stepped.
