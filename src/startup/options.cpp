@@ -97,7 +97,7 @@ void printUsage() {
 }
 
 void printVersion() {
-  std::printf("%s %s\n", kProductName, kProductVersion);
+  std::printf("%s %s\n%s", kProductName, kProductVersion, kLicenceNotice);
   std::fflush(stdout);
 }
 

@@ -47,7 +47,10 @@ TEST_F(CompileTest, ExitCodesForOptionsAndInputs) {
   // What a new user types first; it needs no nodelist.
   RunResult version = run({"--version"});
   EXPECT_EQ(version.code, 0) << version.err;
-  EXPECT_EQ(version.out, "tessary-compile 1.00\n");
+  EXPECT_EQ(version.out,
+            "tessary-compile 1.00\n"
+            "Copyright (c) 2026-2027 The Tessary developers\n"
+            "Free software under the MIT licence; there is NO WARRANTY.\n");
   EXPECT_EQ(run({"--version=2"}).code, 2);
 }
 

@@ -102,7 +102,7 @@ TEST_F(ProgramTest, HelpAndVersionNeedNoSetup) {
       {{"/H"}, 2, "\nPlease consult documentation for more detail\n"},
       {{"--help"}, 2, "\nPlease consult documentation for more detail\n"},
       {{"/NOMOUSE", "--HELP"}, 2, "\nPlease consult documentation for more detail\n"},
-      {{"--version"}, 0, "Tessary 1.00\n"},
+      {{"--version"}, 0, "MIT licence; there is NO WARRANTY.\n"},
       // Everything else is read after SETUP.FD, so a switch not understood still waits for it.
       {{"/?", "/bogus"}, 10, "tessary-compile NODELIST --home Z:N/F\n"},
       {{"--version=2"}, 10, "tessary-compile NODELIST --home Z:N/F\n"},
@@ -115,7 +115,10 @@ TEST_F(ProgramTest, HelpAndVersionNeedNoSetup) {
     ASSERT_GE(r.out.size(), tail.size()) << c.args[0] << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << c.args[0];
   }
-  EXPECT_EQ(run({"--version"}, nullptr).out, "Tessary 1.00\n");
+  EXPECT_EQ(run({"--version"}, nullptr).out,
+            "Tessary 1.00\n"
+            "Copyright (c) 2026-2027 The Tessary developers\n"
+            "Free software under the MIT licence; there is NO WARRANTY.\n");
 }
 
 TEST_F(ProgramTest, SetupFailuresExitTenAndTwelve) {

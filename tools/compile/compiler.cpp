@@ -763,7 +763,7 @@ int runCompiler(const std::vector<std::string>& args, std::ostream& out, std::os
     return compile::kExitOk;
   }
   if (options.version) {
-    out << "tessary-compile " << kProductVersion << "\n";
+    out << "tessary-compile " << kProductVersion << "\n" << kLicenceNotice;
     return compile::kExitOk;
   }
   // Ctrl+C or a kill while the database is being replaced must not leave browsers frozen.
