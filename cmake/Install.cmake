@@ -18,6 +18,30 @@ add_custom_target(man_pages ALL DEPENDS ${man_outputs})
 install(FILES ${man_outputs} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
 install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+
+# The licence and the history as Debian keeps them: the copyright file in the machine-readable
+# format, with the text of LICENSE so that the two cannot drift apart, and the changelog
+# compressed like the man pages.
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" licence_file)
+if(NOT licence_file MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.*)$")
+  message(FATAL_ERROR "LICENSE has no copyright line followed by the licence text")
+endif()
+set(copyright "${CMAKE_MATCH_1}")
+string(STRIP "${CMAKE_MATCH_2}" licence)
+# Each line indented by a blank, an empty line as " .".
+string(REPLACE "\n" "\n " licence " ${licence}")
+string(REPLACE "\n \n" "\n .\n" licence "${licence}")
+configure_file("${PROJECT_SOURCE_DIR}/tools/package/copyright.in"
+  "${CMAKE_BINARY_DIR}/package/copyright" @ONLY)
+set(changelog "${PROJECT_SOURCE_DIR}/tools/package/changelog.Debian")
+set(changelog_output "${CMAKE_BINARY_DIR}/package/changelog.Debian.gz")
+add_custom_command(OUTPUT "${changelog_output}"
+  COMMAND gzip -9 -n -c "${changelog}" > "${changelog_output}"
+  DEPENDS "${changelog}"
+  COMMENT "Compressing changelog.Debian")
+add_custom_target(package_changelog ALL DEPENDS "${changelog_output}")
+install(FILES "${CMAKE_BINARY_DIR}/package/copyright" "${changelog_output}"
+  DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 # The sample nodelist and tables, to try both programs on (see the README in the folder),
 # and the database compiled from them, with a SETUP.FD that names the installed folder:
 # FD=/usr/share/doc/tessary/sample tessary.
@@ -46,9 +70,20 @@ if(NOT tessary_version MATCHES "^[0-9][0-9.]*$")
   message(FATAL_ERROR "No version found in src/startup/banner.h")
 endif()
 
+# The newest changelog entry is the package's version: the program's, and Debian's revision.
+file(STRINGS "${changelog}" changelog_top LIMIT_COUNT 1)
+if(NOT changelog_top MATCHES "^tessary \\(([0-9.]+)-([0-9]+)\\) ")
+  message(FATAL_ERROR "tools/package/changelog.Debian does not begin with tessary (VERSION-N)")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL tessary_version)
+  message(FATAL_ERROR "The newest entry of tools/package/changelog.Debian is for "
+    "${CMAKE_MATCH_1}, the program is ${tessary_version}: add an entry")
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tessary)
 set(CPACK_PACKAGE_VERSION "${tessary_version}")
+set(CPACK_DEBIAN_PACKAGE_RELEASE "${CMAKE_MATCH_2}")
 set(CPACK_PACKAGE_CONTACT "The Tessary developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "FidoNet nodelist browser for FrontDoor's nodelist database")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tessary finds FidoNet nodes by address, partial address or sysop name in the
@@ -63,6 +98,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The entries of kitty, alacritty, foot and the like.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ncurses-term)
+# Stripped whatever the build type: the default RelWithDebInfo build would ship its debug
+# information otherwise, and lintian wants no symbol table.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY tessary)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package in a Release build of its own, checks what it holds and what
-# it depends on, unpacks it into a scratch root (dpkg -x, no root needed) and runs both
-# programs from there: a compile of the shipped sample and a batch lookup in it.
+# Builds the Debian package as the README says, in a build of its own of the default type
+# (RelWithDebInfo, the one with debug information to strip), checks what it holds and what
+# it depends on, has lintian judge it, unpacks it into a scratch root (dpkg -x, no root
+# needed) and runs both programs from there: a compile of the shipped sample and a batch
+# lookup in it.
 #
 #   tests/package/package_test.sh [BUILD_DIR]
 set -euo pipefail
@@ -14,7 +16,7 @@ build="$(cd "$build" && pwd)"
 log="$build/package-test.log"
 run() { "$@" >>"$log" 2>&1 || { tail -40 "$log" >&2; fail "failed: $*"; }; }
 : >"$log"
-run cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSARY_BUILD_TESTS=OFF
+run cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_BUILD_TESTS=OFF
 run cmake --build "$build" -j "$(nproc)"
 rm -f "$build"/tessary_*.deb
 (cd "$build" && run cpack -G DEB)
@@ -26,12 +28,43 @@ root="$(mktemp -d /tmp/tsy-package.XXXXXX)"
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root"
 
+# Lintian as Debian would run it, failing on every error and warning but these, each
+# looked at and left for the reason beside it.
+accepted=(
+  # The project has no e-mail address, and none is made up for the Maintainer field...
+  malformed-contact
+  # ...nor for the changelog's trailer, which says so with "<>" to stay parseable.
+  bogus-mail-host-in-debian-changelog
+  # The package is not uploaded to Debian: there is no ITP bug to close.
+  initial-upload-closes-no-bugs
+  # The browser is linked statically on purpose (CMakeLists.txt): a batch lookup is mostly
+  # process start, and loading shared libraries would cost more than the lookup.
+  embedded-library
+  # The same static PIE has no interpreter and no NEEDED entries, so lintian takes it for a
+  # shared library without them.
+  shared-library-lacks-prerequisites
+)
+suppressed="$(IFS=,; echo "${accepted[*]}")"
+lintian --fail-on error,warning --suppress-tags "$suppressed" "$deb" >>"$log" 2>&1 ||
+  { grep -E '^[EW]: ' "$log" >&2; fail "lintian finds errors or warnings in $(basename "$deb")"; }
+
 for f in usr/bin/tessary usr/bin/tessary-compile usr/share/man/man1/tessary.1.gz \
   usr/share/man/man1/tessary-compile.1.gz usr/share/doc/tessary/README.md \
+  usr/share/doc/tessary/copyright usr/share/doc/tessary/changelog.Debian.gz \
   usr/share/doc/tessary/sample/NODELIST.350 usr/share/doc/tessary/sample/NODELIST.FDX \
   usr/share/doc/tessary/sample/SETUP.FD; do
   [ -f "$root/$f" ] || fail "no /$f in the package"
 done
+# Stripped of symbols and debug information, although the build has both.
+for program in tessary tessary-compile; do
+  sections="$(readelf -S -W "$root/usr/bin/$program" | grep -oE '\.(symtab|debug_[a-z_]+)' || true)"
+  [ -z "$sections" ] || fail "/usr/bin/$program is not stripped: $(echo $sections)"
+done
+# The copyright file carries the licence of LICENSE word for word.
+awk '/^License: MIT$/ { seen++; next } seen == 2' "$root/usr/share/doc/tessary/copyright" |
+  sed -e 's/^ \.$//' -e 's/^ //' | cmp -s - <(sed -n '/^Permission/,$p' "$here/LICENSE") ||
+  fail "the copyright file's licence text differs from LICENSE"
+
 # The sample's SETUP.FD names the folder it is installed in, not the one it was staged in.
 installed="$(dd if="$root/usr/share/doc/tessary/sample/SETUP.FD" bs=1 skip=9903 count=71 2>/dev/null |
   tr -d '\0')"
@@ -63,10 +96,24 @@ for program in tessary tessary-compile; do
   done
 done
 
+# The sizes the README gives stay true within a tenth.
+stated="$(tr '\n' ' ' <"$here/README.md" | grep -oE 'package is about [0-9.]+ MB and takes [0-9.]+ MB installed' || true)"
+[ -n "$stated" ] || fail "the README gives no size of the package"
+stated_deb="$(echo "$stated" | awk '{ print $4 }')"
+stated_installed="$(echo "$stated" | awk '{ print $8 }')"
+actual_deb="$(stat -c %s "$deb")"
+actual_installed="$(($(dpkg-deb -f "$deb" Installed-Size) * 1024))"
+awk -v s="$stated_deb" -v a="$actual_deb" -v t="$stated_installed" -v i="$actual_installed" \
+  'BEGIN { m = 1000000; exit !(a > 0.9 * s * m && a < 1.1 * s * m && i > 0.9 * t * m && i < 1.1 * t * m) }' ||
+  fail "the README says $stated_deb MB and $stated_installed MB installed; the package is" \
+    "$(awk -v a="$actual_deb" -v i="$actual_installed" 'BEGIN { printf "%.1f MB and %.1f MB", a / 1e6, i / 1e6 }')"
+
 sample="$root/usr/share/doc/tessary/sample"
 work="$root/work"
 mkdir -p "$work"
-"$root/usr/bin/tessary" --version | grep -q '^Tessary ' || fail "tessary --version"
+for program in tessary tessary-compile; do
+  "$root/usr/bin/$program" --version | grep -q 'MIT licence' || fail "$program --version names no licence"
+done
 "$root/usr/bin/tessary-compile" "$sample/NODELIST.350" -o "$work/db" --private "$sample/private.pvt" \
   --points "$sample/points.lst" --nodes "$sample/nodes.txt" --phone "$sample/phone.ctl" \
   --country 49 --setup --home 2:2410/100 --quiet 2>>"$log" || fail "tessary-compile on the sample"
