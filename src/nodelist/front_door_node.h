@@ -14,6 +14,8 @@
 #include "nodelist/dial_string.h"
 #include "nodelist/fdn_file.h"
 #include "nodelist/fdn_find.h"
+#include "nodelist/format/index_file.h"
+#include "nodelist/format/record_file.h"
 #include "nodelist/phone_cache.h"
 
 // Error codes kept in FrontDoorNode::errorCode.
@@ -54,14 +56,15 @@ inline constexpr uint16_t kPhoneRecordRead = 31;
 
 class FrontDoorNode {
  public:
-  static constexpr uint32_t kNodePageSize = 741;
-  static constexpr uint32_t kUserPageSize = 1061;
-  static constexpr uint32_t kPhonePageSize = 933;
-  static constexpr uint32_t kPhoneRecordSize = 49;
-  static constexpr uint32_t kNodeRecordSize = 178;
-  static constexpr uint32_t kNodeEntrySize = 23;
-  static constexpr uint32_t kUserEntrySize = 33;
-  static constexpr uint8_t kMaxPageEntries = 32;
+  // The sizes of nodelist/format/, in the types the page buffers and readers take.
+  static constexpr uint32_t kNodePageSize = nodelist::format::node_entry::kPageSize;
+  static constexpr uint32_t kUserPageSize = nodelist::format::user_entry::kPageSize;
+  static constexpr uint32_t kPhonePageSize = nodelist::format::phone_entry::kPageSize;
+  static constexpr uint32_t kPhoneRecordSize = nodelist::format::phone_record::kSize;
+  static constexpr uint32_t kNodeRecordSize = nodelist::format::node_record::kSize;
+  static constexpr uint32_t kNodeEntrySize = nodelist::format::node_entry::kSize;
+  static constexpr uint32_t kUserEntrySize = nodelist::format::user_entry::kSize;
+  static constexpr uint8_t kMaxPageEntries = nodelist::format::index_page::kMaxEntries;
 
   using NodePage = std::array<uint8_t, kNodePageSize>;
   using UserPage = std::array<uint8_t, kUserPageSize>;
@@ -183,11 +186,11 @@ class FrontDoorNode {
   // INTL and DOM record numbers, looked up afresh at every open.
   void lookUpDefaultPhoneRecords();
   // Storage byte of a record reference: raw nodelist, FDNODE.FDA, FDNET.PVT, FDPOINT.PVT.
-  static constexpr uint8_t kStorageNodelist = 0;
-  static constexpr uint8_t kStorageNodeData = 1;
-  static constexpr uint8_t kStorageNetList = 16;
-  static constexpr uint8_t kStoragePointList = 32;
-  static constexpr int16_t kNoRecordCost = -2;
+  static constexpr uint8_t kStorageNodelist = nodelist::format::storage::kNodelist;
+  static constexpr uint8_t kStorageNodeData = nodelist::format::storage::kNodeData;
+  static constexpr uint8_t kStorageNetList = nodelist::format::storage::kNetList;
+  static constexpr uint8_t kStoragePointList = nodelist::format::storage::kPointList;
+  static constexpr int16_t kNoRecordCost = nodelist::format::node_record::kNoCost;
   void readRecord(uint32_t recordRef);
   void clearRecord();
   const char* getSystemName(FDNFind& cursor);
