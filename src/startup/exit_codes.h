@@ -5,6 +5,9 @@ inline constexpr int kExitChosen = 0;
 inline constexpr int kExitNothingChosen = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNoMemory = 3;
+// The screens ran out of memory; the message names which allocation. A batch file that
+// tests for a choice sees what it sees when nothing was chosen.
+inline constexpr int kExitScreenMemory = 1;
 // A caller that reads the drop file after exit code 0 would take an old file for this run's
 // choice.
 inline constexpr int kExitDropFileFailed = 4;

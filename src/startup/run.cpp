@@ -21,14 +21,6 @@
 
 namespace {
 
-// The database of the run, for the library's fatal memory stop: closing it removes the busy
-// file that tells other browsers and the mailer that the nodelist is in use.
-FrontDoorNode* g_runDatabase = nullptr;
-
-void closeRunDatabase() {
-  if (g_runDatabase != nullptr) g_runDatabase->close();
-}
-
 // Before the screens exist the run ends with the banner and the message, exit 3.
 int outOfMemoryAtStart() {
   printBanner();
@@ -151,13 +143,9 @@ int runSteps(int argc, char** argv, bool& dropWritten) {
     const uint16_t task = taskNumberFromEnvironment();
     if (database->isClosed() != 0) database->setTaskNumber(static_cast<int16_t>(task));
 
-    // Database open: from here a fatal memory stop closes it, so its busy file goes too.
-    g_runDatabase = database.get();
-    g_desktop::setFailureCleanup(&closeRunDatabase);
+    // Database open: from here a memory stop closes it too, so its busy file goes.
     database->open();
     if (database->isClosed() != 0) {
-      g_desktop::setFailureCleanup(nullptr);
-      g_runDatabase = nullptr;
       desktop.reset();
       reportUnusableDatabase(*database);
       return kExitDatabaseUnusable;
@@ -191,16 +179,21 @@ int runSteps(int argc, char** argv, bool& dropWritten) {
     // database (closes its files, removes its busy file).
     controller.reset();
     desktop.reset();
-    g_desktop::setFailureCleanup(nullptr);
-    g_runDatabase = nullptr;
     database.reset();
-  } catch (const std::bad_alloc&) {
-    // The library's own fatal stop; the busy file goes first, as at every close.
+  } catch (const std::bad_alloc& failure) {
+    // Out of memory in the screens: the window library names the allocation; any other is
+    // a work buffer. The window library gave the terminal back already; the same order as
+    // at the end of a run, then the message alone: no banner, no drop file.
+    const auto* inWindows = dynamic_cast<const window_failure::OutOfMemory*>(&failure);
+    const int code = inWindows != nullptr ? inWindows->code() : window_failure::kWorkBuffer;
     controller.reset();
-    g_desktop::setFailureCleanup(nullptr);
-    g_runDatabase = nullptr;
+    desktop.reset();
     database.reset();
-    g_desktop::allocationFailure(desktop.get(), window_failure::kWorkBuffer);
+    std::fputs(window_failure::message(code).c_str(), stdout);
+    std::fflush(stdout);
+    // The message is the last word, as when the library ended the process itself.
+    dropWritten = true;
+    return kExitScreenMemory;
   }
 
   if (!dropFailure.empty()) {

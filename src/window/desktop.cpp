@@ -18,7 +18,6 @@ constexpr int kMaxColumns = 1024;
 constexpr int kMaxRows = 1024;
 
 bool (*g_allocationProbe)(int) = nullptr;
-void (*g_failureCleanup)() = nullptr;
 
 }  // namespace
 
@@ -34,7 +33,6 @@ bool g_desktop::reserveCells(std::vector<T>& buffer, size_t n, T value, int code
 }
 
 void g_desktop::setAllocationProbe(bool (*probe)(int code)) { g_allocationProbe = probe; }
-void g_desktop::setFailureCleanup(void (*cleanup)()) { g_failureCleanup = cleanup; }
 
 bool g_desktop::allocationRefused(int code) {
   return g_allocationProbe != nullptr && g_allocationProbe(code);
@@ -129,16 +127,18 @@ void g_desktop::flush() {
 void g_desktop::redrawAll() { flush(); }
 
 void g_desktop::allocationFailure(g_desktop* desktop, int code) {
+  // Released here, not by the unwinding: the screen must be back before anyone prints, and
+  // the destructors on the way out then find no window left to draw.
   if (desktop != nullptr) desktop->releaseDesktop();
-  // Taken first: a cleanup that runs out of memory itself must not come back here.
-  if (void (*cleanup)() = g_failureCleanup) {
-    g_failureCleanup = nullptr;
-    cleanup();
-  }
-  std::printf("\nMemory allocation failure\nExit code %i\nCoreleft %" PRIu64 "\n", code,
-              platform::freeMemoryBytes());
-  std::fflush(stdout);
-  std::exit(1);
+  throw window_failure::OutOfMemory(code);
+}
+
+std::string window_failure::message(int code) {
+  char text[96];
+  std::snprintf(text, sizeof text,
+                "\nMemory allocation failure\nExit code %i\nCoreleft %" PRIu64 "\n", code,
+                platform::freeMemoryBytes());
+  return text;
 }
 
 void g_desktop::buildBackground() {

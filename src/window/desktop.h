@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "container/double_list.h"
@@ -37,6 +38,22 @@ inline constexpr int kOwnerMap = 2;
 inline constexpr int kSavedScreen = 3;
 inline constexpr int kWindowImage = 4;
 inline constexpr int kScrollBuffer = 5;
+
+// What allocationFailure throws once the terminal is given back. The library does not end
+// the process: the run catches this (as a bad_alloc), lets go of what others see, prints
+// message(code()) and returns its exit code.
+class OutOfMemory : public std::bad_alloc {
+ public:
+  explicit OutOfMemory(int code) : code_(code) {}
+  int code() const { return code_; }
+  const char* what() const noexcept override { return "window library out of memory"; }
+
+ private:
+  int code_;
+};
+
+// "\nMemory allocation failure\nExit code <code>\nCoreleft <free bytes now>\n".
+std::string message(int code);
 }  // namespace window_failure
 
 class g_desktop {
@@ -65,12 +82,9 @@ class g_desktop {
   void flush();
   // Redraws every cell, as after a resize.
   void redrawAll();
-  // Fatal: restores the screen (desktop may be null), prints the failure on standard
-  // output and ends the process with exit code 1.
+  // Fatal: gives the terminal back and lets go of every window (desktop may be null), then
+  // throws window_failure::OutOfMemory(code).
   [[noreturn]] static void allocationFailure(g_desktop* desktop, int code);
-  // Run by allocationFailure after the screen is back and before the process ends, so the
-  // run can let go of what others see (the nodelist's busy file). nullptr: nothing.
-  static void setFailureCleanup(void (*cleanup)());
   void dumpOwnerMap();
   void showCoreleft();
   // Lets tests refuse one kind of allocation: the probe answers true for a code that must

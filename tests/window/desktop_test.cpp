@@ -1,7 +1,6 @@
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -80,14 +79,12 @@ TEST_F(DesktopStyleTest, RestoresTheScreenOnce) {
   EXPECT_EQ(term->cursor().shape, platform::CursorShape::kUnderline);
 }
 
-// Says on the error output when the terminal is given back, so a death test can see the
-// order of events.
+// Notes when the terminal is given back, so a test can see the order of events.
+std::string g_events;
+
 class ReportingTerminal : public platform::HeadlessTerminal {
  public:
-  void restore() override {
-    std::fputs("[terminal restored]", stderr);
-    std::fflush(stderr);
-  }
+  void restore() override { g_events += "[terminal restored]"; }
 };
 
 int g_failCode = 0;
@@ -96,61 +93,82 @@ bool failCode(int code) { return code == g_failCode; }
 void failOn(int code) {
   g_failCode = code;
   g_desktop::setAllocationProbe(&failCode);
-  // The message goes to standard output; the death test reads the error output.
-  std::fflush(stdout);
-  dup2(STDERR_FILENO, STDOUT_FILENO);
 }
 
-TEST(DesktopAllocationDeathTest, FailureRestoresThenReportsTheCodeAndExitsWithOne) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// Runs body as the run does: a memory stop of the library unwinds to here, where the message
+// is added to the events. The code of the stop, or -1 when body came back.
+template <class Body>
+int stopCode(Body body) {
+  g_events.clear();
+  int code = -1;
+  try {
+    body();
+  } catch (const window_failure::OutOfMemory& failure) {
+    code = failure.code();
+    g_events += window_failure::message(code);
+  }
+  g_desktop::setAllocationProbe(nullptr);
+  return code;
+}
+
+bool eventsMatch(const std::string& pattern) {
+  return std::regex_search(g_events, std::regex(pattern));
+}
+
+TEST(DesktopAllocation, FailureRestoresThenReportsTheCodeAndUnwindsToTheRun) {
   for (int code : {2, 3}) {
     // During construction only what was already captured is restored.
-    EXPECT_EXIT(
-        {
-          failOn(code);
-          g_desktop desk(1, 0, ' ', std::make_unique<ReportingTerminal>());
-        },
-        ::testing::ExitedWithCode(1),
-        "\\[terminal restored\\]\nMemory allocation failure\nExit code " + std::to_string(code) +
-            "\nCoreleft [0-9]+\n")
-        << code;
+    EXPECT_EQ(stopCode([&] {
+                failOn(code);
+                g_desktop desk(1, 0, ' ', std::make_unique<ReportingTerminal>());
+              }),
+              code);
+    EXPECT_TRUE(eventsMatch("\\[terminal restored\\]\nMemory allocation failure\nExit code " +
+                            std::to_string(code) + "\nCoreleft [0-9]+\n"))
+        << code << ": " << g_events;
   }
-  EXPECT_EXIT(
-      {
-        g_desktop desk(1, 0, ' ', std::make_unique<ReportingTerminal>());
-        failOn(4);
-        desk.openTitledWindow(1, 1, 10, 10, "t", 0, "f", 0);
-      },
-      ::testing::ExitedWithCode(1),
-      "\\[terminal restored\\]\nMemory allocation failure\nExit code 4\n");
-  EXPECT_EXIT(
-      {
-        g_desktop desk(1, 0, ' ', std::make_unique<ReportingTerminal>());
-        const int id = desk.openWindow(1, 1, 10, 10);
-        desk.showWindow(id);
-        failOn(1);
-        desk.printAt(id, "x", 1, 1);
-      },
-      ::testing::ExitedWithCode(1), "Exit code 1\n");
-  EXPECT_EXIT(
-      {
-        failOn(0);
-        g_desktop::allocationFailure(nullptr, 5);
-      },
-      ::testing::ExitedWithCode(1), "^\nMemory allocation failure\nExit code 5\n");
-  // The run's cleanup comes after the terminal is back and before the message.
-  EXPECT_EXIT(
-      {
-        g_desktop desk(1, 0, ' ', std::make_unique<ReportingTerminal>());
-        g_desktop::setFailureCleanup([] {
-          std::fputs("[cleaned up]", stderr);
-          std::fflush(stderr);
-        });
-        failOn(4);
-        desk.openTitledWindow(1, 1, 10, 10, "t", 0, "f", 0);
-      },
-      ::testing::ExitedWithCode(1),
-      "\\[terminal restored\\]\\[cleaned up\\]\nMemory allocation failure\nExit code 4\n");
+  EXPECT_EQ(stopCode([] {
+              g_desktop desk(1, 0, ' ', std::make_unique<ReportingTerminal>());
+              failOn(4);
+              desk.openTitledWindow(1, 1, 10, 10, "t", 0, "f", 0);
+            }),
+            4);
+  EXPECT_TRUE(eventsMatch("\\[terminal restored\\]\nMemory allocation failure\nExit code 4\n"))
+      << g_events;
+  EXPECT_EQ(stopCode([] {
+              g_desktop desk(1, 0, ' ', std::make_unique<ReportingTerminal>());
+              const int id = desk.openWindow(1, 1, 10, 10);
+              desk.showWindow(id);
+              failOn(1);
+              desk.printAt(id, "x", 1, 1);
+            }),
+            1);
+  EXPECT_TRUE(eventsMatch("Exit code 1\n")) << g_events;
+  EXPECT_EQ(stopCode([] {
+              failOn(0);
+              g_desktop::allocationFailure(nullptr, 5);
+            }),
+            5);
+  EXPECT_TRUE(eventsMatch("^\nMemory allocation failure\nExit code 5\n")) << g_events;
+  // What the run lets go of on the way out (the nodelist's busy file) goes after the terminal
+  // is back and before the message; the windows' owners close them on an emptied desktop.
+  EXPECT_EQ(stopCode([] {
+              g_desktop desk(1, 0, ' ', std::make_unique<ReportingTerminal>());
+              struct Guard {
+                g_desktop& desk;
+                int window;
+                ~Guard() {
+                  desk.closeWindow(window);
+                  g_events += "[cleaned up]";
+                }
+              } guard{desk, desk.openWindow(1, 1, 10, 10)};
+              failOn(4);
+              desk.openTitledWindow(1, 1, 10, 10, "t", 0, "f", 0);
+            }),
+            4);
+  EXPECT_TRUE(eventsMatch(
+      "\\[terminal restored\\]\\[cleaned up\\]\nMemory allocation failure\nExit code 4\n"))
+      << g_events;
 }
 
 }  // namespace
