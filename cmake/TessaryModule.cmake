@@ -30,5 +30,7 @@ function(tessary_test name)
   target_compile_definitions(test_${name} PRIVATE
     TESSARY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TESSARY_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # CTest names are the GoogleTest names, without the printed parameter after them: every
+  # parameterised table names its rows (tests/support/case_name.h).
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)
 endfunction()

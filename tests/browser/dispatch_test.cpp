@@ -1,5 +1,6 @@
 #include <optional>
 
+#include "../support/case_name.h"
 #include "browser_fixture.h"
 #include "platform/terminal/key_codes.h"
 
@@ -58,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"Jan van Dijk", {}, "Jan van Dijk"}, DispatchCase{"smith", {}, "Fred Smith"},
         DispatchCase{"smith ", {}, "No Users Found"}, DispatchCase{"  smith", {}, "No Users Found"},
         DispatchCase{"=smith", {}, " Entries with \"smith\" ", "Userlist"},
-        DispatchCase{" =2:280", {}, "No Nodes Found"}));
+        DispatchCase{" =2:280", {}, "No Nodes Found"}),
+    test_names::ByMember<&DispatchCase::text>{});
 
 }  // namespace
 }  // namespace browser_test

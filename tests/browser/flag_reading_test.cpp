@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/case_name.h"
 #include "browser/fd_tessary.h"
 
 namespace browser {
@@ -51,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "default host of the Internet flags without a host, and port 24556 of "
                     "those without a port"},
         MeaningCase{"GUUCP", "gateway to another network"},
-        MeaningCase{"NEWTHING", "not a standard flag"}));
+        MeaningCase{"NEWTHING", "not a standard flag"}),
+    test_names::ByMember<&MeaningCase::flag>{});
 
 TEST(FlagRows, EveryFlagInOrderAndUserFlagsAfterU) {
   const auto rows = explainFlags("CM, XA,,U,ENC,FOO");
@@ -130,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "ifcico other.example.org:60179"}},
         WaysCase{"INA:[2001:db8::7]:24555,IBN", "x", "", {"binkp [2001:db8::7]:24555"}},
         // An INA port nobody can dial leaves the host with the default port.
-        WaysCase{"INA:bbs.example.org:IBN,IBN", "x", "", {"binkp bbs.example.org:24554"}}));
+        WaysCase{"INA:bbs.example.org:IBN,IBN", "x", "", {"binkp bbs.example.org:24554"}}),
+    test_names::ByMember<&WaysCase::flags>{});
 
 }  // namespace
 }  // namespace browser

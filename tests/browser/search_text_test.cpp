@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/case_name.h"
+
 namespace browser {
 namespace {
 
@@ -59,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"2:?", kLevelNets, {2, 0, 0, 0}}, AddressCase{"1:?", kLevelNets, {1, 0, 0, 0}},
         AddressCase{"2:280/?", kLevelNodes, {2, 280, 0, 0}},
         AddressCase{"2:280/100.?", kLevelPoints, {2, 280, 100, 0}},
-        AddressCase{"?:?", kLevelNets, {0, 0, 0, 0}}, AddressCase{"1:234/5.x", kLevelHomeNet, {}}));
+        AddressCase{"?:?", kLevelNets, {0, 0, 0, 0}}, AddressCase{"1:234/5.x", kLevelHomeNet, {}}),
+    test_names::ByMember<&AddressCase::text>{});
 
 struct NameCase {
   const char* text;
@@ -78,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Table, NameText,
                          ::testing::Values(NameCase{"John Smith", "smith john"},
                                            NameCase{"Jan van Dijk", "dijk jan van"},
                                            NameCase{"smith", "smith"}, NameCase{"smith ", " smith"},
-                                           NameCase{"  smith", "smith  "}, NameCase{" ?:", " ?:"}));
+                                           NameCase{"  smith", "smith  "}, NameCase{" ?:", " ?:"}),
+                         test_names::ByMember<&NameCase::text>{});
 
 TEST(SearchText, EqualsSignFindsTheRestAsTyped) {
   for (auto [text, rest] : {std::pair{"=moscow", "moscow"},

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/case_name.h"
 #include "compiled_database.h"
 #include "nodelist/front_door_node.h"
 
@@ -227,7 +228,8 @@ TEST_P(WorldListings, InternalReferenceFindsTheEntryAgain) {
     EXPECT_EQ(again.seekInternal(bad), 0) << std::hex << bad;
 }
 
-INSTANTIATE_TEST_SUITE_P(PageSizes, WorldListings, ::testing::Values(32, 3, 2));
+INSTANTIATE_TEST_SUITE_P(PageSizes, WorldListings, ::testing::Values(32, 3, 2),
+                         test_names::numbered("PageEntries"));
 
 TEST(NodeListing, PointOfTheNextNetEndsTheListing) {
   // Net 5 loses its host entry (patched into a node of net 4), so net 4 is followed
@@ -583,6 +585,7 @@ TEST_P(DeepTree, APerUseIndexIsClosedAfterEverySearch) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(PageSizes, DeepTree, ::testing::Values(3, 2));
+INSTANTIATE_TEST_SUITE_P(PageSizes, DeepTree, ::testing::Values(3, 2),
+                         test_names::numbered("PageEntries"));
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/case_name.h"
 #include "compiled_database.h"
 #include "nodelist/front_door_node.h"
 
@@ -99,7 +100,8 @@ TEST_P(TextSearch, SystemPlaceSysopOrFlagsInEveryStorageAnyCase) {
   EXPECT_EQ(matches[0].recordRef >> 24, FrontDoorNode::kStorageNodeData);
 }
 
-INSTANTIATE_TEST_SUITE_P(PageSizes, TextSearch, ::testing::Values(32, 2));
+INSTANTIATE_TEST_SUITE_P(PageSizes, TextSearch, ::testing::Values(32, 2),
+                         test_names::numbered("PageEntries"));
 
 TEST(LargeTextSearch, EveryEntryOfFilesLongerThanOneReadPiece) {
   // Record files of several read pieces: a line and a record straddle each boundary. Each
@@ -170,6 +172,7 @@ TEST_P(DamagedTextSearch, APageNamedTwiceEndsTheSearchAndAClosedDatabaseFindsNot
   EXPECT_EQ(database_->getError(), fdn_error::kDatabaseClosed);
 }
 
-INSTANTIATE_TEST_SUITE_P(PageSizes, DamagedTextSearch, ::testing::Values(2, 3));
+INSTANTIATE_TEST_SUITE_P(PageSizes, DamagedTextSearch, ::testing::Values(2, 3),
+                         test_names::numbered("PageEntries"));
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "../support/case_name.h"
 #include "compiled_database.h"
 #include "nodelist/front_door_node.h"
 #include "platform/dos/dos.h"
@@ -159,7 +160,8 @@ TEST_P(UserListing, InternalReferenceOfAUserEntry) {
   EXPECT_EQ(again.kind, FDNFind::kKindUser);
 }
 
-INSTANTIATE_TEST_SUITE_P(PageSizes, UserListing, ::testing::Values(32, 2));
+INSTANTIATE_TEST_SUITE_P(PageSizes, UserListing, ::testing::Values(32, 2),
+                         test_names::numbered("PageEntries"));
 
 constexpr std::size_t kUserPage = test_db::kUserIndexShape.page;
 constexpr std::size_t kUserEntry = test_db::kUserIndexShape.entry;

@@ -38,7 +38,10 @@ TEST_P(BatchSignals, AQuitSignalIsReportedNotFatal) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Quit, BatchSignals, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
+INSTANTIATE_TEST_SUITE_P(Quit, BatchSignals, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const testing::TestParamInfo<int>& signal) {
+                           return std::string(sigabbrev_np(signal.param));
+                         });
 
 // Started under nohup: the hang-up that was ignored stays ignored and ends nothing, while
 // the other quit signals still do; the disposition is ignored again after the watch.
