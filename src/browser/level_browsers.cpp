@@ -8,6 +8,7 @@
 #include "browser/fd_tessary.h"
 #include "browser/search_text.h"
 #include "menus/scroll_menu.h"
+#include "nodelist/format/index_file.h"
 #include "nodelist/front_door_node.h"
 #include "platform/clock.h"
 #include "window/desktop.h"
@@ -469,16 +470,17 @@ void FDTessary::showNothingFound(int level) {
 }
 
 const char* FDTessary::statusText(const FDNFind& entry) {
+  namespace entry_status = nodelist::format::entry_status;
   switch (entry.entryStatus) {
-    case 2:
+    case entry_status::kRegion:
       return "(Region)";
-    case 4:
+    case entry_status::kHub:
       return "(Hub)";
-    case 5:
+    case entry_status::kPvt:
       return "(Pvt)";
-    case 6:
+    case entry_status::kHold:
       return "(Hold)";
-    case 7:
+    case entry_status::kDown:
       return "(Down)";
     default:
       return "";

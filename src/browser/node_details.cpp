@@ -5,6 +5,7 @@
 #include "browser/fd_tessary.h"
 #include "browser/search_text.h"
 #include "nodelist/dial_string.h"
+#include "nodelist/format/record_file.h"
 #include "nodelist/front_door_node.h"
 #include "window/desktop.h"
 #include "window/key_codes.h"
@@ -156,8 +157,8 @@ void FDTessary::showTechnicalInfo(FDNFind& entry) {
   desktop->printAtAttr(window, "Record:", 11, 8, attr);
 
   const uint32_t recordRef = entry.recordRef;
-  const auto storage = static_cast<uint8_t>(recordRef >> 24);
-  const uint32_t reference = entry.internalReference();
+  const uint8_t storage = nodelist::format::RecordRef(recordRef).storage();
+  const nodelist::format::EntryRef reference(entry.internalReference());
   char buffer[32];
   auto value = [&](int row, const char* v) { desktop->printAtAttr(window, v, 20, row, attr); };
 
@@ -167,11 +168,11 @@ void FDTessary::showTechnicalInfo(FDNFind& entry) {
   std::snprintf(buffer, sizeof buffer, "%08" PRIX32, recordRef);
   value(4, buffer);
   value(5, storageName(storage));
-  std::snprintf(buffer, sizeof buffer, "%08" PRIX32, reference);
+  std::snprintf(buffer, sizeof buffer, "%08" PRIX32, reference.raw());
   value(6, buffer);
-  std::snprintf(buffer, sizeof buffer, "%" PRIu32, (reference >> 8) & 0xFFFFu);
+  std::snprintf(buffer, sizeof buffer, "%" PRIu32, reference.page());
   value(7, buffer);
-  std::snprintf(buffer, sizeof buffer, "%" PRIu32, reference & 0xFFu);
+  std::snprintf(buffer, sizeof buffer, "%" PRIu32, reference.entry());
   value(8, buffer);
 
   // A left click (0) ends the wait too: only Enter and Esc close the window.

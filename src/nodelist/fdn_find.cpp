@@ -1,5 +1,6 @@
 #include "nodelist/fdn_find.h"
 
+#include "nodelist/format/record_file.h"
 #include "nodelist/front_door_node.h"
 
 int FDNFind::accept() { return 1; }
@@ -16,8 +17,9 @@ uint32_t FDNFind::internalReference() const {
   const bool placed = depth >= 1 && depth <= kMaxDepth;
   const uint32_t page = placed ? pagePath[depth] : 0;
   const uint32_t entry = placed ? entryPath[depth] : 0;
-  const uint32_t storage = kind != kKindUser ? 0xFF000000u : 0xFE000000u;
-  return storage + page * 256u + entry;
+  using nodelist::format::EntryRef;
+  return EntryRef(kind != kKindUser ? EntryRef::kNodeIndex : EntryRef::kUserIndex, page, entry)
+      .raw();
 }
 
 int FDNFind::seekInternal(uint32_t reference) {

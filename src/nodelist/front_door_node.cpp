@@ -1,17 +1,30 @@
 #include "nodelist/front_door_node.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "nodelist/format/index_file.h"
 #include "platform/byte_reader.h"
 #include "platform/byte_writer.h"
 #include "platform/clock.h"
 #include "platform/files/files.h"
 
 namespace {
+
+namespace index_header = nodelist::format::index_header;
+namespace node_index_header = nodelist::format::node_index_header;
+
+// Places in nodelistInfo, the copy of the header's information block.
+constexpr std::size_t kRevisionInInfo =
+    node_index_header::kRevision.offset - node_index_header::kInfo.offset;
+constexpr std::size_t kCountryInInfo =
+    node_index_header::kOwnCountry.offset - node_index_header::kInfo.offset;
+constexpr std::size_t kValueInInfo =
+    node_index_header::kInfoValue.offset - node_index_header::kInfo.offset;
 
 constexpr std::size_t kTextField = 72;
 
@@ -121,18 +134,22 @@ void FrontDoorNode::setTaskNumber(int16_t task) {
 }
 
 uint32_t FrontDoorNode::nodeRootPageNumber() const {
-  return platform::readLe32(nodeIndexHeader, 8);
+  return platform::readLe32(nodeIndexHeader, index_header::kRootPage.offset);
 }
 uint32_t FrontDoorNode::userRootPageNumber() const {
-  return platform::readLe32(userIndexHeader, 8);
+  return platform::readLe32(userIndexHeader, index_header::kRootPage.offset);
 }
 uint32_t FrontDoorNode::phoneRootPageNumber() const {
-  return platform::readLe32(phoneIndexHeader, 8);
+  return platform::readLe32(phoneIndexHeader, index_header::kRootPage.offset);
 }
 
-uint16_t FrontDoorNode::ownCountryCode() const { return platform::readLe16(nodelistInfo, 2); }
+uint16_t FrontDoorNode::ownCountryCode() const {
+  return platform::readLe16(nodelistInfo, kCountryInInfo);
+}
 
-void FrontDoorNode::setOwnCountryCode(uint16_t code) { platform::writeLe16(nodelistInfo, 2, code); }
+void FrontDoorNode::setOwnCountryCode(uint16_t code) {
+  platform::writeLe16(nodelistInfo, kCountryInInfo, code);
+}
 
 int FrontDoorNode::open() {
   // A second open would make a second busy file and leak the first.
@@ -192,23 +209,25 @@ int FrontDoorNode::runOpenSequence() {
 
   prepareFile(nodeIndexFile, "NODELIST.FDX");
   if (!nodeIndexFile.open()) return failOpen(fdn_error::kNodeIndexOpen);
-  std::array<uint8_t, 263> head{};
+  std::array<uint8_t, node_index_header::kReadSize> head{};
   if (!nodeIndexFile.read(head.data(), 1, static_cast<uint16_t>(head.size()), true))
     return failOpen(fdn_error::kNodeIndexHeader);
   std::memcpy(nodeIndexHeader.data(), head.data(), nodeIndexHeader.size());
-  if (platform::readLe32(head, 12) != kNodePageSize || head[260] != 2)
+  if (platform::readLe32(head, index_header::kPageSize.offset) != kNodePageSize ||
+      head[node_index_header::kFormat.offset] != node_index_header::kFormatValue)
     return failOpen(fdn_error::kNodeIndexHeader);
 
-  std::array<uint8_t, 34> info{};
-  if (!nodeIndexFile.seek(272, FDNFile::kFromStart) ||
+  std::array<uint8_t, node_index_header::kInfo.size> info{};
+  if (!nodeIndexFile.seek(static_cast<int32_t>(node_index_header::kInfo.offset),
+                          FDNFile::kFromStart) ||
       !nodeIndexFile.read(info.data(), 1, static_cast<uint16_t>(info.size()), true))
     return failOpen(fdn_error::kNodeIndexHeader);
   uint16_t previousCountry = ownCountryCode();
   nodelistInfo = info;
-  if (platform::readLe16(info, 0) != 0) {
+  if (platform::readLe16(info, kRevisionInInfo) != node_index_header::kRevisionNewer) {
     nldbRevision = 0;
     setOwnCountryCode(previousCountry);
-    std::memset(nodelistInfo.data() + 4, 0, 4);
+    std::memset(nodelistInfo.data() + kValueInInfo, 0, node_index_header::kInfoValue.size);
   } else {
     nldbRevision = 1;
   }
@@ -219,17 +238,20 @@ int FrontDoorNode::runOpenSequence() {
     setError(fdn_error::kBadNodePage);
 
   // The stored length may claim more than the three characters there is room for.
-  uint8_t extensionLength = head[256] > 3 ? 3 : head[256];
+  const std::size_t extensionLength = std::min<std::size_t>(
+      head[node_index_header::kExtension.offset], node_index_header::kExtensionChars);
   nodelistExtension.fill(0);
-  std::memcpy(nodelistExtension.data(), head.data() + 257, extensionLength);
-  fdxHeaderByte = static_cast<int16_t>(platform::readS8(head, 262));
+  std::memcpy(nodelistExtension.data(), head.data() + node_index_header::kExtension.offset + 1,
+              extensionLength);
+  fdxHeaderByte =
+      static_cast<int16_t>(platform::readS8(head, node_index_header::kHeaderByte.offset));
   if (status & perUseNodeIndex) nodeIndexFile.close();
 
   prepareFile(userIndexFile, "USERLIST.FDX");
   if (!userIndexFile.open()) return failOpen(fdn_error::kUserIndexOpen);
   if (!userIndexFile.seek(0, FDNFile::kFromStart) ||
-      !userIndexFile.read(userIndexHeader.data(), 1, 16, true) ||
-      platform::readLe32(userIndexHeader, 12) != kUserPageSize)
+      !userIndexFile.read(userIndexHeader.data(), 1, index_header::kSize, true) ||
+      platform::readLe32(userIndexHeader, index_header::kPageSize.offset) != kUserPageSize)
     return failOpen(fdn_error::kUserIndexHeader);
   userIndexCapacity = indexCapacity(userIndexFile, kUserPageSize);
   if (!(status & noUserRootCache) &&
@@ -240,8 +262,8 @@ int FrontDoorNode::runOpenSequence() {
   prepareFile(phoneIndexFile, "PHONE.FDX");
   if (!phoneIndexFile.open()) return failOpen(fdn_error::kPhoneIndexOpen);
   if (!phoneIndexFile.seek(0, FDNFile::kFromStart) ||
-      !phoneIndexFile.read(phoneIndexHeader.data(), 1, 16, true) ||
-      platform::readLe32(phoneIndexHeader, 12) != kPhonePageSize)
+      !phoneIndexFile.read(phoneIndexHeader.data(), 1, index_header::kSize, true) ||
+      platform::readLe32(phoneIndexHeader, index_header::kPageSize.offset) != kPhonePageSize)
     return failOpen(fdn_error::kPhoneIndexHeader);
   if (!(status & noPhoneRootCache) &&
       !readRootCopy(phoneIndexFile, phoneRootPageNumber(), *phoneRootPage))

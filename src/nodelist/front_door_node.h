@@ -224,10 +224,10 @@ class FrontDoorNode {
   std::unique_ptr<PhonePage> phoneRootPage;
   std::unique_ptr<std::array<uint8_t, kNodeRecordSize>> nodeRecord;
   uint32_t currentBaud = 0;
-  std::array<uint8_t, 34> nodelistInfo{};
-  std::array<uint8_t, 16> nodeIndexHeader{};
-  std::array<uint8_t, 16> userIndexHeader{};
-  std::array<uint8_t, 16> phoneIndexHeader{};
+  std::array<uint8_t, nodelist::format::node_index_header::kInfo.size> nodelistInfo{};
+  std::array<uint8_t, nodelist::format::index_header::kSize> nodeIndexHeader{};
+  std::array<uint8_t, nodelist::format::index_header::kSize> userIndexHeader{};
+  std::array<uint8_t, nodelist::format::index_header::kSize> phoneIndexHeader{};
   int64_t openTime = 0;
   // Every flag of the older layout together is 108 characters.
   std::array<char, 128> flagsText{};

@@ -5,25 +5,28 @@
 #include <cstdint>
 #include <span>
 
+#include "nodelist/format/index_file.h"
 #include "platform/byte_reader.h"
 
 namespace nodelist {
 
 class IndexPage {
  public:
-  static constexpr uint8_t kMaxEntries = 32;
-  static constexpr std::size_t kEntriesOffset = 5;
+  static constexpr uint8_t kMaxEntries = format::index_page::kMaxEntries;
+  static constexpr std::size_t kEntriesOffset = format::index_page::kEntriesOffset;
 
   IndexPage(std::span<const uint8_t> bytes, std::size_t entrySize)
       : bytes_(bytes), entrySize_(entrySize) {}
 
-  uint8_t count() const { return platform::readU8(bytes_, 0); }
+  uint8_t count() const { return platform::readU8(bytes_, format::index_page::kCount.offset); }
   // A count of 0 marks a bad page; above 32 would run past the page.
   bool valid() const {
     return count() != 0 && count() <= kMaxEntries &&
            kEntriesOffset + count() * entrySize_ <= bytes_.size();
   }
-  uint32_t leftmostChild() const { return platform::readLe32(bytes_, 1); }
+  uint32_t leftmostChild() const {
+    return platform::readLe32(bytes_, format::index_page::kLeftmostChild.offset);
+  }
   bool leaf() const { return leftmostChild() == 0; }
   std::span<const uint8_t> entry(std::size_t index) const {
     std::size_t offset = kEntriesOffset + index * entrySize_;
@@ -33,7 +36,8 @@ class IndexPage {
   // The subtree right of entry index (keys up to the next entry); -1 names the leftmost.
   uint32_t childOf(int index) const {
     return index < 0 ? leftmostChild()
-                     : platform::readLe32(entry(static_cast<std::size_t>(index)), 4);
+                     : platform::readLe32(entry(static_cast<std::size_t>(index)),
+                                          format::index_page::kEntryChild.offset);
   }
 
  private:

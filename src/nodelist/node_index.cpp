@@ -1,11 +1,15 @@
 #include <cstdio>
 
+#include "nodelist/format/index_file.h"
+#include "nodelist/format/record_file.h"
 #include "nodelist/front_door_node.h"
 #include "nodelist/index_page.h"
 #include "platform/byte_reader.h"
 #include "platform/clock.h"
 
 using nodelist::IndexPage;
+namespace node_entry = nodelist::format::node_entry;
+using nodelist::format::EntryRef;
 
 namespace {
 
@@ -20,19 +24,21 @@ void writeHexWord(char* out, uint16_t value) {
 }
 
 FrontDoorNode::IndexKey nodeEntryKey(std::span<const uint8_t> entry) {
-  return FrontDoorNode::makeEntryKey(platform::readBe16(entry, 9), platform::readBe16(entry, 11),
-                                     platform::readBe16(entry, 13), platform::readBe16(entry, 15));
+  return FrontDoorNode::makeEntryKey(platform::readBe16(entry, node_entry::kZone.offset),
+                                     platform::readBe16(entry, node_entry::kNet.offset),
+                                     platform::readBe16(entry, node_entry::kNode.offset),
+                                     platform::readBe16(entry, node_entry::kPoint.offset));
 }
 
 void fillFromNodeEntry(FDNFind& cursor, std::span<const uint8_t> entry) {
-  cursor.recordRef = platform::readLe32(entry, 0);
-  cursor.zone = platform::readBe16(entry, 9);
-  cursor.net = platform::readBe16(entry, 11);
-  cursor.node = platform::readBe16(entry, 13);
-  cursor.point = platform::readBe16(entry, 15);
-  cursor.hubNet = platform::readLe16(entry, 17);
-  cursor.hubNode = platform::readLe16(entry, 19);
-  cursor.entryStatus = static_cast<int16_t>(platform::readS8(entry, 21));
+  cursor.recordRef = platform::readLe32(entry, node_entry::kRecordRef.offset);
+  cursor.zone = platform::readBe16(entry, node_entry::kZone.offset);
+  cursor.net = platform::readBe16(entry, node_entry::kNet.offset);
+  cursor.node = platform::readBe16(entry, node_entry::kNode.offset);
+  cursor.point = platform::readBe16(entry, node_entry::kPoint.offset);
+  cursor.hubNet = platform::readLe16(entry, node_entry::kHubNet.offset);
+  cursor.hubNode = platform::readLe16(entry, node_entry::kHubNode.offset);
+  cursor.entryStatus = static_cast<int16_t>(platform::readS8(entry, node_entry::kStatus.offset));
 }
 
 bool validDepth(const FDNFind& cursor) {
@@ -496,9 +502,9 @@ int FrontDoorNode::findNext(FDNFind& cursor) {
 }
 
 int FrontDoorNode::seekInternal(FDNFind& cursor, uint32_t reference) {
-  const uint32_t storage = reference >> 24;
-  const uint32_t page = (reference >> 8) & 0xFFFF;
-  const std::size_t entry = reference & 0xFF;
+  const EntryRef place(reference);
+  const uint32_t page = place.page();
+  const std::size_t entry = place.entry();
   // A placed cursor is as fresh as a searched one: its cost must not be refused as stale.
   stampCursor(cursor);
   cursor.done = 1;
@@ -506,7 +512,7 @@ int FrontDoorNode::seekInternal(FDNFind& cursor, uint32_t reference) {
     setError(fdn_error::kDatabaseClosed);
     return 0;
   }
-  if (storage == 0xFF) {
+  if (place.tag() == EntryRef::kNodeIndex) {
     const PerUseFile index(*this, nodeIndexFile, perUseNodeIndex, fdn_error::kNodeIndexOpen);
     if (!index.ready()) return 0;
     NodePage work;
@@ -520,6 +526,6 @@ int FrontDoorNode::seekInternal(FDNFind& cursor, uint32_t reference) {
     cursor.kind = FDNFind::kKindAddress;
     return 1;
   }
-  if (storage == 0xFE) return seekUserEntry(cursor, page, entry);
+  if (place.tag() == EntryRef::kUserIndex) return seekUserEntry(cursor, page, entry);
   return 0;
 }

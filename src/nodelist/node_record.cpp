@@ -1,33 +1,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "nodelist/format/record_file.h"
 #include "nodelist/front_door_node.h"
-#include "nodelist/record_layout.h"
 #include "nodelist/record_text.h"
 #include "platform/byte_reader.h"
 #include "platform/byte_writer.h"
 
 namespace {
 
-using namespace nodelist::record_layout;
-
-int fileIndexOf(uint8_t storage) {
-  switch (storage) {
-    case FrontDoorNode::kStorageNodelist:
-      return 0;
-    case FrontDoorNode::kStorageNodeData:
-      return 1;
-    case FrontDoorNode::kStorageNetList:
-      return 2;
-    case FrontDoorNode::kStoragePointList:
-      return 3;
-    default:
-      return -1;
-  }
-}
+namespace node_record = nodelist::format::node_record;
+namespace text_line = nodelist::format::text_line;
+using nodelist::format::RecordRef;
 
 void setCost(std::array<uint8_t, FrontDoorNode::kNodeRecordSize>& record, int16_t cost) {
-  platform::writeLe16(record, kCostOffset, static_cast<uint16_t>(cost));
+  platform::writeLe16(record, node_record::kCost.offset, static_cast<uint16_t>(cost));
 }
 
 }  // namespace
@@ -46,13 +33,14 @@ void FrontDoorNode::readRecord(uint32_t recordRef) {
     setError(fdn_error::kDatabaseClosed);
     return;
   }
-  if (recordRef == 0 || recordRef == 0xFFFFFFFFu) {
+  const RecordRef ref(recordRef);
+  if (ref.none()) {
     clearRecord();
     return;
   }
   if (recordRef == currentRecordRef) return;
 
-  int index = fileIndexOf(static_cast<uint8_t>(recordRef >> 24));
+  int index = nodelist::format::storage::fileIndex(ref.storage());
   if (index < 0) {
     setError(fdn_error::kBadRecordRef);
     clearRecord();
@@ -67,45 +55,46 @@ void FrontDoorNode::readRecord(uint32_t recordRef) {
     return;
   }
 
-  uint32_t position = recordRef & 0xFFFFFFu;
+  uint32_t position = ref.offset();
   auto& record = *nodeRecord;
   bool loaded = false;
-  if (index == 1) {
+  if (ref.storage() == kStorageNodeData) {
     uint64_t offset = static_cast<uint64_t>(position) * kNodeRecordSize;
     loaded = offset <= INT32_MAX && file.seek(static_cast<int32_t>(offset), FDNFile::kFromStart) &&
              file.read(record.data(), 1, kNodeRecordSize, true);
     if (loaded) {
       lineBuffer.fill(0);
-      nodelist::unpackLengthText(record, kSystemNameOffset, kSystemNameWidth);
-      nodelist::unpackLengthText(record, kLocationOffset, kLocationWidth);
-      nodelist::unpackLengthText(record, kPhoneOffset, kPhoneWidth);
-      nodelist::unpackLengthText(record, kSysopOffset, kSysopWidth);
-      currentBaud = nodelist::baudForSpeedCode(record[kSpeedOffset], nldbRevision);
+      nodelist::unpackLengthText(record, node_record::kSystemName);
+      nodelist::unpackLengthText(record, node_record::kLocation);
+      nodelist::unpackLengthText(record, node_record::kPhone);
+      nodelist::unpackLengthText(record, node_record::kSysop);
+      currentBaud = nodelist::baudForSpeedCode(record[node_record::kSpeed.offset], nldbRevision);
     }
   } else {
     // A short read (the last line of a file) must end at the bytes read, not at what the
     // previous line left in the buffer.
     lineBuffer.fill(0);
     loaded = file.seek(static_cast<int32_t>(position), FDNFile::kFromStart) &&
-             file.read(lineBuffer.data(), 1, kLineReadSize, false);
+             file.read(lineBuffer.data(), 1, text_line::kReadSize, false);
     if (loaded) {
-      lineBuffer[kLineLimit] = 0;
+      lineBuffer[text_line::kLimit] = 0;
       std::string_view line(lineBuffer.data());
       line = line.substr(0, line.find_first_of("\r\n"));
       lineBuffer[line.size()] = 0;
 
       record.fill(0);
       setCost(record, kNoRecordCost);
-      auto field = [&](int number, std::size_t offset, std::size_t width) {
+      // Each text takes its field whole: up to size - 1 characters and the terminator.
+      auto field = [&](int number, const nodelist::format::Field& text) {
         nodelist::copyLineField(
             line, number,
-            std::span<char>(reinterpret_cast<char*>(record.data() + offset), width + 1));
+            std::span<char>(reinterpret_cast<char*>(record.data() + text.offset), text.size));
       };
-      field(0, kSystemNameOffset, kSystemNameWidth);
-      field(3, kPhoneOffset, kPhoneWidth);
-      field(1, kLocationOffset, kLocationWidth);
-      field(2, kSysopOffset, kSysopWidth);
-      std::array<char, kLineReadSize> baud{};
+      field(0, node_record::kSystemName);
+      field(3, node_record::kPhone);
+      field(1, node_record::kLocation);
+      field(2, node_record::kSysop);
+      std::array<char, text_line::kReadSize> baud{};
       nodelist::copyLineField(line, 4, baud);
       currentBaud = nodelist::leadingNumber(baud.data());
     }
@@ -123,8 +112,8 @@ void FrontDoorNode::readRecord(uint32_t recordRef) {
 namespace {
 
 const char* textAt(const std::array<uint8_t, FrontDoorNode::kNodeRecordSize>& record,
-                   std::size_t offset) {
-  return reinterpret_cast<const char*>(record.data() + offset);
+                   const nodelist::format::Field& text) {
+  return reinterpret_cast<const char*>(record.data() + text.offset);
 }
 
 }  // namespace
@@ -140,24 +129,24 @@ bool FrontDoorNode::readRecordOpen(const FDNFind& cursor) {
 
 const char* FrontDoorNode::getSystemName(FDNFind& cursor) {
   if (!readRecordOpen(cursor)) return "";
-  return textAt(*nodeRecord, kSystemNameOffset);
+  return textAt(*nodeRecord, node_record::kSystemName);
 }
 
 const char* FrontDoorNode::getLocation(FDNFind& cursor) {
   if (!readRecordOpen(cursor)) return "";
-  return textAt(*nodeRecord, kLocationOffset);
+  return textAt(*nodeRecord, node_record::kLocation);
 }
 
 const char* FrontDoorNode::getSysopName(FDNFind& cursor) {
   if (!readRecordOpen(cursor)) return "";
-  return textAt(*nodeRecord, kSysopOffset);
+  return textAt(*nodeRecord, node_record::kSysop);
 }
 
 const char* FrontDoorNode::getPhone(FDNFind& cursor) {
   // The phone is asked for by the cost lookup too, which reports the closed database itself.
   if (isClosed()) return "";
   readRecord(cursor.recordRef);
-  return textAt(*nodeRecord, kPhoneOffset);
+  return textAt(*nodeRecord, node_record::kPhone);
 }
 
 uint32_t FrontDoorNode::getBaudRate(FDNFind& cursor) {
@@ -167,8 +156,8 @@ uint32_t FrontDoorNode::getBaudRate(FDNFind& cursor) {
 
 const char* FrontDoorNode::getFlags(FDNFind& cursor) {
   if (!readRecordOpen(cursor)) return "";
-  if ((cursor.recordRef >> 24) == kStorageNodeData)
-    return decodeFlags(platform::readLe32(*nodeRecord, kFlagsOffset));
+  if (RecordRef(cursor.recordRef).storage() == kStorageNodeData)
+    return decodeFlags(platform::readLe32(*nodeRecord, node_record::kFlags.offset));
   std::string_view line(lineBuffer.data());
   std::string_view flags = nodelist::lineFlags(line);
   return lineBuffer.data() + (line.size() - flags.size());

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "nodelist/format/index_file.h"
 #include "nodelist/front_door_node.h"
 
 namespace {
@@ -48,7 +49,8 @@ int FrontDoorNode::readPhonePage(std::span<uint8_t, kPhonePageSize> buffer, uint
     std::memset(buffer.data(), 0, kPhonePageSize);
     return 0;
   }
-  if (buffer[0] == 0 || buffer[0] > kMaxPageEntries) {
+  const uint8_t count = buffer[nodelist::format::index_page::kCount.offset];
+  if (count == 0 || count > kMaxPageEntries) {
     setError(fdn_error::kBadPhonePage);
     return 0;
   }

@@ -5,11 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "nodelist/format/index_file.h"
+#include "nodelist/format/record_file.h"
+
 namespace nodelist {
 
 struct PhoneCache {
-  static constexpr std::size_t kPageSize = 933;
-  static constexpr std::size_t kRecordSize = 49;
+  static constexpr std::size_t kPageSize = format::phone_entry::kPageSize;
+  static constexpr std::size_t kRecordSize = format::phone_record::kSize;
   static constexpr std::size_t kPageSlots = 64;
   static constexpr std::size_t kRecordSlots = 256;
 

@@ -2,14 +2,15 @@
 #include <memory>
 #include <optional>
 
+#include "nodelist/format/record_file.h"
 #include "nodelist/front_door_node.h"
 #include "nodelist/phone_table.h"
 #include "platform/byte_reader.h"
 
 namespace {
 
-constexpr int16_t kCostOfDom = -32768;
-constexpr int16_t kCostOfIntl = -1;
+constexpr int16_t kCostOfDom = nodelist::format::phone_record::kCostOfDom;
+constexpr int16_t kCostOfIntl = nodelist::format::phone_record::kCostOfIntl;
 
 bool isUnpublished(std::string_view phone) {
   return phone.empty() ||
@@ -186,8 +187,10 @@ int16_t FrontDoorNode::getCost(FDNFind& cursor, nodelist::DialString* dial) {
     dial = nullptr;
   }
   int16_t cost = lookupPhone(getPhone(cursor), dial, phoneRootPageNumber());
-  if (nldbRevision != 0 && (cursor.recordRef >> 24) == kStorageNodeData) {
-    auto own = static_cast<int16_t>(platform::readLe16(*nodeRecord, 17));
+  if (nldbRevision != 0 &&
+      nodelist::format::RecordRef(cursor.recordRef).storage() == kStorageNodeData) {
+    auto own = static_cast<int16_t>(
+        platform::readLe16(*nodeRecord, nodelist::format::node_record::kCost.offset));
     if (own != kNoRecordCost) return own;
   }
   return cost;

@@ -15,7 +15,7 @@ std::span<const uint8_t> entryBytes(std::span<const uint8_t> page, std::size_t i
 }
 
 std::span<const uint8_t> entryKey(std::span<const uint8_t> entry) {
-  return entry.subspan(8, 1 + kPhoneKeyWidth);
+  return entry.subspan(format::phone_entry::kKey.offset, format::phone_entry::kKey.size);
 }
 
 std::string_view keyText(std::span<const uint8_t> key) {
@@ -68,8 +68,8 @@ class PrefixWalk {
   void consider(std::span<const uint8_t> entry) {
     std::span<const uint8_t> key = entryKey(entry);
     if (comparePhonePrefix(phone_, key) != 0) return;
-    result_.matches.push_back(
-        {platform::readLe32(entry, 0), static_cast<uint8_t>(keyText(key).size())});
+    result_.matches.push_back({platform::readLe32(entry, format::phone_entry::kRecord.offset),
+                               static_cast<uint8_t>(keyText(key).size())});
   }
 
   bool visit(uint32_t page, Bound low, Bound high, int level) {
@@ -81,9 +81,9 @@ class PrefixWalk {
     std::array<uint8_t, kPhonePageSize> buffer{};
     if (!readPage_(page, buffer)) return false;
     std::span<const uint8_t> bytes(buffer);
-    std::size_t count = bytes[0];
+    std::size_t count = bytes[format::index_page::kCount.offset];
     if (count == 0 || count > kPhoneMaxEntries) return false;
-    uint32_t leftmost = platform::readLe32(bytes, 1);
+    uint32_t leftmost = platform::readLe32(bytes, format::index_page::kLeftmostChild.offset);
 
     if (leftmost == 0) {
       for (std::size_t i = 0; i < count; ++i) consider(entryBytes(bytes, i));
@@ -93,7 +93,9 @@ class PrefixWalk {
     for (std::size_t i = 0; i <= count; ++i) {
       Bound childLow = i == 0 ? low : Bound(keyText(entryKey(entryBytes(bytes, i - 1))));
       Bound childHigh = i == count ? high : Bound(keyText(entryKey(entryBytes(bytes, i))));
-      uint32_t child = i == 0 ? leftmost : platform::readLe32(entryBytes(bytes, i - 1), 4);
+      uint32_t child =
+          i == 0 ? leftmost
+                 : platform::readLe32(entryBytes(bytes, i - 1), format::phone_entry::kChild.offset);
       if (child == 0) return false;
       if (mayHold(childLow, childHigh) && !visit(child, childLow, childHigh, level + 1))
         return false;
@@ -123,11 +125,12 @@ int comparePhonePrefix(std::string_view phone, std::span<const uint8_t> key, int
 
 PhoneRecord PhoneRecord::parse(std::span<const uint8_t> bytes) {
   PhoneRecord record;
-  std::size_t length = std::min<std::size_t>(platform::readU8(bytes, 4), kTranslationWidth);
+  const std::size_t at = format::phone_record::kTranslation.offset;
+  std::size_t length = std::min<std::size_t>(platform::readU8(bytes, at), kTranslationWidth);
   for (std::size_t i = 0; i < length; ++i)
-    record.translation[i] = static_cast<char>(platform::readU8(bytes, 5 + i));
+    record.translation[i] = static_cast<char>(platform::readU8(bytes, at + 1 + i));
   record.translation[length] = '\0';
-  record.cost = static_cast<int16_t>(platform::readLe16(bytes, 45));
+  record.cost = static_cast<int16_t>(platform::readLe16(bytes, format::phone_record::kCost.offset));
   return record;
 }
 

@@ -10,16 +10,18 @@
 #include <vector>
 
 #include "nodelist/dial_string.h"
+#include "nodelist/format/index_file.h"
+#include "nodelist/format/record_file.h"
 
 namespace nodelist {
 
-inline constexpr std::size_t kPhonePageSize = 933;
-inline constexpr std::size_t kPhoneEntrySize = 29;
-inline constexpr std::size_t kPhoneEntriesOffset = 5;
-inline constexpr std::size_t kPhoneMaxEntries = 32;
-inline constexpr std::size_t kPhoneKeyWidth = 20;
-inline constexpr std::size_t kPhoneRecordSize = 49;
-inline constexpr std::size_t kTranslationWidth = 40;
+inline constexpr std::size_t kPhonePageSize = format::phone_entry::kPageSize;
+inline constexpr std::size_t kPhoneEntrySize = format::phone_entry::kSize;
+inline constexpr std::size_t kPhoneEntriesOffset = format::index_page::kEntriesOffset;
+inline constexpr std::size_t kPhoneMaxEntries = format::index_page::kMaxEntries;
+inline constexpr std::size_t kPhoneKeyWidth = format::phone_entry::kKeyWidth;
+inline constexpr std::size_t kPhoneRecordSize = format::phone_record::kSize;
+inline constexpr std::size_t kTranslationWidth = format::phone_record::kTranslationWidth;
 
 // 1 phone greater, -1 smaller, 0 when one is a prefix of the other over the first limit - 1
 // characters. The key is length-prefixed.

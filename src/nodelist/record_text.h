@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "nodelist/format/field.h"
+
 namespace nodelist {
 
 // Baud rate of an FDNODE.FDA speed code under a database revision (0 older, else newer).
@@ -24,5 +26,9 @@ std::string_view lineFlags(std::string_view line);
 // Turns the length-prefixed text at offset into a terminated one in place, with the length
 // byte clamped to width so a damaged record never spills into the next field.
 void unpackLengthText(std::span<uint8_t> record, std::size_t offset, std::size_t width);
+// The same for a text field of a layout: a length byte and size - 1 characters.
+inline void unpackLengthText(std::span<uint8_t> record, const format::Field& text) {
+  unpackLengthText(record, text.offset, text.size - 1);
+}
 
 }  // namespace nodelist

@@ -4,9 +4,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "nodelist/format/index_file.h"
+#include "nodelist/format/record_file.h"
 #include "nodelist/front_door_node.h"
 #include "nodelist/index_page.h"
-#include "nodelist/record_layout.h"
 #include "nodelist/record_text.h"
 #include "platform/byte_reader.h"
 
@@ -14,14 +15,12 @@ using nodelist::IndexPage;
 
 namespace {
 
-using namespace nodelist::record_layout;
+namespace node_entry = nodelist::format::node_entry;
+namespace node_record = nodelist::format::node_record;
+using nodelist::format::RecordRef;
 
 // Read ahead in large pieces: a record file is read once, front to back.
 constexpr std::size_t kChunkSize = std::size_t{256} * 1024;
-
-constexpr std::array<uint8_t, 4> kStorages{
-    FrontDoorNode::kStorageNodelist, FrontDoorNode::kStorageNodeData,
-    FrontDoorNode::kStorageNetList, FrontDoorNode::kStoragePointList};
 
 // A forward-only view of a file: bytes at ascending offsets, each part read once.
 class ForwardReader {
@@ -96,8 +95,8 @@ std::size_t lineEnd(std::string_view text) {
 
 // One field of a nodelist line as the record reader gives it, in a buffer of its own.
 template <std::size_t Width>
-struct Field {
-  Field(std::string_view line, int number) { nodelist::copyLineField(line, number, text); }
+struct LineField {
+  LineField(std::string_view line, int number) { nodelist::copyLineField(line, number, text); }
   std::string_view view() const { return text.data(); }
   std::array<char, Width + 1> text;
 };
@@ -126,9 +125,11 @@ bool FrontDoorNode::collectIndexEntries(std::vector<IndexedRecord>& out) {
     for (int i = 0; i < view.count() && ok; ++i) {
       if (!leaf) self(self, view.childOf(i - 1), depth + 1);
       const auto entry = view.entry(static_cast<std::size_t>(i));
-      out.push_back({AKA{platform::readBe16(entry, 9), platform::readBe16(entry, 11),
-                         platform::readBe16(entry, 13), platform::readBe16(entry, 15)},
-                     platform::readLe32(entry, 0)});
+      out.push_back({AKA{platform::readBe16(entry, node_entry::kZone.offset),
+                         platform::readBe16(entry, node_entry::kNet.offset),
+                         platform::readBe16(entry, node_entry::kNode.offset),
+                         platform::readBe16(entry, node_entry::kPoint.offset)},
+                     platform::readLe32(entry, node_entry::kRecordRef.offset)});
     }
     if (!leaf && ok) self(self, view.childOf(view.count() - 1), depth + 1);
   };
@@ -150,16 +151,17 @@ int FrontDoorNode::findText(std::string_view text, std::vector<TextMatch>& match
   const Needle needle(text);
   std::vector<TextMatch> found(entries.size());
   std::vector<bool> hit(entries.size(), false);
-  for (std::size_t fileIndex = 0; fileIndex < kStorages.size(); ++fileIndex) {
-    const uint8_t storage = kStorages[fileIndex];
+  const auto& storages = nodelist::format::storage::kAll;
+  for (std::size_t fileIndex = 0; fileIndex < storages.size(); ++fileIndex) {
+    const uint8_t storage = storages[fileIndex];
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      const uint32_t ref = entries[i].recordRef;
-      if (ref != 0 && ref != 0xFFFFFFFFu && (ref >> 24) == storage) order.push_back(i);
+      const RecordRef ref(entries[i].recordRef);
+      if (!ref.none() && ref.storage() == storage) order.push_back(i);
     }
     if (order.empty()) continue;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return (entries[a].recordRef & 0xFFFFFFu) < (entries[b].recordRef & 0xFFFFFFu);
+      return RecordRef(entries[a].recordRef).offset() < RecordRef(entries[b].recordRef).offset();
     });
 
     FDNFile& file = dataFiles[fileIndex];
@@ -171,7 +173,7 @@ int FrontDoorNode::findText(std::string_view text, std::vector<TextMatch>& match
     }
     ForwardReader reader(file);
     for (std::size_t i : order) {
-      const uint32_t position = entries[i].recordRef & 0xFFFFFFu;
+      const uint32_t position = RecordRef(entries[i].recordRef).offset();
       // Texts are copied only for the entries that match.
       auto keep = [&](std::string_view system, std::string_view location, std::string_view sysop,
                       std::string_view flags) {
@@ -188,20 +190,21 @@ int FrontDoorNode::findText(std::string_view text, std::vector<TextMatch>& match
         if (bytes.size() < kNodeRecordSize) continue;
         std::array<uint8_t, kNodeRecordSize> record;
         std::memcpy(record.data(), bytes.data(), kNodeRecordSize);
-        nodelist::unpackLengthText(record, kSystemNameOffset, kSystemNameWidth);
-        nodelist::unpackLengthText(record, kLocationOffset, kLocationWidth);
-        nodelist::unpackLengthText(record, kSysopOffset, kSysopWidth);
-        auto textAt = [&record](std::size_t offset) {
-          return std::string_view(reinterpret_cast<const char*>(record.data() + offset));
+        nodelist::unpackLengthText(record, node_record::kSystemName);
+        nodelist::unpackLengthText(record, node_record::kLocation);
+        nodelist::unpackLengthText(record, node_record::kSysop);
+        auto textAt = [&record](const nodelist::format::Field& field) {
+          return std::string_view(reinterpret_cast<const char*>(record.data() + field.offset));
         };
-        keep(textAt(kSystemNameOffset), textAt(kLocationOffset), textAt(kSysopOffset),
-             decodeFlags(platform::readLe32(record, kFlagsOffset)));
+        keep(textAt(node_record::kSystemName), textAt(node_record::kLocation),
+             textAt(node_record::kSysop),
+             decodeFlags(platform::readLe32(record, node_record::kFlags.offset)));
       } else {
-        std::string_view line = reader.at(position, kLineLimit);
+        std::string_view line = reader.at(position, nodelist::format::text_line::kLimit);
         line = line.substr(0, lineEnd(line));
-        const Field<kSystemNameWidth> system(line, 0);
-        const Field<kLocationWidth> location(line, 1);
-        const Field<kSysopWidth> sysop(line, 2);
+        const LineField<node_record::width(node_record::kSystemName)> system(line, 0);
+        const LineField<node_record::width(node_record::kLocation)> location(line, 1);
+        const LineField<node_record::width(node_record::kSysop)> sysop(line, 2);
         keep(system.view(), location.view(), sysop.view(), nodelist::lineFlags(line));
       }
     }

@@ -1,6 +1,7 @@
 #include <array>
 #include <cstring>
 
+#include "nodelist/format/index_file.h"
 #include "nodelist/front_door_node.h"
 #include "nodelist/index_page.h"
 #include "platform/byte_reader.h"
@@ -11,8 +12,8 @@ using nodelist::IndexPage;
 
 namespace {
 
-constexpr std::size_t kUserKeyOffset = 8;
-constexpr uint8_t kUserKeyMark = 24;
+namespace user_entry = nodelist::format::user_entry;
+static_assert(user_entry::kKey.size == std::tuple_size_v<FrontDoorNode::IndexKey>);
 
 // The country's upper-case forms of 128-255, asked of DOS once per run.
 struct UpcaseTable {
@@ -56,18 +57,18 @@ UpcaseTable upcaseTable;
 FrontDoorNode::IndexKey userEntryKey(std::span<const uint8_t> entry) {
   FrontDoorNode::IndexKey key{};
   for (std::size_t i = 0; i < key.size(); ++i)
-    key[i] = static_cast<char>(platform::readU8(entry, kUserKeyOffset + i));
+    key[i] = static_cast<char>(platform::readU8(entry, user_entry::kKey.offset + i));
   return key;
 }
 
 void fillFromUserEntry(FDNFind& cursor, std::span<const uint8_t> entry) {
   cursor.entryKey = userEntryKey(entry);
-  cursor.recordRef = platform::readLe32(entry, 0);
-  cursor.zone = platform::readBe16(entry, 24);
-  cursor.net = platform::readBe16(entry, 26);
-  cursor.node = platform::readBe16(entry, 28);
-  cursor.point = platform::readBe16(entry, 30);
-  cursor.entryStatus = static_cast<int16_t>(platform::readS8(entry, 32));
+  cursor.recordRef = platform::readLe32(entry, user_entry::kRecordRef.offset);
+  cursor.zone = platform::readBe16(entry, user_entry::kZone.offset);
+  cursor.net = platform::readBe16(entry, user_entry::kNet.offset);
+  cursor.node = platform::readBe16(entry, user_entry::kNode.offset);
+  cursor.point = platform::readBe16(entry, user_entry::kPoint.offset);
+  cursor.entryStatus = static_cast<int16_t>(platform::readS8(entry, user_entry::kStatus.offset));
 }
 
 }  // namespace
@@ -88,7 +89,7 @@ FrontDoorNode::IndexKey FrontDoorNode::makeUserKey(const char* pattern) {
   if (length > key.size() - 1) length = key.size() - 1;
   if (length) std::memcpy(key.data() + 1, pattern, length);
   for (char& c : key) c = static_cast<char>(upcaseChar(static_cast<uint8_t>(c)));
-  key[0] = static_cast<char>(kUserKeyMark);
+  key[0] = static_cast<char>(user_entry::kKeyMark);
   return key;
 }
 
