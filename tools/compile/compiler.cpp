@@ -192,6 +192,7 @@ class Compiler {
       }
     }
     bool ok = !stopped() && folder.commit(error);
+    for (const std::string& warning : folder.warnings()) diagnostics_.warning(warning);
     const std::string left = freeze.end();
     if (!left.empty()) diagnostics_.warning(left);
     return ok;
@@ -672,6 +673,7 @@ class Compiler {
     if (ok) ok = !stopped() && replaceDatabase(folder, plan, error);
     if (!ok) {
       if (!stopped()) diagnostics_.error(error);
+      if (const std::string left = folder.discard(); !left.empty()) diagnostics_.warning(left);
       return false;
     }
     return true;

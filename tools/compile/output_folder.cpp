@@ -1,17 +1,30 @@
 #include "output_folder.h"
 
-#include <fstream>
+#include <cerrno>
 #include <set>
 #include <system_error>
 
 #include "platform/ascii_case.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/files.h"
 
 namespace compile {
 namespace fs = std::filesystem;
 
 namespace {
 
+using platform::FileInfo;
+using platform::fileOps;
+using platform::kWholePath;
+
 std::string upper(std::string_view s) { return platform::asciiUpperCased(s); }
+std::string reason(int error) { return platform::errorText(error); }
+
+// A semaphore is a line or two; SETUP.FD some 12 KB. Anything much bigger is not what its
+// name says and is not carried over.
+constexpr std::size_t kSemaphoreLimit = 64 * 1024;
+constexpr std::size_t kSetupLimit = 1024 * 1024;
+constexpr unsigned kSetGroupBit = 02000;
 
 // Files of the programs that share the folder: the mailer's freeze semaphores and the
 // browsers' busy files. They carry over into a new database.
@@ -26,12 +39,15 @@ bool sharedFileName(const std::string& name) {
 // Extension of the raw nodelist that the database in dir names, upper case; empty when its
 // NODELIST.FDX cannot tell.
 std::string storedExtension(const fs::path& dir) {
-  std::ifstream in(dir / "NODELIST.FDX", std::ios::binary);
-  char field[4] = {};
-  if (!in.seekg(256) || !in.read(field, sizeof field)) return {};
-  auto n = static_cast<unsigned char>(field[0]);
+  int fd = -1;
+  if (fileOps().openReadIn(kWholePath, (dir / "NODELIST.FDX").string(), fd) != 0) return {};
+  std::string head;
+  const int e = fileOps().readUpTo(fd, head, 260);
+  fileOps().close(fd);
+  if (e != 0 || head.size() < 260) return {};
+  auto n = static_cast<unsigned char>(head[256]);
   if (n < 1 || n > 3) return {};
-  return upper(std::string(field + 1, n));
+  return upper(head.substr(257, n));
 }
 
 // Names a compiled database folder holds. Of the raw nodelists only the one its index names
@@ -53,41 +69,40 @@ bool ourFileName(const std::string& name, const std::string& oldExtension,
 // in it would be lost with the old folder. Empty when dir may go; else what stands in the
 // way, said so that the sysop can act on it.
 std::string whatStaysInTheWay(const fs::path& dir, const std::string& newExtension) {
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return "is no folder";
+  FileInfo info;
+  if (const int e = fileOps().statAt(kWholePath, dir.string(), info)) {
+    return "cannot be looked at (" + reason(e) + ")";
+  }
+  if (!info.folder) return "is no folder";
+  std::vector<std::string> names;
+  if (const int e = fileOps().list(kWholePath, dir.string(), names)) {
+    return "cannot be listed (" + reason(e) + ")";
+  }
   const std::string oldExtension = storedExtension(dir);
-  bool database = false, empty = true;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    empty = false;
-    std::string name = entry.path().filename().string();
-    if (!entry.is_regular_file(ec) || !ourFileName(name, oldExtension, newExtension)) {
+  bool database = false;
+  for (const std::string& name : names) {
+    const int e = fileOps().statAt(kWholePath, (dir / name).string(), info);
+    if (e == ENOENT) continue;  // a browser's busy file that went meanwhile
+    if (e != 0) return "cannot be listed (" + name + ": " + reason(e) + ")";
+    // Anyone who may make a busy file may plant a link or FIFO under a shared name instead:
+    // that must not stop a rebuild, and it is not carried over.
+    if (!info.regular && sharedFileName(name)) continue;
+    if (!ourFileName(name, oldExtension, newExtension)) {
       return "holds " + name + ", which is no part of a compiled database";
+    }
+    if (!info.regular) {
+      return "holds " + name + ", which is no regular file (" +
+             (info.link ? "a link" : "a folder, FIFO or device") +
+             ") and so no part of a compiled database";
     }
     if (upper(name) == "NODELIST.FDX") database = true;
   }
-  if (ec) return "cannot be listed (" + ec.message() + ")";
-  if (!empty && !database) return "holds no NODELIST.FDX, so no compiled database";
+  if (!names.empty() && !database) return "holds no NODELIST.FDX, so no compiled database";
   return {};
 }
 
-// A sibling name not in use yet, created atomically.
-bool makeSibling(const fs::path& target, const char* tag, fs::path& made, bool create) {
-  std::error_code ec;
-  for (int n = 0; n < 1000; ++n) {
-    fs::path candidate = target;
-    candidate += std::string(".") + tag + std::to_string(n);
-    if (create) {
-      if (fs::create_directory(candidate, ec)) {
-        made = candidate;
-        return true;
-      }
-      if (ec) return false;
-    } else if (!fs::exists(candidate, ec)) {
-      made = candidate;
-      return true;
-    }
-  }
-  return false;
+bool exchangeRefused(int error) {
+  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
 }
 
 }  // namespace
@@ -107,11 +122,18 @@ fs::path normalisedTarget(const fs::path& target) {
   return abs;
 }
 
-OutputFolder::~OutputFolder() {
-  if (active_) {
-    std::error_code ec;
-    fs::remove_all(work_, ec);
+OutputFolder::~OutputFolder() { discard(); }
+
+std::string OutputFolder::discard() {
+  fileOps().close(workFd_);
+  workFd_ = -1;
+  if (!active_) return {};
+  active_ = false;
+  if (const int e = fileOps().removeTree(work_.string())) {
+    return "cannot remove the work folder " + work_.string() + " (" + reason(e) +
+           "); remove it by hand";
   }
+  return {};
 }
 
 bool OutputFolder::begin(const fs::path& target, std::string_view extension, std::string& error) {
@@ -128,8 +150,11 @@ bool OutputFolder::begin(const fs::path& target, std::string_view extension, std
     error = "cannot write the database over " + target.string();
     return false;
   }
-  if (fs::exists(target_, ec)) {
-    if (const std::string why = whatStaysInTheWay(target_, extension_); !why.empty()) {
+  FileInfo info;
+  if (const int e = fileOps().statAt(kWholePath, target_.string(), info); e != ENOENT) {
+    const std::string why =
+        e != 0 ? "cannot be looked at (" + reason(e) + ")" : whatStaysInTheWay(target_, extension_);
+    if (!why.empty()) {
       error = target_.string() + " " + why +
               "; not replacing it: choose another -o, or move what is in the way";
       return false;
@@ -142,84 +167,236 @@ bool OutputFolder::begin(const fs::path& target, std::string_view extension, std
   }
   leftovers_.clear();
   const std::string stem = target_.filename().string();
-  for (const auto& entry : fs::directory_iterator(target_.parent_path(), ec)) {
-    std::string name = entry.path().filename().string();
+  std::vector<std::string> names;
+  fileOps().list(kWholePath, target_.parent_path().string(), names);
+  for (const std::string& name : names) {
     for (const char* tag : {".partial", ".old"}) {
       std::string prefix = stem + tag;
       if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
           name.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
-        leftovers_.push_back(entry.path());
+        leftovers_.push_back(target_.parent_path() / name);
       }
     }
   }
-  ec.clear();
-  if (!makeSibling(target_, "partial", work_, true)) {
-    error = "cannot create a work folder beside " + target_.string();
+  // Ours alone while it fills: in a folder others can write, nobody may plant a link in it.
+  int made = EEXIST;
+  for (int n = 0; n < 1000 && made == EEXIST; ++n) {
+    work_ = target_;
+    work_ += ".partial" + std::to_string(n);
+    made = fileOps().makeFolder(work_.string(), 0700);
+  }
+  if (made != 0) {
+    error = "cannot create a work folder beside " + target_.string() + ": " + reason(made);
     return false;
   }
   active_ = true;
+  int e = fileOps().openFolder(kWholePath, work_.string(), workFd_);
+  if (e == 0) e = fileOps().statOf(workFd_, info);
+  if (e != 0 || !info.folder || !platform::ownedByUs(info) || (info.mode & 077) != 0) {
+    error = "cannot use the work folder " + work_.string() + ": " +
+            (e != 0 ? reason(e) : "it was replaced right after it was made");
+    return false;
+  }
+  workDevice_ = info.device;
+  workInode_ = info.inode;
+  workMode_ = info.mode;
+  workGroup_ = info.group;
   return true;
 }
 
 bool OutputFolder::write(std::string_view name, std::string_view bytes, std::string& error) {
-  fs::path file = work_ / std::string(name);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    error = "cannot write " + file.string();
+  const std::string file(name);
+  int fd = -1;
+  int e = fileOps().createIn(workFd_, file, 0666, fd);
+  // Synced before it counts as written: a full disk may show only then, and a database
+  // swapped in must not lose its blocks afterwards.
+  if (e == 0) e = fileOps().writeAll(fd, bytes);
+  if (e == 0) e = fileOps().sync(fd);
+  if (const int closed = fileOps().close(fd); e == 0) e = closed;
+  if (e != 0) {
+    error = "cannot write " + (work_ / file).string() + ": " + reason(e);
     return false;
+  }
+  return true;
+}
+
+bool OutputFolder::copyFile(int fromFd, const std::string& name, std::size_t limit,
+                            std::string& error) {
+  const fs::path from = target_ / name;
+  int in = -1;
+  int e = fileOps().openReadIn(fromFd, name, in);
+  if (e == ENOENT) return true;  // gone meanwhile: nothing to carry
+  if (e == ELOOP || e == platform::kNotRegularFile) {
+    warnings_.push_back(from.string() + " is no regular file; not carried over");
+    return true;
+  }
+  std::string bytes;
+  if (e == 0) e = fileOps().readAll(in, bytes, limit);
+  fileOps().close(in);
+  if (e == E2BIG) {
+    warnings_.push_back(from.string() + " is too big for what its name says; not carried over");
+    return true;
+  }
+  if (e != 0) {
+    error = "cannot carry " + from.string() + " over: " + reason(e);
+    return false;
+  }
+  return write(name, bytes, error);
+}
+
+bool OutputFolder::carryOver(int targetFd, std::string& error) {
+  std::vector<std::string> names;
+  if (const int e = fileOps().list(targetFd, ".", names)) {
+    error = "cannot list " + target_.string() + ": " + reason(e);
+    return false;
+  }
+  // A freeze in force or a browser's busy file must survive the swap. Busy files are made
+  // anew, empty: what one holds is nobody's business but its browser's.
+  for (const std::string& name : names) {
+    if (!sharedFileName(name)) continue;
+    if (!busyFileName(name)) {
+      if (!copyFile(targetFd, name, kSemaphoreLimit, error)) return false;
+      continue;
+    }
+    FileInfo info;
+    const int e = fileOps().statAt(targetFd, name, info);
+    if (e == ENOENT) continue;  // its browser ended meanwhile
+    if (e == 0 && !info.regular) {
+      warnings_.push_back((target_ / name).string() + " is no regular file; not carried over");
+      continue;
+    }
+    if (e == 0 && !write(name, {}, error)) return false;
+    if (e != 0) {
+      error = "cannot carry " + (target_ / name).string() + " over: " + reason(e);
+      return false;
+    }
+  }
+  // The sysop's settings stay when this build brings no SETUP.FD of its own: a weekly
+  // rebuild without --setup must not leave the browser unable to start.
+  FileInfo info;
+  if (fileOps().statAt(workFd_, "SETUP.FD", info) == ENOENT &&
+      fileOps().statAt(targetFd, "SETUP.FD", info) == 0) {
+    return copyFile(targetFd, "SETUP.FD", kSetupLimit, error);
   }
   return true;
 }
 
 bool OutputFolder::commit(std::string& error) {
-  std::error_code ec;
-  fs::path old;
-  if (fs::exists(target_, ec)) {
+  warnings_.clear();
+  FileInfo target;
+  const int looked = fileOps().statAt(kWholePath, target_.string(), target);
+  if (looked != 0 && looked != ENOENT) {
+    error = "cannot look at " + target_.string() + ": " + reason(looked);
+    return false;
+  }
+  const bool exists = looked == 0;
+  // The folder browsers of other users share keeps its mode and group; a new one gets what
+  // a plain mkdir would have given it.
+  unsigned mode = (0777 & ~platform::currentUmask()) | (workMode_ & kSetGroupBit);
+  unsigned group = workGroup_;
+  if (exists) {
     if (const std::string why = whatStaysInTheWay(target_, extension_); !why.empty()) {
       error = target_.string() + " changed while compiling: it now " + why + "; not replacing it";
       return false;
     }
-    // A freeze in force or a browser's busy file must survive the swap.
-    for (const auto& entry : fs::directory_iterator(target_, ec)) {
-      std::string name = entry.path().filename().string();
-      if (!sharedFileName(name)) continue;
-      fs::copy_file(entry.path(), work_ / name, fs::copy_options::overwrite_existing, ec);
-      if (ec) {
-        error = "cannot carry " + entry.path().string() + " over: " + ec.message();
-        return false;
-      }
-    }
-    // The sysop's settings stay when this build brings no SETUP.FD of its own: a weekly
-    // rebuild without --setup must not leave the browser unable to start.
-    const fs::path oldSetup = target_ / "SETUP.FD";
-    if (!fs::exists(work_ / "SETUP.FD", ec) && fs::is_regular_file(oldSetup, ec)) {
-      fs::copy_file(oldSetup, work_ / "SETUP.FD", ec);
-      if (ec) {
-        error = "cannot carry " + oldSetup.string() + " over: " + ec.message();
-        return false;
-      }
-    }
-    if (!makeSibling(target_, "old", old, false)) {
-      error = "no free name to move the old " + target_.string() + " aside";
+    int targetFd = -1;
+    int e = fileOps().openFolder(kWholePath, target_.string(), targetFd);
+    if (e == 0) e = fileOps().statOf(targetFd, target);
+    if (e != 0) {
+      fileOps().close(targetFd);
+      error = "cannot open " + target_.string() + ": " + reason(e);
       return false;
     }
-    fs::rename(target_, old, ec);
-    if (ec) {
-      error = "cannot move the old " + target_.string() + " aside: " + ec.message();
-      return false;
+    const bool carried = carryOver(targetFd, error);
+    fileOps().close(targetFd);
+    if (!carried) return false;
+    mode = target.mode;
+    group = target.group;
+  }
+  if (group != workGroup_) {
+    if (const int e = fileOps().setGroup(workFd_, group)) {
+      warnings_.push_back("cannot give " + target_.string() + " its group again (" + reason(e) +
+                          "): browsers of other users may no longer make their busy files in it");
     }
   }
-  fs::rename(work_, target_, ec);
-  if (ec) {
-    error = "cannot rename " + work_.string() + " to " + target_.string() + ": " + ec.message();
-    if (!old.empty()) fs::rename(old, target_, ec);
+  // Only now may others in: the database is complete.
+  int e = fileOps().setMode(workFd_, mode);
+  if (e == 0) e = fileOps().sync(workFd_);
+  if (e != 0) {
+    error = "cannot finish the work folder " + work_.string() + ": " + reason(e);
+    return false;
+  }
+  // The name must still be the folder we filled: in a folder others can write, it could have
+  // been swapped for theirs.
+  FileInfo now;
+  if (e = fileOps().statAt(kWholePath, work_.string(), now); e != 0) {
+    error = "cannot look at the work folder " + work_.string() + ": " + reason(e);
+    return false;
+  }
+  if (now.device != workDevice_ || now.inode != workInode_) {
+    active_ = false;  // not ours to remove
+    error = work_.string() + " was replaced while compiling; not using it";
+    return false;
+  }
+  return swapIntoPlace(exists, error);
+}
+
+bool OutputFolder::swapIntoPlace(bool targetExists, std::string& error) {
+  if (!targetExists) {
+    if (const int e = fileOps().rename(work_.string(), target_.string())) {
+      error = e == EEXIST ? target_.string() + " appeared while compiling; not replacing it"
+                          : "cannot rename " + work_.string() + " to " + target_.string() + ": " +
+                                reason(e);
+      return false;
+    }
+    active_ = false;
+    return true;
+  }
+  // One step: the target is never missing, not even for a browser that starts right now.
+  const int e = fileOps().exchange(work_.string(), target_.string());
+  if (e == 0) {
+    active_ = false;
+    removeOld(work_);
+    return true;
+  }
+  if (!exchangeRefused(e)) {
+    error = "cannot swap " + work_.string() + " with " + target_.string() + ": " + reason(e);
+    return false;
+  }
+  // This file system swaps no folders: two renames, the old one aside first.
+  fs::path old;
+  for (int n = 0; n < 1000 && old.empty(); ++n) {
+    fs::path candidate = target_;
+    candidate += ".old" + std::to_string(n);
+    FileInfo info;
+    if (fileOps().statAt(kWholePath, candidate.string(), info) == ENOENT) old = candidate;
+  }
+  if (old.empty()) {
+    error = "no free name to move the old " + target_.string() + " aside";
+    return false;
+  }
+  if (const int moved = fileOps().rename(target_.string(), old.string())) {
+    error = "cannot move the old " + target_.string() + " aside: " + reason(moved);
+    return false;
+  }
+  if (const int renamed = fileOps().rename(work_.string(), target_.string())) {
+    error = "cannot rename " + work_.string() + " to " + target_.string() + ": " + reason(renamed);
+    if (const int back = fileOps().rename(old.string(), target_.string())) {
+      error += "; and the old database stays in " + old.string() + " (" + reason(back) +
+               "): rename it back to " + target_.string();
+    }
     return false;
   }
   active_ = false;
-  if (!old.empty()) fs::remove_all(old, ec);
+  removeOld(old);
   return true;
+}
+
+void OutputFolder::removeOld(const fs::path& old) {
+  if (const int e = fileOps().removeTree(old.string())) {
+    warnings_.push_back("the old database stays in " + old.string() + ": cannot remove it (" +
+                        reason(e) + "); remove it by hand");
+  }
 }
 
 }  // namespace compile

@@ -1,8 +1,9 @@
 #pragma once
-// Writes a database into a new folder beside the target and renames it into place only when
+// Writes a database into a new folder beside the target and swaps it into place only when
 // every file is complete, so a reader never sees half a database. An unfinished folder is
 // removed again. An existing target is replaced only when it is empty or holds a compiled
-// database and nothing else.
+// database and nothing else. The folder beside the target may be writable by others: the
+// work folder is ours alone (0700) until the swap, and no file is written through a link.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -23,17 +24,31 @@ class OutputFolder {
   bool begin(const std::filesystem::path& target, std::string_view extension, std::string& error);
   bool write(std::string_view name, std::string_view bytes, std::string& error);
   bool commit(std::string& error);
+  // Removes the unfinished work folder; a warning naming it when that fails, else empty.
+  std::string discard();
 
   const std::filesystem::path& target() const { return target_; }
   // Work folders of earlier compiles that were stopped before they could clean up.
   const std::vector<std::filesystem::path>& leftovers() const { return leftovers_; }
+  // After commit: what went wrong once the new database was in place (an old folder that
+  // could not be removed, a group that could not be kept).
+  const std::vector<std::string>& warnings() const { return warnings_; }
 
  private:
   std::filesystem::path target_;
   std::filesystem::path work_;
   std::string extension_;
   std::vector<std::filesystem::path> leftovers_;
+  std::vector<std::string> warnings_;
+  int workFd_ = -1;
+  uint64_t workDevice_ = 0, workInode_ = 0;
+  unsigned workMode_ = 0, workGroup_ = 0;
   bool active_ = false;
+
+  bool carryOver(int targetFd, std::string& error);
+  bool copyFile(int fromFd, const std::string& name, std::size_t limit, std::string& error);
+  bool swapIntoPlace(bool targetExists, std::string& error);
+  void removeOld(const std::filesystem::path& old);
 };
 
 // A browser's busy file, FDNODE<hex>.<task or BSY>, in any case.

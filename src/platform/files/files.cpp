@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/ascii_case.h"
+#include "platform/files/file_ops.h"
 
 namespace platform {
 namespace {
@@ -366,6 +367,7 @@ void setFileSystem(FileSystem* replacement) {
 }
 
 std::string errorText(int error) {
+  if (error == kNotRegularFile) return "Not a regular file";
   char buffer[256];
   // GNU strerror_r may return a static text instead of filling the buffer.
   const char* text = strerror_r(error, buffer, sizeof buffer);

@@ -1,0 +1,310 @@
+// Compiling into a folder other users can write, on a disk that may fail at any step: no
+// file is written through another's link, and the old database survives every fault.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <map>
+
+#include "compile_fixture.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/files.h"
+
+namespace compile_test {
+namespace {
+
+const char* const kOld = "Zone,2,Z,P,Zed_Zonal,49-1,9600,\r\nHost,280,N,P,Hal,49-2,9600,\r\n";
+const char* const kNew =
+    "Zone,2,Z,P,Zed_Zonal,49-1,9600,\r\nHost,280,N,P,Hal,49-2,9600,\r\n,7,S,P,Sev,49-3,9600,\r\n";
+const char* const kSecret = "root's secret\n";
+
+// Every file of a folder with its size and a hash of its bytes; a link with its target.
+std::map<std::string, std::string> contents(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    if (e.is_symlink()) {
+      files[e.path().filename().string()] = "-> " + fs::read_symlink(e.path()).string();
+      continue;
+    }
+    const std::string bytes = readFile(e.path());
+    files[e.path().filename().string()] = std::to_string(bytes.size()) + " bytes, hash " +
+                                          std::to_string(std::hash<std::string>{}(bytes));
+  }
+  return files;
+}
+
+bool holds(const fs::path& folder, const std::string& text) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    if (!e.is_symlink() && readFile(e.path()).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+class SharedFolderTest : public CompileTest {
+ protected:
+  void SetUp() override {
+    CompileTest::SetUp();
+    oldMask_ = ::umask(002);
+  }
+  void TearDown() override {
+    ::umask(oldMask_);
+    platform::setFileOps(nullptr);
+    CompileTest::TearDown();
+  }
+
+  void oldDatabase(std::vector<std::string> extra = {}) {
+    fs::remove_all(path("db"));
+    compile(kOld, extra);
+    old_ = contents(path("db"));
+  }
+
+  RunResult rebuild(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{write("NODELIST.123", kNew), "-o", path("db").string(),
+                                  "--quiet"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return run(args);
+  }
+
+  // Names in the test folder that a compile left beside the target.
+  std::vector<std::string> leftBeside() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("db.", 0) == 0) names.push_back(name);
+    }
+    return names;
+  }
+
+  mode_t oldMask_ = 0;
+  std::map<std::string, std::string> old_;
+};
+
+TEST_F(SharedFolderTest, NoPlantedLinkIsWrittenThroughOrCopied) {
+  struct Case {
+    const char* what;
+    std::function<void()> plant;       // before the rebuild
+    std::function<void()> duringWait;  // while FDNC.NOW is up, the files written
+    int code;
+    const char* says;
+  };
+  const std::vector<Case> cases{
+      {"a busy file linked to a secret",
+       [this] { fs::create_symlink(path("secret"), path("db/FDNODE7.BSY")); },
+       {},
+       0,
+       "FDNODE7.BSY is no regular file; not carried over"},
+      {"a freeze semaphore linked to a secret",
+       [this] { fs::create_symlink(path("secret"), path("db/FDNLFREZ.3")); },
+       {},
+       0,
+       "FDNLFREZ.3 is no regular file; not carried over"},
+      {"SETUP.FD linked to a secret",
+       [this] {
+         fs::remove(path("db/SETUP.FD"));
+         fs::create_symlink(path("secret"), path("db/SETUP.FD"));
+       },
+       {},
+       1,
+       "holds SETUP.FD, which is no regular file (a link)"},
+      {"the first work folder name taken by a link",
+       [this] { fs::create_directory_symlink(path("victim"), path("db.partial0")); },
+       {},
+       0,
+       "db.partial0 is left"},
+      {"a link in the work folder where a busy file is to be carried",
+       [this] { write("db/FDNODE0.BSY", ""); },
+       [this] {
+         for (const std::string& name : leftBeside()) {
+           if (name.rfind("db.partial", 0) != 0 || fs::is_symlink(path(name))) continue;
+           fs::create_symlink(path("secret"), path(name + "/FDNODE0.BSY"));
+         }
+       },
+       1, "FDNODE0.BSY: File exists"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(path("victim"));
+    fs::remove_all(path("db.partial0"));
+    fs::create_directories(path("victim"));
+    write("secret", kSecret);
+    oldDatabase({"--setup", "--home", "2:280/1"});
+    c.plant();
+    const auto planted = contents(path("db"));
+    int calls = 0;
+    pause_ = [&](int) {
+      if (calls++ == 0 && c.duringWait) c.duringWait();
+    };
+    RunResult r = rebuild();
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(read(path("secret")), kSecret);
+    EXPECT_TRUE(fs::is_empty(path("victim")));
+    EXPECT_FALSE(holds(path("db"), kSecret));
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    if (c.code != 0) {
+      EXPECT_EQ(contents(path("db")), planted) << r.err;
+    } else {
+      EXPECT_NE(contents(path("db"))["NODELIST.FDX"], old_["NODELIST.FDX"]);
+    }
+    EXPECT_FALSE(fs::exists(path("db/FDNC.NOW")));
+  }
+}
+
+// With a group-writable parent and umask 002 the work folder still lets nobody else in, and
+// the new database keeps the folder's mode and group.
+TEST_F(SharedFolderTest, TheWorkFolderIsOursAloneAndTheTargetKeepsItsMode) {
+  fs::permissions(dir_, fs::perms::group_write, fs::perm_options::add);
+  oldDatabase();
+  ASSERT_EQ(::chmod(path("db").c_str(), 02775), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(path("db").c_str(), &before), 0);
+  std::vector<unsigned> workModes;
+  pause_ = [&](int) {
+    for (const std::string& name : leftBeside()) {
+      struct stat st {};
+      if (::lstat(path(name).c_str(), &st) == 0) workModes.push_back(st.st_mode & 07777);
+    }
+  };
+  RunResult r = rebuild();
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_FALSE(workModes.empty());
+  for (unsigned mode : workModes) EXPECT_EQ(mode & 077, 0u) << std::oct << mode;
+  struct stat after {};
+  ASSERT_EQ(::stat(path("db").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 02775u) << std::oct << (after.st_mode & 07777);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_TRUE(leftBeside().empty());
+}
+
+// Fails the n-th call of one kind of operation (counting from 1); 0: records only.
+class FaultyOps : public platform::FileOps {
+ public:
+  FaultyOps(platform::FileOp op, int nth, int error) : op_(op), nth_(nth), error_(error) {}
+  int before(platform::FileOp op, std::string_view what) override {
+    calls.emplace_back(op, std::string(what));
+    if (op != op_ || ++seen_ != nth_) return 0;
+    hit = true;
+    return error_;
+  }
+  std::vector<std::pair<platform::FileOp, std::string>> calls;
+  bool hit = false;
+
+ private:
+  platform::FileOp op_;
+  int nth_;
+  int seen_ = 0;
+  int error_;
+};
+
+TEST_F(SharedFolderTest, EveryFileOperationMayFailAndTheOldDatabaseSurvives) {
+  using platform::FileOp;
+  struct Row {
+    FileOp op;
+    int error;
+  };
+  // What each kind of call meets on a full or failing disk.
+  const std::vector<Row> table{
+      {FileOp::kMakeFolder, ENOSPC}, {FileOp::kOpenFolder, EMFILE}, {FileOp::kCreate, ENOSPC},
+      {FileOp::kOpenRead, EIO},      {FileOp::kRead, EIO},          {FileOp::kWrite, ENOSPC},
+      {FileOp::kSync, EIO},          {FileOp::kClose, EIO},         {FileOp::kStat, EIO},
+      {FileOp::kSetMode, EPERM},     {FileOp::kSetGroup, EPERM},    {FileOp::kList, EIO},
+      {FileOp::kExchange, EIO},      {FileOp::kExchange, EINVAL},   {FileOp::kRename, EIO},
+      {FileOp::kLink, ENOSPC},       {FileOp::kUnlink, EIO},        {FileOp::kRemoveFolder, EBUSY},
+  };
+  oldDatabase();
+  write("db/FDNODE3.BSY", "");
+  const auto before = contents(path("db"));
+  RunResult fresh = rebuild();
+  ASSERT_EQ(fresh.code, 0) << fresh.err;
+  const std::string newIndex = read(path("db/NODELIST.FDX"));
+  int faults = 0;
+  for (const Row& row : table) {
+    for (int nth = 1;; ++nth) {
+      SCOPED_TRACE(std::string(platform::fileOpName(row.op)) + " #" + std::to_string(nth) + ": " +
+                   platform::errorText(row.error));
+      for (const std::string& name : leftBeside()) fs::remove_all(path(name));
+      fs::remove_all(path("db"));
+      oldDatabase();
+      write("db/FDNODE3.BSY", "");
+      FaultyOps ops(row.op, nth, row.error);
+      platform::setFileOps(&ops);
+      RunResult r = rebuild();
+      platform::setFileOps(nullptr);
+      if (!ops.hit) break;
+      ++faults;
+      ASSERT_TRUE(r.code == 0 || r.code == 1) << r.code << r.err;
+      const auto now = contents(path("db"));
+      if (r.code == 1) {
+        EXPECT_EQ(now, before) << r.err;
+        EXPECT_NE(r.err.find(platform::errorText(row.error)), std::string::npos) << r.err;
+      } else {
+        EXPECT_EQ(read(path("db/NODELIST.FDX")), newIndex);
+        EXPECT_TRUE(now.count("FDNODE3.BSY"));
+      }
+      // Whatever could not be tidied is named.
+      for (const std::string& name : leftBeside()) {
+        EXPECT_NE(r.err.find(name), std::string::npos) << name << ": " << r.err;
+      }
+      EXPECT_FALSE(now.count("FDNC.NOW")) << r.err;
+    }
+  }
+  EXPECT_GT(faults, 30);
+}
+
+// Calls back before every operation, which then goes ahead.
+class WatchOps : public platform::FileOps {
+ public:
+  explicit WatchOps(std::function<void(platform::FileOp, std::string_view)> watch)
+      : watch_(std::move(watch)) {}
+  int before(platform::FileOp op, std::string_view what) override {
+    watch_(op, what);
+    return 0;
+  }
+
+ private:
+  std::function<void(platform::FileOp, std::string_view)> watch_;
+};
+
+// A browser starting at any moment of the swap finds a database: the target is never gone.
+TEST_F(SharedFolderTest, TheTargetIsNeverMissingDuringTheSwap) {
+  oldDatabase();
+  int calls = 0, missing = 0;
+  WatchOps ops([&](platform::FileOp, std::string_view) {
+    ++calls;
+    missing += !fs::exists(path("db/NODELIST.FDX"));
+  });
+  platform::setFileOps(&ops);
+  RunResult r = rebuild();
+  platform::setFileOps(nullptr);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_GT(calls, 20);
+  EXPECT_EQ(missing, 0);
+  EXPECT_NE(contents(path("db"))["NODELIST.FDX"], old_["NODELIST.FDX"]);
+  EXPECT_TRUE(leftBeside().empty());
+}
+
+// Browsers come and go while their busy files are carried over.
+TEST_F(SharedFolderTest, ABusyFileThatGoesDuringTheCarryOverIsNoFailure) {
+  oldDatabase();
+  write("db/FDNODE3.BSY", "");
+  write("db/FDNODE4.BSY", "");
+  bool gone = false;
+  WatchOps ops([&](platform::FileOp op, std::string_view what) {
+    // The first look at a busy file after the carry-over listed it: its browser just ended.
+    if (!gone && op == platform::FileOp::kStat && what == "FDNODE3.BSY") {
+      gone = fs::remove(path("db/FDNODE3.BSY"));
+    }
+  });
+  platform::setFileOps(&ops);
+  RunResult r = rebuild();
+  platform::setFileOps(nullptr);
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(fs::exists(path("db/FDNODE3.BSY")));
+  EXPECT_TRUE(fs::exists(path("db/FDNODE4.BSY")));
+  EXPECT_TRUE(leftBeside().empty());
+}
+
+}  // namespace
+}  // namespace compile_test
