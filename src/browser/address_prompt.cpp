@@ -41,9 +41,13 @@ FDNFind* FDTessary::promptForAddress() {
     chosen = searchFor(text.data());
     text[0] = '\0';
     if (chosen != nullptr) break;
-    if (!notListed.empty()) {
-      // Asked again in silence, a typing slip looks like a prompt that ignored Enter.
-      helpRow(notListed + " is not listed");
+    // Asked again in silence, a typing slip looks like a prompt that ignored Enter, and a
+    // rebuild like a node that is gone.
+    const std::string why = rebuilding           ? std::string(kRebuildingText)
+                            : !notListed.empty() ? notListed + " is not listed"
+                                                 : std::string();
+    if (!why.empty()) {
+      helpRow(why);
       desktop->setNextKeyAction([helpRow] { helpRow(kHelpText); });
     }
   }
@@ -69,6 +73,7 @@ uint16_t FDTessary::runSearch(const char* text) {
   nextLevel = 0;
   currentAddress = AKA{};
   notListed.clear();
+  rebuilding = false;
   goingBack = false;
 
   using namespace browser;
@@ -78,6 +83,15 @@ uint16_t FDTessary::runSearch(const char* text) {
   if (request.outOfRange) {
     outcome = kOutcomeAbandoned;
     notListed = text;
+    return request.level;
+  }
+
+  // The idle check may not have come since the mailer began or ended a rebuild: look now, so
+  // no list is read while its files are rewritten and none is refused after they are done.
+  checkFreeze(*desktop);
+  if (database->isClosed()) {
+    outcome = kOutcomeAbandoned;
+    rebuilding = true;
     return request.level;
   }
 
@@ -117,9 +131,13 @@ uint16_t FDTessary::runSearch(const char* text) {
         break;
       case kLevelExact:
         outcome = lookUpCurrent() != nullptr ? kOutcomeChosen : kOutcomeAbandoned;
-        // A frozen nodelist finds nothing: that says nothing about the address.
-        if (outcome == kOutcomeAbandoned && !database->isClosed()) {
-          notListed = browser::addressText(currentAddress);
+        // A nodelist frozen meanwhile finds nothing: that says nothing about the address.
+        if (outcome == kOutcomeAbandoned) {
+          if (database->isClosed()) {
+            rebuilding = true;
+          } else {
+            notListed = browser::addressText(currentAddress);
+          }
         }
         break;
       default:

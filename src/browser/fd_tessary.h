@@ -98,6 +98,10 @@ class FDTessary {
   // The address the last search looked up and did not find; empty when it found one or
   // was no lookup.
   std::string notListed;
+  // The last search met a nodelist being rebuilt: it could not look at all.
+  bool rebuilding = false;
+  static constexpr const char* kRebuildingText =
+      "The nodelist is being rebuilt; try again in a moment";
 
  private:
  public:

@@ -380,9 +380,14 @@ int FrontDoorNode::checkSemaphores() {
   // The mailer may have changed its folders since the last look: look afresh. What this
   // look sees serves the open after a thaw.
   platform::forgetDirectoryListings();
-  bool frozen = semaphorePresent("FDNC.NOW") || semaphorePresent("FDNLFREZ.ALL") ||
-                semaphorePresent(taskSemaphore);
-  if (frozen) {
+  frozenBy_.clear();
+  for (const char* name : {"FDNC.NOW", "FDNLFREZ.ALL", static_cast<const char*>(taskSemaphore)}) {
+    if (semaphorePresent(name)) {
+      frozenBy_ = name;
+      break;
+    }
+  }
+  if (!frozenBy_.empty()) {
     if (isClosed()) return kStillFrozen;
     close();
     return kFrozenNow;

@@ -131,6 +131,9 @@ class FrontDoorNode {
   void clearError() { errorCode = 0; }
   // 0 still frozen, 1 unchanged, 2 frozen now, 3 thawed, 4 still unusable.
   int checkSemaphores();
+  // The semaphore that the last check found (FDNC.NOW, FDNLFREZ.ALL, FDNLFREZ.<task>); empty
+  // when it found none.
+  const std::string& frozenBy() const { return frozenBy_; }
 
   // Page readers. A page that cannot be read whole is zeroed (count 0: a bad page) and
   // gives 0.
@@ -316,4 +319,5 @@ class FrontDoorNode {
   // A path too long for its field makes every file under it unopenable rather than cut.
   bool nodelistPathUnusable_ = false;
   bool semaphorePathUnusable_ = false;
+  std::string frozenBy_;
 };

@@ -13,6 +13,9 @@ inline constexpr int kExitScreenMemory = 1;
 inline constexpr int kExitDropFileFailed = 4;
 // Someone sits at a terminal that no terminfo entry fits: nothing ran, no drop file.
 inline constexpr int kExitTerminalUnusable = 5;
+// A lookup met a nodelist being rebuilt and the rebuild outlasted the wait: that says nothing
+// about the node, so it must not look like "not listed".
+inline constexpr int kExitRebuilding = 6;
 inline constexpr int kExitSetupNotLoaded = 10;
 inline constexpr int kExitDatabaseUnusable = 11;
 inline constexpr int kExitSetupTooOld = 12;

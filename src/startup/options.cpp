@@ -1,5 +1,6 @@
 #include "startup/options.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +14,7 @@ namespace {
 
 constexpr int kVersionShown = 0;
 
-constexpr const char* kSwitchNames[] = {"DROP", "CRITERION", "?", "H", "NOMOUSE"};
+constexpr const char* kSwitchNames[] = {"DROP", "CRITERION", "WAIT", "?", "H", "NOMOUSE"};
 
 using platform::equalNoCase;
 
@@ -32,6 +33,19 @@ bool isUnknown(const char* argument) {
 }
 
 StartupFailure refuse(const std::string& reason) { return {kExitUsage, {}, usageText() + reason}; }
+
+// Whole seconds, 0 to 65535; anything else is no wait a user could have meant.
+bool readSeconds(const std::string& text, std::uint16_t& seconds) {
+  if (text.empty() || text.size() > 5) return false;
+  unsigned long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned long>(c - '0');
+  }
+  if (value > UINT16_MAX) return false;
+  seconds = static_cast<std::uint16_t>(value);
+  return true;
+}
 
 }  // namespace
 
@@ -88,6 +102,7 @@ std::string usageText() {
          "\nCommand line parameters\n\n"
          "  /DROP:<file>    Create ASCII drop file after selection\n"
          "  /CRITERION:     Specifies search criterion\n"
+         "  /WAIT:<seconds> How long a criterion waits for a nodelist rebuild (60; 0 = not)\n"
          "\nPlease consult documentation for more detail\n";
 }
 
@@ -134,6 +149,8 @@ StartupResult<Options> parseOptions(int argc, char** argv) {
   bool criterionSeen = false;
   std::string drop;
   std::string criterion;
+  bool waitSeen = false;
+  std::string wait;
   const char* unrecognised = nullptr;
   // The program name is never a switch (on Linux it starts with "/").
   for (int i = 1; i < argc; ++i) {
@@ -142,6 +159,7 @@ StartupResult<Options> parseOptions(int argc, char** argv) {
     if (isFlagSwitch(argument, "NOMOUSE")) options.noMouse = true;
     if (takeSwitchValue(argument, "DROP", drop)) dropSeen = true;
     if (takeSwitchValue(argument, "CRITERION", criterion)) criterionSeen = true;
+    if (takeSwitchValue(argument, "WAIT", wait)) waitSeen = true;
     if (isUnknown(argument)) unrecognised = argument;
   }
   if (fdOptHas("NOMOUSE")) options.noMouse = true;
@@ -162,6 +180,9 @@ StartupResult<Options> parseOptions(int argc, char** argv) {
   if (criterionSeen && criterion.empty())
     return refuse("\nNo Criterion specified, but /CRITERION used");
   if (dropSeen && drop.empty()) return refuse("\nNo Drop File specified, but /DROP used");
+  if (waitSeen && !readSeconds(wait, options.waitSeconds)) {
+    return refuse("\nThe /WAIT value is not a number of seconds from 0 to 65535: " + wait + "\n");
+  }
 
   for (char& c : criterion) {
     if (c == '_') c = ' ';

@@ -1,6 +1,6 @@
 #pragma once
-// Command-line switches (/DROP:, /CRITERION:, /NOMOUSE, /?, /H, with "/" or "-" and ":" or
-// "=") and the FDOPT environment variable.
+// Command-line switches (/DROP:, /CRITERION:, /WAIT:, /NOMOUSE, /?, /H, with "/" or "-" and
+// ":" or "=") and the FDOPT environment variable.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,12 +10,15 @@
 
 inline constexpr std::size_t kOptionTextSize = 72;  // 71 characters and the terminator
 inline constexpr std::size_t kFdOptLimit = 511;
+// How long a /CRITERION run waits for a rebuild of the nodelist to end, unless /WAIT says.
+inline constexpr std::uint16_t kDefaultWaitSeconds = 60;
 
 // What the switches and FDOPT ask of the run.
 struct Options {
   bool noMouse = false;
   std::string dropFileName;     // empty: no drop file; at most kOptionTextSize - 1 characters
   std::string searchCriterion;  // empty: ask at the prompt; "_" already blanks
+  std::uint16_t waitSeconds = kDefaultWaitSeconds;  // 0: do not wait for a rebuild to end
 };
 
 // Switch names match in any case; values keep the case they were typed in (file names on
@@ -46,5 +49,6 @@ std::optional<int> answerHelpOrVersion(int argc, char** argv);
 std::string dropFileArgument(int argc, char** argv);
 
 // Reads the switches and FDOPT. Fails with kExitUsage and the usage text and the reason (help
-// asked for, unknown switch, missing or overlong value, overlong FDOPT); prints nothing.
+// asked for, unknown switch, missing or overlong value, a /WAIT that is no number of seconds,
+// overlong FDOPT); prints nothing.
 StartupResult<Options> parseOptions(int argc, char** argv);

@@ -1,14 +1,18 @@
 #include "startup/run.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "browser/fd_tessary.h"
 #include "nodelist/front_door_node.h"
+#include "platform/clock.h"
 #include "platform/files/files.h"
 #include "platform/terminal/open_terminal.h"
 #include "startup/banner.h"
@@ -87,6 +91,42 @@ void reportUnusableDatabase(const FrontDoorNode& database) {
   std::fflush(stderr);
 }
 
+// The folder the mailer's semaphores are looked for in, as the host names it.
+std::string semaphoreFolder(const std::string& dosPath) {
+  const platform::HostPath host = platform::toHostPath(dosPath);
+  std::string folder = host.ok ? host.path : dosPath;
+  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  return folder.empty() ? "." : folder;
+}
+
+// A criterion run answers a script, which cannot tell "being rebuilt" from "not listed": it
+// waits up to seconds for the rebuild to end, looking at the semaphores once an interval as
+// the screens do, and once more at the end. A quit signal ends the wait.
+void waitForThaw(FDTessary& controller, const FrontDoorNode& database, g_desktop& desktop,
+                 int seconds, int interval) {
+  if (seconds <= 0) return;
+  constexpr int64_t kSlice = 100;  // ms: a signal is heeded within this
+  platform::Clock& clock = platform::clock();
+  const int64_t start = clock.steadyMilliseconds();
+  const int64_t end = start + int64_t{seconds} * 1000;
+  const int64_t step = int64_t{std::max(interval, 1)} * 1000;
+  int64_t next = start + step;
+  desktop.flush();
+  for (;;) {
+    if (!database.isClosed() || database.frozenBy().empty() || desktop.quitRequested()) return;
+    const int64_t now = clock.steadyMilliseconds();
+    const int64_t due = std::min(next, end);
+    if (now < due) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(kSlice, due - now)));
+      continue;
+    }
+    controller.checkFreeze(desktop);
+    desktop.flush();
+    if (now >= end) return;
+    next = now + step;
+  }
+}
+
 // One pass: configuration, database, screens, drop file. Every early end returns its exit
 // code from here, so nothing deep inside ends the process. dropWritten: the pass came to
 // writing the drop file of its outcome (and reported a failure to).
@@ -118,6 +158,7 @@ int runSteps(int argc, char** argv, bool& dropWritten) {
   std::unique_ptr<g_desktop> desktop;
   std::unique_ptr<FDTessary> controller;
   std::string dropFailure;
+  std::string rebuildNotice;
   int exitCode = kExitNothingChosen;
   std::string terminalNotice;
   try {
@@ -158,11 +199,32 @@ int runSteps(int argc, char** argv, bool& dropWritten) {
         setup->homeNode, setup->freezeCheckInterval);
     controller->checkFreeze(*desktop);
 
+    // Rebuild: a criterion is answered from the new nodelist, not with "not listed" from none.
+    bool unusable = false;
+    if (!options->searchCriterion.empty() && database->isClosed()) {
+      waitForThaw(*controller, *database, *desktop, options->waitSeconds,
+                  setup->freezeCheckInterval);
+      if (database->isClosed() && !desktop->quitRequested()) {
+        if (database->frozenBy().empty()) {
+          // Thawed, but what the rebuild left cannot be opened.
+          unusable = true;
+          exitCode = kExitDatabaseUnusable;
+        } else {
+          exitCode = kExitRebuilding;
+          rebuildNotice = "The nodelist is being rebuilt (" + database->frozenBy() + " in " +
+                          semaphoreFolder(setup->semaphorePath) + "); try again later\n";
+        }
+      }
+    }
+
     // Browse: a signal, or an input that went away, ends every wait with Esc, so the screens
     // unwind as if the user had left them; nothing counts as chosen then.
-    FDNFind* chosen = !options->searchCriterion.empty()
-                          ? controller->searchFor(options->searchCriterion.c_str())
-                          : controller->promptForAddress();
+    FDNFind* chosen = nullptr;
+    if (exitCode == kExitNothingChosen) {
+      chosen = !options->searchCriterion.empty()
+                   ? controller->searchFor(options->searchCriterion.c_str())
+                   : controller->promptForAddress();
+    }
     if (desktop->quitRequested()) chosen = nullptr;
 
     // Result: the exit code says whether a node was chosen.
@@ -179,6 +241,7 @@ int runSteps(int argc, char** argv, bool& dropWritten) {
     // database (closes its files, removes its busy file).
     controller.reset();
     desktop.reset();
+    if (unusable) reportUnusableDatabase(*database);
     database.reset();
   } catch (const std::bad_alloc& failure) {
     // Out of memory in the screens: the window library names the allocation; any other is
@@ -196,13 +259,18 @@ int runSteps(int argc, char** argv, bool& dropWritten) {
     return kExitScreenMemory;
   }
 
+  if (!rebuildNotice.empty()) {
+    std::fputs(rebuildNotice.c_str(), stderr);
+    std::fflush(stderr);
+  }
   if (!dropFailure.empty()) {
     std::fputs(dropFailure.c_str(), stderr);
     std::fflush(stderr);
   }
 
-  // Banner: printed after the screen is back, so it stays on the normal screen.
-  printBanner();
+  // Banner: printed after the screen is back, so it stays on the normal screen; an unusable
+  // database is told alone, as when it cannot be opened at the start.
+  if (exitCode != kExitDatabaseUnusable) printBanner();
 
   // Last, so it stays in sight: the terminal was driven with another entry than TERM's.
   if (!terminalNotice.empty()) {

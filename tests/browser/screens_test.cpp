@@ -486,13 +486,24 @@ TEST_F(Screens, TitleRowFollowsFreezeAndThaw) {
   EXPECT_EQ(row(1).rfind(FDTessary::frozenTitle(), 0), 0u) << row(1);
   EXPECT_TRUE(database_->isClosed());
 
-  // Frozen: every search finds nothing.
-  keys({keys::kEnter, keys::kEnter});
-  EXPECT_EQ(controller_->searchFor("5"), nullptr);
-  EXPECT_EQ(controller_->searchFor("?:"), nullptr);
-  EXPECT_TRUE(terminal_->everShowed("No Zones Found"));
-  EXPECT_EQ(controller_->searchFor("2:280/?"), nullptr);
-  EXPECT_TRUE(terminal_->everShowed("No Nodes Found"));
+  // Frozen: no search can look, and none says that a node or a list is not there.
+  for (const char* text : {"5", "2:280/5", "?:", "2:280/?", "smith", "=Hub"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(controller_->searchFor(text), nullptr);
+    EXPECT_TRUE(controller_->rebuilding);
+    EXPECT_EQ(controller_->notListed, "");
+  }
+  EXPECT_FALSE(terminal_->everShowed(" Found"));
+  // At the prompt the help row tells why nothing happened, until the next key.
+  type("2:280/5\r");
+  type("2:280/?\r");
+  keys({keys::kEsc});
+  EXPECT_EQ(controller_->promptForAddress(), nullptr);
+  const int told = find(FDTessary::kRebuildingText);
+  ASSERT_GE(told, 0);
+  EXPECT_GE(find(FDTessary::kRebuildingText, find("2:280/?", told)), 0);
+  EXPECT_FALSE(terminal_->everShowed(" Found"));
+  EXPECT_FALSE(terminal_->everShowed("is not listed"));
 
   fs::remove(semaphore());
   controller_->checkFreeze(*desktop_);

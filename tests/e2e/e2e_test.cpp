@@ -417,11 +417,27 @@ TEST_F(EndToEnd, BatchLookupFoundAndNotFound) {
   EXPECT_EQ(code, 4) << out;
   EXPECT_NE(out.find("nodir/drop.txt"), std::string::npos) << out;
 
-  // While the mailer rebuilds the nodelist nothing is read.
+  // A rebuild that outlasts the wait is no "not listed": exit 6, and the drop file says
+  // nothing was chosen. /WAIT:0 does not wait at all.
   writeFile(db() / "FDNC.NOW", "");
-  out = run(env + " " + kTessary + " /CRITERION:2:280/5 /DROP:drop.txt </dev/null 2>&1", &code);
-  EXPECT_EQ(code, 1) << out;
-  EXPECT_EQ(readFile(drop()), std::string("0\r"));
+  const std::string rebuilding =
+      "The nodelist is being rebuilt (FDNC.NOW in " + db().string() + "); try again later\n";
+  for (const char* wait : {"/WAIT:0", "/WAIT=1"}) {
+    SCOPED_TRACE(wait);
+    writeFile(drop(), kFiveRecord);
+    out = run(
+        env + " " + kTessary + " /CRITERION:2:280/5 /DROP:drop.txt " + wait + " </dev/null 2>&1",
+        &code);
+    EXPECT_EQ(code, 6) << out;
+    EXPECT_EQ(out.rfind(rebuilding, 0), 0u) << out;
+    EXPECT_EQ(readFile(drop()), std::string("0\r"));
+    EXPECT_FALSE(busyFileLeft());
+  }
+  out = run(env + " " + kTessary + " /CRITERION:2:280/5 /WAIT:soon </dev/null 2>&1", &code);
+  EXPECT_EQ(code, 2) << out;
+  EXPECT_NE(out.find("The /WAIT value is not a number of seconds from 0 to 65535: soon"),
+            std::string::npos)
+      << out;
 }
 
 // Exit 11 names the file behind it, as the host sees it, and for a DOS drive without a
@@ -518,6 +534,56 @@ TEST_F(EndToEnd, ARebuildFreezesTheRunningBrowserWhichThenReadsTheNewList) {
   EXPECT_EQ(readFile(drop()).substr(0, 12), "1\r2:281/7.0\r");
 }
 
+// A SETUP.FD of the browser's own that looks at the semaphores every second, while the
+// compile goes by the database's (every 5 seconds: a wait of 6); FD=<the folder> for a run.
+std::string quickChecks(const fs::path& dir, const fs::path& db) {
+  fs::create_directories(dir / "quick");
+  fs::copy_file(db / "SETUP.FD", dir / "quick" / "SETUP.FD");
+  checkFreezeEverySecond(dir / "quick" / "SETUP.FD");
+  return "FD=" + shellQuote((dir / "quick").string());
+}
+
+TEST_F(EndToEnd, DuringARebuildALookupWaitsForTheNewListAndTheScreenSaysWhy) {
+  writeFile(dir_ / "NODELIST.002", std::string(kNodelist) + kSevenLine);
+  const std::string fd = quickChecks(dir_, db());
+
+  // A script's lookup of a node that only the new list has, begun while the compile waits
+  // for browsers to let go, answers from the new list.
+  startCompile(dir_, "--quiet -o db NODELIST.002");
+  ASSERT_GT(compilerInItsWait(dir_, db()), 0) << "no FDNC.NOW, or no process number";
+  int code = -1;
+  std::string out =
+      run(kOwnEnvironment + "cd " + shellQuote(dir_.string()) + " && " + fd + " " +
+              shellQuote(kTessary) + " /CRITERION:2:281/7 /DROP:drop.txt " + "</dev/null 2>&1",
+          &code);
+  EXPECT_EQ(compileExit(dir_), 0) << readFile(dir_ / "compile.txt");
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_EQ(readFile(drop()).substr(0, 12), "1\r2:281/7.0\r");
+
+  // On screen a search during the next rebuild says why it finds nothing.
+  fs::remove(dir_ / "compile-exit.txt");
+  writeFile(dir_ / "NODELIST.003", kNodelist);
+  ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt", fd));
+  startCompile(dir_, "--quiet -o db NODELIST.003");
+  ASSERT_GT(compilerInItsWait(dir_, db()), 0) << "no FDNC.NOW, or no process number";
+  sendLiteral("2:281/7");
+  send("Enter");
+  EXPECT_TRUE(waitFor("The nodelist is being rebuilt; try again in a moment")) << screen();
+  sendLiteral("2:281/?");
+  EXPECT_TRUE(waitFor("Enter network address or user name search string.")) << screen();
+  send("Enter");
+  EXPECT_TRUE(waitFor("The nodelist is being rebuilt; try again in a moment")) << screen();
+  EXPECT_EQ(screen().find("Found"), std::string::npos) << screen();
+  EXPECT_EQ(compileExit(dir_), 0) << readFile(dir_ / "compile.txt");
+  // After the thaw the same address is told to be gone, by the new list.
+  sendLiteral("2:281/7");
+  send("Enter");
+  EXPECT_TRUE(waitFor("2:281/7 is not listed")) << screen();
+  send("Escape");
+  EXPECT_EQ(exitCode(), 1);
+  EXPECT_EQ(readFile(drop()), "0\r");
+}
+
 TEST_F(EndToEnd, AKilledRebuildLeavesTheOldDatabaseThawed) {
   writeFile(dir_ / "NODELIST.002", std::string(kNodelist) + kSevenLine);
   const std::string oldIndex = readFile(db() / "NODELIST.FDX");
@@ -587,8 +653,10 @@ TEST_F(EndToEnd, DosPathsInSetupFdNeedOnlyTheDriveVariable) {
   EXPECT_EQ(readFile(drop()).substr(0, 12), "1\r2:280/5.0\r");
   // The freeze is looked for where SETUP.FD says.
   writeFile(drive / "fd" / "sem" / "FDNC.NOW", "");
-  out = run(lookup, &code);
-  EXPECT_EQ(code, 1) << out;
+  out = run(lookup + " /WAIT:0", &code);
+  EXPECT_EQ(code, 6) << out;
+  EXPECT_NE(out.find("(FDNC.NOW in " + (drive / "fd" / "sem").string() + ")"), std::string::npos)
+      << out;
   EXPECT_EQ(readFile(drop()), std::string("0\r"));
 }
 

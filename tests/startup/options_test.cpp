@@ -104,10 +104,46 @@ TEST_F(OptionsTest, RefusedCommandLines) {
   }
 }
 
+TEST_F(OptionsTest, WaitIsWholeSecondsAndNothingElse) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::uint16_t seconds;  // when accepted
+  };
+  const Case cases[] = {
+      {{}, 0, 60},
+      {{"/WAIT:0"}, 0, 0},
+      {{"-wait=5"}, 0, 5},
+      {{"/WAIT:65535"}, 0, 65535},
+      {{"/WAIT:007"}, 0, 7},
+      {{"/WAIT:9", "/WAIT:3"}, 0, 3},
+      // A wait that would wrap or that is no number could be much shorter than meant.
+      {{"/WAIT:65536"}, kExitUsage, 0},
+      {{"/WAIT:-1"}, kExitUsage, 0},
+      {{"/WAIT:1.5"}, kExitUsage, 0},
+      {{"/WAIT: 5"}, kExitUsage, 0},
+      {{"/WAIT:"}, kExitUsage, 0},
+      {{"/WAIT:99999999999999999999"}, kExitUsage, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string label = c.args.empty() ? "none" : c.args[0];
+    const Parsed p = parse(c.args);
+    EXPECT_EQ(p.code, c.code) << label << p.out;
+    if (c.code == 0) {
+      EXPECT_EQ(p.options.waitSeconds, c.seconds) << label;
+    } else {
+      EXPECT_NE(p.out.find("\nThe /WAIT value is not a number of seconds from 0 to 65535: "),
+                std::string::npos)
+          << label << p.out;
+    }
+  }
+}
+
 TEST_F(OptionsTest, UsageTextNamesBothValuedSwitches) {
   const Parsed p = parse({"/?"});
   EXPECT_NE(p.out.find("  /DROP:<file>    Create ASCII drop file after selection\n"
-                       "  /CRITERION:     Specifies search criterion\n"),
+                       "  /CRITERION:     Specifies search criterion\n"
+                       "  /WAIT:<seconds> How long a criterion waits for a nodelist rebuild"),
             std::string::npos);
   EXPECT_NE(p.out.find("Tessary"), std::string::npos);
 }
