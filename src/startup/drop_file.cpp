@@ -1,5 +1,6 @@
 #include "startup/drop_file.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 
@@ -80,7 +81,9 @@ bool writeDropFile(std::string_view fileName, FDNFind* chosen, std::string& err)
   auto report = [&](int error, std::string_view missingVariable) {
     err += "Unable to write drop file ";
     err += fileName;
-    err += ": " + platform::errorText(error);
+    // ELOOP is how the open refuses a link planted under the name.
+    err += ": " + (error == ELOOP ? std::string("Is a symbolic link, which is not written through")
+                                  : platform::errorText(error));
     if (!missingVariable.empty()) err += " (set " + std::string(missingVariable) + ")";
     err += '\n';
     return false;

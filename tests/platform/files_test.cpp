@@ -1,6 +1,7 @@
 #include "platform/files/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "../support/test_folder.h"
+#include "platform/files/file_ops.h"
 
 namespace fs = std::filesystem;
 
@@ -119,6 +121,26 @@ TEST_F(FilesTest, OpenReadReadsAndRefusesDirectoriesAndMissingFiles) {
   EXPECT_EQ(platform::errorText(ENOENT), "No such file or directory");
 }
 
+// Anyone who may write the database folder may put a FIFO under a database file's name: a
+// browser opening it must neither wait for a writer nor read from it.
+TEST_F(FilesTest, OpenReadRefusesFifosAndDevicesAtOnceAndFollowsLinksToFiles) {
+  ASSERT_EQ(::mkfifo((root / "Fd" / "FDPOINT.PVT").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", root / "Fd" / "FDNET.PVT");
+  touch(root / "Fd" / "real.fda", "data");
+  fs::create_symlink(root / "Fd" / "real.fda", root / "Fd" / "FDNODE.FDA");
+  platform::FileSystem& files = platform::fileSystem();
+  for (const char* name : {"C:\\FD\\FDPOINT.PVT", "C:\\FD\\FDNET.PVT"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(files.openRead(name), nullptr);
+    EXPECT_EQ(files.lastFailure().error, platform::kNotRegularFile);
+    EXPECT_EQ(platform::errorText(files.lastFailure().error), "Not a regular file");
+  }
+  auto linked = files.openRead("C:\\FD\\FDNODE.FDA");
+  ASSERT_NE(linked, nullptr);
+  char buffer[8] = {};
+  EXPECT_EQ(linked->read(buffer, sizeof buffer), 4);
+}
+
 TEST_F(FilesTest, ExclusiveCreateRefusesAnExistingNameInAnyCase) {
   platform::FileSystem& files = platform::fileSystem();
   auto first = files.createExclusive("C:\\FD\\FDNODE1.BSY");
@@ -171,11 +193,14 @@ TEST_F(FilesTest, CreateTruncateUsesExactlyTheGivenName) {
     std::ifstream in(root / "Fd" / "drop.txt", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
   }
-  // A device has nothing to cut: that is no failure.
-  auto device = files.createTruncate("/dev/null");
-  ASSERT_NE(device, nullptr);
-  EXPECT_TRUE(device->write("0\r", 2));
-  EXPECT_TRUE(device->close());
+  // Only a regular file is rewritten: not a device, and not a file behind a link, which
+  // in a shared folder may be anyone's.
+  EXPECT_EQ(files.createTruncate("/dev/null"), nullptr);
+  EXPECT_EQ(files.lastFailure().error, platform::kNotRegularFile);
+  fs::create_symlink(root / "Fd" / "drop.txt", root / "Fd" / "link.txt");
+  EXPECT_EQ(files.createTruncate("C:\\Fd\\link.txt"), nullptr);
+  EXPECT_EQ(files.lastFailure().error, ELOOP);
+  EXPECT_EQ(fs::file_size(root / "Fd" / "drop.txt"), 2u);
 }
 
 TEST_F(FilesTest, FindFileIgnoresCaseAndTakesRegularFilesOnly) {

@@ -1,9 +1,13 @@
 #include "startup/drop_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -172,6 +176,53 @@ TEST_F(DropFile, NoCostIsWrittenUnsigned) {
   EXPECT_EQ(write(&cursor),
             "1\r2:280/100.0\r2\r280\r100\r0\rFido Node\rSome City\rJohn Doe\r9600\r65535\r"
             "1-555-0100\r\rCM,XA\r");
+}
+
+// The drop-file folder is often shared: what another user made of the name is refused,
+// never written through, and never waited on.
+TEST_F(DropFile, APlantedLinkFifoOrFolderIsRefusedAndLeftAlone) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> plant;
+    std::string reason;
+  };
+  const std::filesystem::path victim = files_.path("victim.txt");
+  const std::vector<Case> cases{
+      {"a link to another's file",
+       [&](const std::filesystem::path& p) { std::filesystem::create_symlink(victim, p); },
+       "Is a symbolic link, which is not written through"},
+      {"a link to a name not there yet",
+       [&](const std::filesystem::path& p) {
+         std::filesystem::create_symlink(files_.path("made.txt"), p);
+       },
+       "Is a symbolic link, which is not written through"},
+      {"a FIFO nobody reads",
+       [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       platform::errorText(ENXIO)},
+      {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+       platform::errorText(EISDIR)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(victim, "the victim's own lines\n");
+    const std::filesystem::path drop = files_.path("node.txt");
+    std::filesystem::remove_all(drop);
+    c.plant(drop);
+    std::string err;
+    EXPECT_FALSE(writeDropFile(drop.string(), nullptr, err));
+    EXPECT_EQ(err, "Unable to write drop file " + drop.string() + ": " + c.reason + "\n");
+    EXPECT_EQ(readFile(victim), "the victim's own lines\n");
+    EXPECT_FALSE(std::filesystem::exists(files_.path("made.txt")));
+  }
+  // A FIFO with a reader is opened at once and refused as no regular file.
+  const std::filesystem::path fifo = files_.path("read.txt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::string err;
+  EXPECT_FALSE(writeDropFile(fifo.string(), nullptr, err));
+  ::close(reader);
+  EXPECT_EQ(err, "Unable to write drop file " + fifo.string() + ": Not a regular file\n");
 }
 
 // A file system whose drop file fails at the step asked for.

@@ -194,9 +194,11 @@ class HostFileSystem final : public FileSystem {
     return open(dosPath, O_WRONLY | O_CREAT | O_EXCL);
   }
   // Rewritten in place rather than emptied at open: emptying frees the blocks that the
-  // new contents then take again, which on ext4 costs more than the whole lookup.
+  // new contents then take again, which on ext4 costs more than the whole lookup. The folder
+  // may be shared: a link planted under the name is not written through, and a FIFO or
+  // device is no file to rewrite.
   std::unique_ptr<FileHandle> createTruncate(std::string_view dosPath) override {
-    return open(dosPath, O_WRONLY | O_CREAT, true, NameMatch::exact);
+    return open(dosPath, O_WRONLY | O_CREAT | O_NOFOLLOW, true, NameMatch::exact);
   }
   bool remove(std::string_view dosPath) override {
     HostPath hp = resolve(dosPath);
@@ -240,17 +242,30 @@ class HostFileSystem final : public FileSystem {
                                    NameMatch match = NameMatch::anyCase) {
     HostPath hp = resolve(dosPath, match);
     if (!hp.ok) return nullptr;
-    int fd = ::open(hp.path.c_str(), flags | O_CLOEXEC, 0644);
+    // Never waits for a FIFO's other end: such a name is refused below.
+    const bool mustBeRegular = (flags & O_EXCL) == 0;
+    int fd = ::open(hp.path.c_str(), flags | O_CLOEXEC | (mustBeRegular ? O_NONBLOCK : 0), 0644);
     if (fd < 0) {
       fail(errno, hp.path);
       return nullptr;
     }
     if ((flags & O_CREAT) != 0) g_listings.added(hp.path);
-    if ((flags & O_ACCMODE) == O_RDONLY) {
+    if (mustBeRegular) {
       struct stat st;
-      if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      int error = 0;
+      if (::fstat(fd, &st) != 0) {
+        error = errno;
+      } else if (S_ISDIR(st.st_mode)) {
+        error = EISDIR;
+      } else if (!S_ISREG(st.st_mode)) {
+        error = kNotRegularFile;
+      } else if (const int mode = ::fcntl(fd, F_GETFL);
+                 mode < 0 || ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) != 0) {
+        error = errno;
+      }
+      if (error != 0) {
         ::close(fd);
-        fail(EISDIR, hp.path);
+        fail(error, hp.path);
         return nullptr;
       }
     }

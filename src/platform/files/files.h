@@ -56,13 +56,15 @@ class FileHandle {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Read-only open. nullptr on failure, with lastFailure() set.
+  // Read-only open of a regular file (a link to one will do); a FIFO or device fails at
+  // once with kNotRegularFile, a folder with EISDIR. nullptr on failure, with lastFailure().
   virtual std::unique_ptr<FileHandle> openRead(std::string_view dosPath) = 0;
   // Atomic create of a new file (O_CREAT|O_EXCL); an existing name fails with EEXIST.
   virtual std::unique_ptr<FileHandle> createExclusive(std::string_view dosPath) = 0;
   // Create a file for writing, or rewrite one, under exactly the name given (a file whose
   // name differs only in case is left alone): what lies past the last byte written is cut
-  // off at close (close() reports a failure to cut).
+  // off at close (close() reports a failure to cut). Only a regular file: a link under the
+  // name fails with ELOOP, a FIFO or device with kNotRegularFile.
   virtual std::unique_ptr<FileHandle> createTruncate(std::string_view dosPath) = 0;
   virtual bool remove(std::string_view dosPath) = 0;
   // True when the DOS directory holds a regular file with this name (case ignored).
