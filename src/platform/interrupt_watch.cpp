@@ -30,7 +30,9 @@ InterruptWatch::InterruptWatch() {
     if ((old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_IGN) continue;
     struct sigaction ours {};
     ours.sa_handler = onSignal;
-    ours.sa_flags = SA_RESTART;
+    // No SA_RESTART: a call that blocks (a FIFO, a hung share) ends with EINTR, so the tool
+    // gets to tidy up.
+    ours.sa_flags = 0;
     sigemptyset(&ours.sa_mask);
     g_old[i] = old;
     g_installed[i] = sigaction(kWatched[i], &ours, nullptr) == 0;

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/terminal/open_terminal.h"
 
 namespace {
@@ -26,7 +28,48 @@ int batchChild(int sig) {
   return 0;
 }
 
+// A read that blocks for ever (a FIFO nobody writes, a hung share) must end when a quit
+// signal comes: 0 when it ended with EINTR; 20 when only the byte written after two seconds
+// ended it.
+int blockedChild(int sig) {
+  const int null = open("/dev/null", O_RDWR);
+  if (null < 0) return 10;
+  dup2(null, STDIN_FILENO);
+  dup2(null, STDOUT_FILENO);
+  int fds[2];
+  if (pipe(fds) != 0) return 16;
+  auto terminal = platform::openTerminal().terminal;
+  if (!terminal) return 15;
+  const pid_t self = getpid();
+  const pid_t helper = fork();
+  if (helper < 0) return 17;
+  if (helper == 0) {
+    usleep(100 * 1000);
+    kill(self, sig);
+    sleep(2);
+    [[maybe_unused]] ssize_t n = write(fds[1], "x", 1);
+    _exit(0);
+  }
+  char byte = 0;
+  const ssize_t n = read(fds[0], &byte, 1);
+  const int error = errno;
+  kill(helper, SIGKILL);
+  waitpid(helper, nullptr, 0);
+  if (n < 0 && error == EINTR) return terminal->quitSignalled() ? 0 : 18;
+  return 20;
+}
+
 class BatchSignals : public testing::TestWithParam<int> {};
+
+TEST_P(BatchSignals, AQuitSignalEndsACallThatBlocks) {
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) _exit(blockedChild(GetParam()));
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
 
 TEST_P(BatchSignals, AQuitSignalIsReportedNotFatal) {
   const pid_t pid = fork();

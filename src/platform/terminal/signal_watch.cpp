@@ -104,7 +104,10 @@ void onCrash(int sig, siginfo_t*, void*) {
 bool installOne(int sig, void (*handler)(int, siginfo_t*, void*), bool keepIgnored) {
   struct sigaction ours {};
   ours.sa_sigaction = handler;
-  ours.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
+  // A quit must end a call that blocks (an open of a FIFO, a read of a hung share): without
+  // SA_RESTART it returns EINTR and the run can unwind and remove its busy file.
+  const bool quit = handler == onSignal && flagFor(sig) == SignalWatch::kQuit;
+  ours.sa_flags = SA_SIGINFO | SA_ONSTACK | (quit ? 0 : SA_RESTART);
   sigemptyset(&ours.sa_mask);
   struct sigaction old {};
   if (sigaction(sig, &ours, &old) != 0) return false;
