@@ -17,13 +17,7 @@
 
 namespace {
 
-constexpr std::size_t kColoursAt = 3480;
-constexpr std::size_t kSystemPathAt = 9406;
-constexpr std::size_t kSemaphorePathAt = 9619;
-constexpr std::size_t kNodelistPathAt = 9903;
-constexpr std::size_t kHomeAddressAt = 9976;
-constexpr std::size_t kIntervalAt = 11459;
-constexpr std::size_t kStampAt = 11539;
+namespace layout = nodelist::format::setup_file;
 
 // A text up to its terminator, cut at 71 characters and at the end of the image.
 std::string textAt(std::span<const std::uint8_t> image, std::size_t at) {
@@ -145,27 +139,27 @@ std::string setupFileName() {
 
 StartupResult<SetupValues> applySetupImage(std::span<const std::uint8_t> image) {
   if (image.size() < kSetupImageSize) return StartupFailure{kExitSetupNotLoaded, {}, {}};
-  if (platform::readLe32(image, kStampAt) < kOldestSetupStamp) {
+  if (platform::readLe32(image, layout::kVersion.offset) < kOldestSetupStamp) {
     return StartupFailure{kExitSetupTooOld,
                           {},
                           "\nThis version only runs on FrontDoor 2.30 or equivalent or above\n"};
   }
   SetupValues setup;
-  setup.homeZone = platform::readLe16(image, kHomeAddressAt);
-  setup.homeNet = platform::readLe16(image, kHomeAddressAt + 2);
-  setup.homeNode = platform::readLe16(image, kHomeAddressAt + 4);
-  setup.homePoint = platform::readLe16(image, kHomeAddressAt + 6);
+  setup.homeZone = platform::readLe16(image, layout::kHomeZone.offset);
+  setup.homeNet = platform::readLe16(image, layout::kHomeNet.offset);
+  setup.homeNode = platform::readLe16(image, layout::kHomeNode.offset);
+  setup.homePoint = platform::readLe16(image, layout::kHomePoint.offset);
   for (std::size_t i = 0; i < setup.colourTable.size(); ++i)
-    setup.colourTable[i] = image[kColoursAt + i];
+    setup.colourTable[i] = image[layout::kColours.offset + i];
   // The system path first: the other two may insert it through $[SYSPATH].
-  const std::string system = textAt(image, kSystemPathAt);
+  const std::string system = textAt(image, layout::kSystemPath.offset);
   setup.systemPath = expandMacros(system, kSetupTextSize, system);
   setup.semaphorePath =
-      expandMacros(textAt(image, kSemaphorePathAt), kSetupTextSize, setup.systemPath);
+      expandMacros(textAt(image, layout::kSemaphorePath.offset), kSetupTextSize, setup.systemPath);
   setup.nodelistPath =
-      expandMacros(textAt(image, kNodelistPathAt), kSetupTextSize, setup.systemPath);
+      expandMacros(textAt(image, layout::kNodelistPath.offset), kSetupTextSize, setup.systemPath);
   if (setup.semaphorePath.empty()) setup.semaphorePath = setup.systemPath;
-  setup.freezeCheckInterval = image[kIntervalAt];
+  setup.freezeCheckInterval = image[layout::kFreezeInterval.offset];
   return setup;
 }
 

@@ -8,12 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "nodelist/format/setup_file.h"
 #include "startup/startup_failure.h"
 
-inline constexpr std::size_t kSetupTextSize = 72;  // 71 characters and the terminator
-inline constexpr std::size_t kSetupImageSize = 14699;
-inline constexpr int kColourTableSize = 11;
-inline constexpr std::uint32_t kOldestSetupStamp = 0x94053100;           // FrontDoor 2.30
+// 71 characters and the terminator.
+inline constexpr std::size_t kSetupTextSize = nodelist::format::setup_file::kSystemPath.size;
+inline constexpr std::size_t kSetupImageSize = nodelist::format::setup_file::kSize;
+inline constexpr int kColourTableSize =
+    static_cast<int>(nodelist::format::setup_file::kColours.size);
+// FrontDoor 2.30
+inline constexpr std::uint32_t kOldestSetupStamp = nodelist::format::setup_file::kOldestVersion;
 inline constexpr std::size_t kFdVariableLimit = kSetupTextSize - 1 - 9;  // room for "\SETUP.FD"
 
 // What the run takes from SETUP.FD, read once and passed to whoever needs it.

@@ -21,6 +21,8 @@
 #include "list_parser.h"
 #include "node_data_file.h"
 #include "nodediff.h"
+#include "nodelist/format/index_file.h"
+#include "nodelist/format/record_file.h"
 #include "output_folder.h"
 #include "phone_table.h"
 #include "platform/files/files.h"
@@ -38,15 +40,17 @@ constexpr int kExitOptions = 2;
 // Ended by a signal: 128 + its number, as a shell reports it.
 constexpr int kExitSignalBase = 128;
 
-constexpr uint32_t kStorageNodelist = 0;
-constexpr uint32_t kStorageNodeData = 1;
-constexpr uint32_t kStorageNetList = 16;
-constexpr uint32_t kStoragePointList = 32;
+namespace format = nodelist::format;
+using format::RecordRef;
+constexpr uint8_t kStorageNodelist = format::storage::kNodelist;
+constexpr uint8_t kStorageNodeData = format::storage::kNodeData;
+constexpr uint8_t kStorageNetList = format::storage::kNetList;
+constexpr uint8_t kStoragePointList = format::storage::kPointList;
 
 // Below this size the compile is over before a progress line could help.
 constexpr std::size_t kProgressThreshold = 1 << 20;
 
-uint32_t recordRef(uint32_t storage, uint32_t offset) { return (storage << 24) | offset; }
+uint32_t recordRef(uint8_t storage, uint32_t offset) { return RecordRef(storage, offset).raw(); }
 
 class Progress {
  public:
@@ -268,7 +272,7 @@ class Compiler {
     return sources_[n.source] + ":" + std::to_string(n.line);
   }
 
-  void addEntries(std::vector<ListEntry>& entries, std::size_t source, uint32_t storage) {
+  void addEntries(std::vector<ListEntry>& entries, std::size_t source, uint8_t storage) {
     nodes_.reserve(nodes_.size() + entries.size());
     byAddress_.reserve(byAddress_.size() + entries.size());
     for (ListEntry& e : entries) {
@@ -293,7 +297,7 @@ class Compiler {
     }
   }
 
-  bool parseInto(const std::string& path, const std::string& text, uint32_t base, uint32_t storage,
+  bool parseInto(const std::string& path, const std::string& text, uint32_t base, uint8_t storage,
                  bool progress) {
     std::size_t source = addSource(std::filesystem::path(path).filename().string());
     std::vector<ListEntry> entries;
@@ -370,7 +374,7 @@ class Compiler {
     struct Kind {
       const std::vector<std::string>& files;
       std::string& stored;
-      uint32_t storage;
+      uint8_t storage;
     };
     Kind kinds[] = {{o_.privateLists, netListText_, kStorageNetList},
                     {o_.pointLists, pointListText_, kStoragePointList}};
@@ -565,40 +569,46 @@ class Compiler {
   ByteBuffer nodeIndexFile() {
     nodeShape_ = buildTree(nodes_.size(), o_.pageEntries);
     noteOversized(nodeShape_, "node index");
-    ByteBuffer file = buildIndexFile({kNodePageSize, kNodeEntrySize}, nodeShape_,
-                                     [&](ByteBuffer& b, std::size_t at, std::size_t i) {
-                                       const IndexedNode& n = nodes_[i];
-                                       b.put32le(at, n.ref);
-                                       b.put16be(at + 9, n.address.zone);
-                                       b.put16be(at + 11, n.address.net);
-                                       b.put16be(at + 13, n.address.node);
-                                       b.put16be(at + 15, n.address.point);
-                                       b.put16le(at + 17, n.hubNet);
-                                       b.put16le(at + 19, n.hubNode);
-                                       b.put8(at + 21, static_cast<uint8_t>(n.status));
-                                     });
-    file.putCounted(256, extension_, 3);
-    file.put8(260, 2);
-    file.put16le(272, o_.layout == 1 ? 0 : 1);
-    file.put16le(274, o_.country);
+    namespace entry = format::node_entry;
+    namespace header = format::node_index_header;
+    ByteBuffer file =
+        buildIndexFile({kNodePageSize, kNodeEntrySize}, nodeShape_,
+                       [&](ByteBuffer& b, std::size_t at, std::size_t i) {
+                         const IndexedNode& n = nodes_[i];
+                         b.put32le(at + entry::kRecordRef.offset, n.ref);
+                         b.put16be(at + entry::kZone.offset, n.address.zone);
+                         b.put16be(at + entry::kNet.offset, n.address.net);
+                         b.put16be(at + entry::kNode.offset, n.address.node);
+                         b.put16be(at + entry::kPoint.offset, n.address.point);
+                         b.put16le(at + entry::kHubNet.offset, n.hubNet);
+                         b.put16le(at + entry::kHubNode.offset, n.hubNode);
+                         b.put8(at + entry::kStatus.offset, static_cast<uint8_t>(n.status));
+                       });
+    file.putCounted(header::kExtension.offset, extension_, header::kExtensionChars);
+    file.put8(header::kFormat.offset, header::kFormatValue);
+    file.put16le(header::kRevision.offset,
+                 o_.layout == 1 ? header::kRevisionNewer : header::kRevisionOlder);
+    file.put16le(header::kOwnCountry.offset, o_.country);
     return file;
   }
 
   ByteBuffer userIndexFile() {
     userShape_ = buildTree(users_.size(), o_.pageEntries);
     noteOversized(userShape_, "user index");
+    namespace entry = format::user_entry;
     return buildIndexFile({kUserPageSize, kUserEntrySize}, userShape_,
                           [&](ByteBuffer& b, std::size_t at, std::size_t i) {
                             const UserEntry& u = users_[i];
                             const IndexedNode& n = nodes_[u.node];
-                            b.put32le(at, n.ref);
-                            b.put64be(at + 8, u.high);
-                            b.put64be(at + 16, u.low);
-                            b.put16be(at + 24, n.address.zone);
-                            b.put16be(at + 26, n.address.net);
-                            b.put16be(at + 28, n.address.node);
-                            b.put16be(at + 30, n.address.point);
-                            b.put8(at + 32, static_cast<uint8_t>(n.status));
+                            b.put32le(at + entry::kRecordRef.offset, n.ref);
+                            // The key as its two halves, big-endian.
+                            b.put64be(at + entry::kKey.offset, u.high);
+                            b.put64be(at + entry::kKey.offset + 8, u.low);
+                            b.put16be(at + entry::kZone.offset, n.address.zone);
+                            b.put16be(at + entry::kNet.offset, n.address.net);
+                            b.put16be(at + entry::kNode.offset, n.address.node);
+                            b.put16be(at + entry::kPoint.offset, n.address.point);
+                            b.put8(at + entry::kStatus.offset, static_cast<uint8_t>(n.status));
                           });
   }
 
@@ -628,11 +638,12 @@ class Compiler {
       }
     }
     noteOversized(phoneShape_, "phone index");
-    return buildIndexFile({kPhonePageSize, kPhoneEntrySize}, phoneShape_,
-                          [&](ByteBuffer& b, std::size_t at, std::size_t i) {
-                            b.put32le(at, phoneIndex_[i].record);
-                            b.putCounted(at + 8, phoneIndex_[i].key, kPhoneKeyWidth);
-                          });
+    return buildIndexFile(
+        {kPhonePageSize, kPhoneEntrySize}, phoneShape_,
+        [&](ByteBuffer& b, std::size_t at, std::size_t i) {
+          b.put32le(at + format::phone_entry::kRecord.offset, phoneIndex_[i].record);
+          b.putCounted(at + format::phone_entry::kKey.offset, phoneIndex_[i].key, kPhoneKeyWidth);
+        });
   }
 
   bool writeDatabase() {
@@ -683,7 +694,7 @@ class Compiler {
     std::size_t zones = 0, regions = 0, hosts = 0, hubs = 0, nodes = 0, points = 0;
     std::size_t pvt = 0, hold = 0, down = 0, fromNodeData = 0, fromNetList = 0, fromPoints = 0;
     for (const IndexedNode& n : nodes_) {
-      uint32_t storage = n.ref >> 24;
+      const uint8_t storage = RecordRef(n.ref).storage();
       fromNodeData += storage == kStorageNodeData;
       fromNetList += storage == kStorageNetList;
       fromPoints += storage == kStoragePointList;

@@ -1,7 +1,7 @@
 #pragma once
 // The three B-tree index files. All share one page format: an entry count, the leftmost
 // child, then the entries, each starting with a record reference and the child right of it.
-// Page 0 holds the header: the root page at 8, the page size at 12.
+// Page 0 holds the header: the root page and the page size (nodelist/format/index_file.h).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -9,16 +9,17 @@
 
 #include "btree_shape.h"
 #include "byte_buffer.h"
+#include "nodelist/format/index_file.h"
 
 namespace compile {
 
-constexpr std::size_t kNodePageSize = 741;
-constexpr std::size_t kNodeEntrySize = 23;
-constexpr std::size_t kUserPageSize = 1061;
-constexpr std::size_t kUserEntrySize = 33;
-constexpr std::size_t kPhonePageSize = 933;
-constexpr std::size_t kPhoneEntrySize = 29;
-constexpr std::size_t kPageHeaderSize = 5;
+constexpr std::size_t kNodePageSize = nodelist::format::node_entry::kPageSize;
+constexpr std::size_t kNodeEntrySize = nodelist::format::node_entry::kSize;
+constexpr std::size_t kUserPageSize = nodelist::format::user_entry::kPageSize;
+constexpr std::size_t kUserEntrySize = nodelist::format::user_entry::kSize;
+constexpr std::size_t kPhonePageSize = nodelist::format::phone_entry::kPageSize;
+constexpr std::size_t kPhoneEntrySize = nodelist::format::phone_entry::kSize;
+constexpr std::size_t kPageHeaderSize = nodelist::format::index_page::kEntriesOffset;
 
 struct IndexLayout {
   std::size_t pageSize;
@@ -26,7 +27,7 @@ struct IndexLayout {
 };
 
 // fillEntry(buffer, offset of the entry, index of the sorted entry) writes everything but
-// the child pointer at offset 4, which comes from the shape.
+// the child pointer, which comes from the shape.
 using EntryWriter = std::function<void(ByteBuffer&, std::size_t, std::size_t)>;
 
 // Header page plus every tree page; with an empty shape the root is 0 and only the header

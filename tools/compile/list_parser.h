@@ -11,21 +11,23 @@
 
 #include "address.h"
 #include "diagnostics.h"
+#include "nodelist/format/index_file.h"
+#include "nodelist/format/record_file.h"
 
 namespace compile {
 
 // Status bytes of index entries.
-constexpr int8_t kStatusNode = 0;
-constexpr int8_t kStatusZone = 1;
-constexpr int8_t kStatusRegion = 2;
-constexpr int8_t kStatusHost = 3;
-constexpr int8_t kStatusHub = 4;
-constexpr int8_t kStatusPvt = 5;
-constexpr int8_t kStatusHold = 6;
-constexpr int8_t kStatusDown = 7;
+constexpr int8_t kStatusNode = nodelist::format::entry_status::kNode;
+constexpr int8_t kStatusZone = nodelist::format::entry_status::kZone;
+constexpr int8_t kStatusRegion = nodelist::format::entry_status::kRegion;
+constexpr int8_t kStatusHost = nodelist::format::entry_status::kHost;
+constexpr int8_t kStatusHub = nodelist::format::entry_status::kHub;
+constexpr int8_t kStatusPvt = nodelist::format::entry_status::kPvt;
+constexpr int8_t kStatusHold = nodelist::format::entry_status::kHold;
+constexpr int8_t kStatusDown = nodelist::format::entry_status::kDown;
 
 // Record offsets are 24 bits wide.
-constexpr uint32_t kMaxRecordOffset = 0xFFFFFF;
+constexpr uint32_t kMaxRecordOffset = nodelist::format::RecordRef::kMaxOffset;
 
 struct ListEntry {
   Address address;

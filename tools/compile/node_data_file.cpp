@@ -35,6 +35,8 @@ constexpr uint32_t kSpeedNewer[22] = {0,      300,    1200,  2400,  4800,  9600,
                                       19200,  21600,  28800, 33600, 38400, 57600, 64000, 76800,
                                       115200, 128000, 12000, 24000, 31200, 256000};
 
+namespace node_record = nodelist::format::node_record;
+
 std::string upper(std::string_view s) { return platform::asciiUpperCased(s); }
 
 std::string_view trim(std::string_view s) {
@@ -113,10 +115,11 @@ void parseNodeDataFile(std::string_view text, const std::string& name, int layou
       std::size_t width;
       const char* what;
     };
-    Text texts[] = {{&r.systemName, fields[1], 30, "system name"},
-                    {&r.location, fields[2], 40, "location"},
-                    {&r.sysop, fields[3], 36, "sysop name"},
-                    {&r.phone, fields[4], 40, "phone"}};
+    Text texts[] = {
+        {&r.systemName, fields[1], node_record::width(node_record::kSystemName), "system name"},
+        {&r.location, fields[2], node_record::width(node_record::kLocation), "location"},
+        {&r.sysop, fields[3], node_record::width(node_record::kSysop), "sysop name"},
+        {&r.phone, fields[4], node_record::width(node_record::kPhone), "phone"}};
     for (auto& t : texts) {
       std::string_view v = trim(t.from);
       if (v.size() > t.width) {
@@ -187,13 +190,16 @@ void parseNodeDataFile(std::string_view text, const std::string& name, int layou
 
 std::vector<uint8_t> nodeRecordBytes(const NodeRecord& r) {
   ByteBuffer b(kNodeRecordSize);
-  b.put16le(17, static_cast<uint16_t>(r.cost));
-  b.put32le(19, r.flags);
-  b.put8(23, r.speedCode);
-  b.putCounted(24, r.systemName, 30);
-  b.putCounted(55, r.phone, 40);
-  b.putCounted(96, r.location, 40);
-  b.putCounted(137, r.sysop, 36);
+  auto text = [&b](const nodelist::format::Field& field, const std::string& value) {
+    b.putCounted(field.offset, value, node_record::width(field));
+  };
+  b.put16le(node_record::kCost.offset, static_cast<uint16_t>(r.cost));
+  b.put32le(node_record::kFlags.offset, r.flags);
+  b.put8(node_record::kSpeed.offset, r.speedCode);
+  text(node_record::kSystemName, r.systemName);
+  text(node_record::kPhone, r.phone);
+  text(node_record::kLocation, r.location);
+  text(node_record::kSysop, r.sysop);
   return b.bytes();
 }
 

@@ -20,11 +20,12 @@
 
 #include "address.h"
 #include "diagnostics.h"
+#include "nodelist/format/record_file.h"
 
 namespace compile {
 
-constexpr std::size_t kNodeRecordSize = 178;
-constexpr int16_t kNoCost = -2;
+constexpr std::size_t kNodeRecordSize = nodelist::format::node_record::kSize;
+constexpr int16_t kNoCost = nodelist::format::node_record::kNoCost;
 
 struct NodeRecord {
   Address address;

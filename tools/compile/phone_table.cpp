@@ -248,9 +248,10 @@ std::vector<PhoneEntry> parsePhoneTable(std::string_view text, const std::string
 }
 
 std::vector<uint8_t> phoneRecordBytes(const PhoneEntry& entry) {
+  namespace phone_record = nodelist::format::phone_record;
   ByteBuffer b(kPhoneRecordSize);
-  b.putCounted(4, entry.translation, kTranslationWidth);
-  b.put16le(45, static_cast<uint16_t>(entry.cost));
+  b.putCounted(phone_record::kTranslation.offset, entry.translation, kTranslationWidth);
+  b.put16le(phone_record::kCost.offset, static_cast<uint16_t>(entry.cost));
   return b.bytes();
 }
 

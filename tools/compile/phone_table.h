@@ -24,14 +24,16 @@
 #include <vector>
 
 #include "diagnostics.h"
+#include "nodelist/format/index_file.h"
+#include "nodelist/format/record_file.h"
 
 namespace compile {
 
-constexpr std::size_t kPhoneKeyWidth = 20;
-constexpr std::size_t kTranslationWidth = 40;
-constexpr std::size_t kPhoneRecordSize = 49;
-constexpr int16_t kCostOfDomestic = -32768;
-constexpr int16_t kCostOfInternational = -1;
+constexpr std::size_t kPhoneKeyWidth = nodelist::format::phone_entry::kKeyWidth;
+constexpr std::size_t kTranslationWidth = nodelist::format::phone_record::kTranslationWidth;
+constexpr std::size_t kPhoneRecordSize = nodelist::format::phone_record::kSize;
+constexpr int16_t kCostOfDomestic = nodelist::format::phone_record::kCostOfDom;
+constexpr int16_t kCostOfInternational = nodelist::format::phone_record::kCostOfIntl;
 
 struct PhoneEntry {
   std::string key;          // prefix, or INTL / DOM

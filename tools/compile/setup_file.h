@@ -7,19 +7,16 @@
 #include <vector>
 
 #include "address.h"
+#include "nodelist/format/setup_file.h"
 
 namespace compile {
 
-constexpr std::size_t kSetupSize = 14699;
-constexpr std::size_t kSetupColours = 3480;
-constexpr std::size_t kSetupSystemPath = 9406;
-constexpr std::size_t kSetupSemaphorePath = 9619;
-constexpr std::size_t kSetupNodelistPath = 9903;
-constexpr std::size_t kSetupHomeAddress = 9976;
-constexpr std::size_t kSetupFreezeInterval = 11459;
-constexpr std::size_t kSetupVersion = 11539;
-constexpr uint32_t kSetupVersionStamp = 0x94053100;
-constexpr std::size_t kSetupPathLimit = 71;
+namespace setup_layout = nodelist::format::setup_file;
+constexpr std::size_t kSetupSize = setup_layout::kSize;
+constexpr std::size_t kSetupFreezeInterval = setup_layout::kFreezeInterval.offset;
+constexpr std::size_t kSetupVersion = setup_layout::kVersion.offset;
+constexpr uint32_t kSetupVersionStamp = setup_layout::kOldestVersion;
+constexpr std::size_t kSetupPathLimit = setup_layout::kPathChars;
 // The browser's full file names also hold 71 characters: it puts a backslash after a path
 // that ends in "/" and then the longest database name, NODELIST.FDX.
 constexpr std::size_t kSetupUsablePath = kSetupPathLimit - 1 - 12;

@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "nodelist/format/index_file.h"
+
 namespace compile {
 
-constexpr uint8_t kUserKeyMark = 24;
-constexpr std::size_t kUserKeySize = 16;
+constexpr uint8_t kUserKeyMark = nodelist::format::user_entry::kKeyMark;
+constexpr std::size_t kUserKeySize = nodelist::format::user_entry::kKey.size;
 
 using UserKey = std::array<uint8_t, kUserKeySize>;
 
