@@ -62,11 +62,24 @@ int g_scrollmenu::addColumn(std::string_view title, int startCol, int endCol, in
 
 int g_scrollmenu::addLine(std::span<const std::string_view> texts) {
   g_scroll_line line;
+  line.fields.reserve(std::min<size_t>(texts.size(), static_cast<size_t>(columnCount)));
+  for (size_t i = 0; i < texts.size() && i < static_cast<size_t>(columnCount); ++i) {
+    line.fields.emplace_back(texts[i]);
+  }
+  compose(line);
+  const int added = lineList.add(line);
+  if (added != 0) ++lineCount;
+  return added;
+}
+
+void g_scrollmenu::compose(g_scroll_line& line) {
+  line.text.clear();
   int previousEnd = 0;
   size_t next = 0;
   for (auto* node = columnList.head; node != nullptr; node = node->next, ++next) {
     const g_scroll_cols& column = node->value;
-    const std::string_view text = next < texts.size() ? texts[next] : std::string_view();
+    const std::string_view text =
+        next < line.fields.size() ? std::string_view(line.fields[next]) : std::string_view();
     menus::appendColumnGap(line.text, column.startCol, previousEnd);
     menus::appendColumnCell(line.text, text, column.endCol - column.startCol + 1, column.align);
     previousEnd = column.endCol;
@@ -78,9 +91,42 @@ int g_scrollmenu::addLine(std::span<const std::string_view> texts) {
   if (interior > 0 && line.text.size() < static_cast<size_t>(interior)) {
     line.text.append(static_cast<size_t>(interior) - line.text.size(), ' ');
   }
-  const int added = lineList.add(line);
-  if (added != 0) ++lineCount;
-  return added;
+  line.layout = layout_;
+}
+
+void g_scrollmenu::clearColumns() {
+  columnList.clear();
+  columnCount = 0;
+}
+
+void g_scrollmenu::clearLines() {
+  lineList.clear();
+  lineCount = 0;
+  pageNode_ = nullptr;
+  pageLine_ = 0;
+}
+
+void g_scrollmenu::relayout(int lastRow_) {
+  ++layout_;
+  lastRow = static_cast<int16_t>(lastRow_);
+  int32_t vis = lastRow - firstRow + 1;
+  if (lineCount > 0) vis = std::min(vis, lineCount);
+  visibleRows = static_cast<int16_t>(std::max(vis, 1));
+  currentLine = std::clamp<int32_t>(currentLine, 1, std::max<int32_t>(lineCount, 1));
+  // The bar's line stays in sight, and a taller window shows no rows past the end.
+  if (currentLine >= topLine + visibleRows) topLine = currentLine - visibleRows + 1;
+  topLine = std::clamp<int32_t>(topLine, 1, std::max<int32_t>(lineCount - visibleRows + 1, 1));
+  scrollBarShown = wantsScrollBar() ? 1 : 0;
+  oldThumbRow = 0;
+}
+
+void g_scrollmenu::redraw() {
+  drawHeader();
+  drawLines();
+  if (scrollBarShown != 0) {
+    drawScrollBar();
+    updateThumb();
+  }
 }
 
 void g_scrollmenu::drawHeader() {
@@ -131,6 +177,7 @@ g_scrollmenu::LineNode* g_scrollmenu::lineNode(int32_t line) {
 void g_scrollmenu::drawLines() {
   LineNode* node = lineNode(topLine);
   for (int i = 0; i < visibleRows && node != nullptr; ++i, node = node->next) {
+    if (node->value.layout != layout_) compose(node->value);
     const uint16_t attr = topLine + i == currentLine ? barAttr : lineAttr;
     desktop->printAtAttr(windowId, node->value.text.c_str(), 1, firstRow + i, attr);
   }
@@ -308,10 +355,8 @@ int g_scrollmenu::run(int32_t startLine) {
   onLineChange();
   drawHeader();
   // A track needs one cell between the arrows.
-  if (visibleRows < lineCount && barRows() >= 3) {
-    scrollBarShown = 1;
-    drawScrollBar();
-  }
+  scrollBarShown = wantsScrollBar() ? 1 : 0;
+  if (scrollBarShown != 0) drawScrollBar();
   for (;;) {
     bool repeat = false;
     drawLines();

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "container/double_list.h"
 #include "menus/column_layout.h"  // menus::kAlignLeft, kAlignRight, kAlignCentre
@@ -29,6 +30,10 @@ inline int g_listMatch(const g_scroll_cols& element, const g_scroll_cols& key) {
 struct g_scroll_line {
   std::string text;  // the composed line, padded to the interior width
   uint8_t reserved = 0;
+  // The texts it was composed of, so a new layout can compose it again, and the layout
+  // text belongs to.
+  std::vector<std::string> fields;
+  uint32_t layout = 0;
 };
 
 inline int g_listMatch(const g_scroll_line& element, const g_scroll_line& key) {
@@ -75,6 +80,17 @@ class g_scrollmenu {
   void drawLines();
   void drawScrollBar();
 
+  // A new layout for a window that changed size: the columns are added again after this,
+  // lastRow is the new last list row. The bar stays on its line; lines are composed anew
+  // as they are drawn. Call redraw once the columns are in.
+  void clearColumns();
+  // Drops every line, for a list whose lines depend on the width; the bar keeps its line
+  // number as far as the new lines reach.
+  void clearLines();
+  void relayout(int lastRow);
+  // Header, lines and scroll bar as they stand.
+  void redraw();
+
   // Hooks for a derived menu; results are ignored.
   virtual int onKey() { return 0; }
   virtual int onKeyNoMouse() { return 0; }
@@ -99,7 +115,7 @@ class g_scrollmenu {
   int16_t oldThumbRow = 0;
   int16_t scrollBarShown = 0;
   g_DoubleList<g_scroll_cols> columnList;
-  g_DoubleList<g_scroll_line> lineList;  // lines are only ever added, never removed
+  g_DoubleList<g_scroll_line> lineList;  // added one by one; only clearLines removes them
   int windowId;
   g_desktop* desktop;
   int32_t lineCount = 0;
@@ -124,6 +140,11 @@ class g_scrollmenu {
   // The node of a line, walked from the nearest of head, tail and the last page drawn.
   LineNode* lineNode(int32_t line);
 
+  // Lays the line out in the present columns, padded to the window's interior.
+  void compose(g_scroll_line& line);
+  bool wantsScrollBar() const { return visibleRows < lineCount && barRows() >= 3; }
+
   LineNode* pageNode_ = nullptr;
   int32_t pageLine_ = 0;
+  uint32_t layout_ = 0;
 };

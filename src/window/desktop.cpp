@@ -10,27 +10,9 @@
 
 namespace {
 
-// The program's screens are laid out for 80 x 25; a smaller terminal shows what fits.
-constexpr int kMinColumns = 80;
-constexpr int kMinRows = 25;
-// A terminal cannot sensibly report more; keeps the cell buffer and 16-bit fields sane.
-constexpr int kMaxColumns = 1024;
-constexpr int kMaxRows = 1024;
-
 bool (*g_allocationProbe)(int) = nullptr;
 
 }  // namespace
-
-template <class T>
-bool g_desktop::reserveCells(std::vector<T>& buffer, size_t n, T value, int code) {
-  if (allocationRefused(code)) return false;
-  try {
-    buffer.assign(n, value);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
-}
 
 void g_desktop::setAllocationProbe(bool (*probe)(int code)) { g_allocationProbe = probe; }
 
@@ -101,6 +83,10 @@ void g_desktop::flush() {
     shape = platform::CursorShape::kHidden;
   } else if (cursor_.end - cursor_.start >= 3) {
     shape = platform::CursorShape::kBlock;
+  }
+  if (terminalTooSmall()) {
+    presentTooSmall();
+    return;
   }
   terminal_->setCursor(cursor_.col - 1, cursor_.row - 1, shape);
   const int tc = terminal_->columns();

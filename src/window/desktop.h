@@ -61,10 +61,17 @@ class g_desktop {
   using IdleHandler = std::function<void(g_desktop&)>;
   using QuitHandler = std::function<void()>;
 
+  // The smallest terminal the screens fit; on a smaller one a notice takes the screen.
+  static constexpr int kMinColumns = 80;
+  static constexpr int kMinRows = 25;
+  // A terminal cannot sensibly report more; keeps the cell buffer and 16-bit fields sane.
+  static constexpr int kMaxColumns = 1024;
+  static constexpr int kMaxRows = 1024;
+
   // The desktop takes over the backend: the background is laid down by style (0 fill,
   // 1 the screen as found, 2 title and status rows, 3 header window), new windows get
-  // frameStyle, the background is filled with fillChar. The desktop is at least 80 x 25
-  // cells; on a smaller terminal only the part that fits is shown.
+  // frameStyle, the background is filled with fillChar. The desktop is as large as the
+  // terminal and at least 80 x 25 cells; below that only the notice is shown.
   g_desktop(int style, int frameStyle, int fillChar, std::unique_ptr<platform::Terminal> terminal);
   virtual ~g_desktop();
   g_desktop(const g_desktop&) = delete;
@@ -118,6 +125,23 @@ class g_desktop {
   int32_t windowHalfHeight(int id);
   // A copy of the record; false (and an all-zero record) when the id names no window.
   bool findWindow(int id, g_window& out);
+  // ---- following the terminal's size ----
+  // Where a window goes on a screen of columns x rows. A window without one keeps its place
+  // relative to the centre of the screen it was opened on; the background fills the screen.
+  using Placement = std::function<g_rect(int columns, int rows)>;
+  void setPlacement(int id, Placement placement);
+  // Draws a window's contents again once a new screen size has changed its size (frame,
+  // title and footer are drawn already). A window whose size stayed keeps its cells; one
+  // without a redraw comes back empty.
+  void setRedraw(int id, std::function<void()> redraw);
+  // The terminal is smaller than kMinColumns x kMinRows: flush shows only the notice and
+  // key waits let no key or click through until it is large enough again.
+  bool terminalTooSmall() const;
+  // Lays every window out again for the terminal's present size (a resize does this).
+  void followTerminalSize();
+  // The notice shown while the terminal is too small.
+  static std::string tooSmallNotice(int columns, int rows);
+
   // Open windows, shown or hidden, the background among them.
   uint32_t windowCount() const { return windows.count; }
 
@@ -291,6 +315,9 @@ class g_desktop {
   int showWith(int id, bool fromImage);
   void storeWindow(const g_window& window);
   void claimCells(const g_window& window);
+  void drawShadow(const g_window& window);
+  void relayout(int newColumns, int newRows);
+  void presentTooSmall();
   void releaseCells(const g_window& hidden);
   void saveToImage(g_window& window);
   void setFrameRowsAttr(const g_window& window, int attr);
@@ -312,6 +339,13 @@ class g_desktop {
     std::unique_ptr<g_cell[]> image;
     std::unique_ptr<char[]> title;
     std::unique_ptr<char[]> footer;
+    Placement placement;
+    std::function<void()> redraw;
+    // Where it was opened, on a screen of what size: the default placement keeps it there
+    // relative to the centre.
+    g_rect opened;
+    int openedColumns = 0;
+    int openedRows = 0;
   };
 
   g_DoubleList<g_window> windows;  // topmost first
@@ -336,4 +370,15 @@ std::unique_ptr<T[]> g_desktop::allocate(size_t n, int code) {
   T* p = allocationRefused(code) ? nullptr : new (std::nothrow) T[n == 0 ? 1 : n]();
   if (p == nullptr) allocationFailure(this, code);
   return std::unique_ptr<T[]>(p);
+}
+
+template <class T>
+bool g_desktop::reserveCells(std::vector<T>& buffer, size_t n, T value, int code) {
+  if (allocationRefused(code)) return false;
+  try {
+    buffer.assign(n, value);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }

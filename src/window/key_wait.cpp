@@ -150,6 +150,11 @@ uint16_t g_desktop::getKey(std::span<const uint16_t> keys) {
         ready = nextEvent(idleWaitMs(), e);
         if (!ready) continue;
       }
+      // Nobody can see what a key would do on the notice: only a resize or a quit counts.
+      if (terminalTooSmall() && e.kind != platform::InputEvent::Kind::kResize &&
+          e.kind != platform::InputEvent::Kind::kQuit) {
+        continue;
+      }
       switch (e.kind) {
         case platform::InputEvent::Kind::kKey:
           if (e.key != 0) {
@@ -180,6 +185,7 @@ uint16_t g_desktop::getKey(std::span<const uint16_t> keys) {
           hideMouseCursor();
           return e.button == 0 ? window::keys::kWheelUp : window::keys::kWheelDown;
         case platform::InputEvent::Kind::kResize:
+          followTerminalSize();
           redrawAll();
           break;
         case platform::InputEvent::Kind::kQuit:

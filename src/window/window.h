@@ -7,6 +7,12 @@
 
 using g_cell = platform::Cell;
 
+// A window's outer rectangle in 1-based screen cells.
+struct g_rect {
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  bool operator==(const g_rect&) const = default;
+};
+
 struct g_window {
   g_window() = default;
   g_window(int left, int top, int right, int bottom)

@@ -67,6 +67,9 @@ int g_desktop::openWindowWith(int x1, int y1, int x2, int y2, const char* title,
   w.title = buffers.title.get();
   w.footer = buffers.footer.get();
   w.id = nextWindowId++;
+  buffers.opened = g_rect{x1, y1, x2, y2};
+  buffers.openedColumns = columns;
+  buffers.openedRows = rows;
   // The buffers go into the desktop's keeping before the record goes into the list, so a
   // failure at either step leaves nothing the desktop's release would miss.
   try {
@@ -158,18 +161,21 @@ int g_desktop::showWith(int id, bool fromImage) {
     fillRect(w.x1, w.y1, w.x2, w.y2, w.textAttr, w.fillChar);
   }
 
-  if (w.shadow != 0) {
-    if (w.y2 != rows) {
-      setRowAttr(w.x1 + 2, w.y2 + 1, w.x2 - w.x1 - (w.x2 == columns ? 1 : 0), window_attr::kShadow);
-    }
-    if (w.x2 != columns) {
-      setColumnAttr(w.x2 + 1, w.y1 + 1, w.y2 - w.y1 + 1 - (w.y2 == rows ? 1 : 0),
-                    window_attr::kShadow);
-    }
-  }
+  drawShadow(w);
   saveToImage(w);
   storeWindow(w);
   return 1;
+}
+
+void g_desktop::drawShadow(const g_window& w) {
+  if (w.shadow == 0) return;
+  if (w.y2 != rows) {
+    setRowAttr(w.x1 + 2, w.y2 + 1, w.x2 - w.x1 - (w.x2 == columns ? 1 : 0), window_attr::kShadow);
+  }
+  if (w.x2 != columns) {
+    setColumnAttr(w.x2 + 1, w.y1 + 1, w.y2 - w.y1 + 1 - (w.y2 == rows ? 1 : 0),
+                  window_attr::kShadow);
+  }
 }
 
 int g_desktop::showWindow(int id) { return showWith(id, false); }

@@ -50,18 +50,37 @@ TEST_F(DesktopStyleTest, BackgroundsByStyle) {
   EXPECT_EQ(desk->activeWindow, desk->backgroundWindow);
 }
 
-TEST_F(DesktopStyleTest, SizeComesFromTheTerminalButIsAtLeast80By25) {
-  const std::vector<std::vector<int>> cases = {
-      {80, 25, 80, 25}, {132, 50, 132, 50}, {40, 10, 80, 25}, {100, 20, 100, 25}};
-  for (const auto& c : cases) {
-    make(1, c[0], c[1]);
-    EXPECT_EQ(desk->columns, c[2]);
-    EXPECT_EQ(desk->rows, c[3]);
-    // A terminal smaller than the desktop shows the part that fits.
-    desk->printAt(desk->backgroundWindow, "fit", std::min(c[0], c[2]) - 2, std::min(c[1], c[3]));
+TEST_F(DesktopStyleTest, SizeComesFromTheTerminalAndASmallOneShowsOnlyTheNotice) {
+  struct Case {
+    int columns, rows, deskColumns, deskRows;
+    bool tooSmall;
+  };
+  const Case cases[] = {{80, 25, 80, 25, false},
+                        {132, 50, 132, 50, false},
+                        {40, 10, 80, 25, true},
+                        {100, 20, 100, 25, true},
+                        {79, 60, 80, 60, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    make(1, c.columns, c.rows);
+    EXPECT_EQ(desk->columns, c.deskColumns);
+    EXPECT_EQ(desk->rows, c.deskRows);
+    EXPECT_EQ(desk->terminalTooSmall(), c.tooSmall);
+    desk->printAt(desk->backgroundWindow, "corner", 1, 1);
     desk->flush();
-    EXPECT_EQ(term->text(std::min(c[0], c[2]) - 3, std::min(c[1], c[3]) - 1, 3), "fit");
+    const std::string notice = g_desktop::tooSmallNotice(c.columns, c.rows);
+    const std::string middle = term->rowText((c.rows - 1) / 2);
+    if (c.tooSmall) {
+      // One centred line (cut to what fits) and nothing else of the screens.
+      const std::string shown = notice.substr(0, static_cast<size_t>(c.columns));
+      const size_t at = static_cast<size_t>(c.columns - static_cast<int>(shown.size())) / 2;
+      EXPECT_EQ(middle.substr(at, shown.size()), shown);
+      EXPECT_EQ(term->screenUtf8().find("corner"), std::string::npos);
+    } else {
+      EXPECT_EQ(term->text(0, 0, 6), "corner");
+    }
   }
+  EXPECT_EQ(g_desktop::tooSmallNotice(60, 20), "Tessary needs at least 80x25 (now 60x20)");
 }
 
 TEST_F(DesktopStyleTest, RestoresTheScreenOnce) {

@@ -240,17 +240,22 @@ TEST_F(KeyWaitTest, ScreenIsFlushedBeforeEveryWait) {
   EXPECT_EQ(term->changedCellsAtLastPresent(), 0);
 }
 
-TEST_F(KeyWaitTest, ResizeRedrawsAndSmallTerminalsShowWhatFits) {
+TEST_F(KeyWaitTest, ASmallTerminalTakesNoKeysUntilItIsLargeEnough) {
   make(0, 60, 20);
   EXPECT_EQ(desk->columns, 80);
   EXPECT_EQ(desk->rows, 25);
-  desk->printAt(desk->backgroundWindow, "corner", 55, 20);
-  term->pushResize(100, 30);
+  desk->printAt(desk->backgroundWindow, "corner", 75, 25);
+  // Typed on the notice: nobody saw what they would do.
   term->pushKey(keys::kEnter);
-  desk->getKey(0);
+  term->pushKey('x');
+  term->pushResize(100, 30);
+  term->pushKey('y');
+  EXPECT_EQ(desk->getKey(0), 'y');
   EXPECT_EQ(term->columns(), 100);
-  EXPECT_EQ(term->text(54, 19, 6), "corner");
-  EXPECT_EQ(term->text(80, 0, 20), std::string(20, ' '));
+  EXPECT_EQ(desk->columns, 100);
+  EXPECT_EQ(desk->rows, 30);
+  EXPECT_EQ(term->text(99, 29, 1), " ");
+  EXPECT_EQ(term->screenUtf8().find("needs at least"), std::string::npos);
 }
 
 }  // namespace
