@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "browser/screen_layout.h"
 #include "nodelist/front_door_node.h"
 #include "startup/banner.h"
 #include "window/desktop.h"
@@ -10,7 +11,6 @@ namespace {
 
 constexpr int kAlignLeft = 0;
 constexpr int kAlignCentred = 1;
-constexpr int kTitleWidth = 80;
 // Attributes as a monochrome terminal shows them: plain, bold, reverse.
 constexpr uint16_t kMonoPlain = 0x07;
 constexpr uint16_t kMonoBold = 0x0F;
@@ -33,10 +33,13 @@ FDTessary::FDTessary(FrontDoorNode* db, g_desktop* screen, const uint16_t colour
     colours[kKeyNameColour] = kMonoBold;
   }
 
-  promptWindow =
-      desktop->openFixedTitledWindow(9, 7, 71, 17, "", kAlignLeft, " Esc to Exit ", kAlignCentred);
+  // Both keep their size on any screen, in its middle.
+  const g_rect prompt = browser::centred(g_rect{9, 7, 71, 17}, desktop->columns, desktop->rows);
+  promptWindow = desktop->openFixedTitledWindow(prompt.x1, prompt.y1, prompt.x2, prompt.y2, "",
+                                                kAlignLeft, " Esc to Exit ", kAlignCentred);
   const int middle = desktop->middleRow();
-  busyWindow = desktop->openWindow(28, middle - 2, 51, middle + 2);
+  const int shift = (desktop->columns - browser::kBaseColumns) / 2;
+  busyWindow = desktop->openWindow(28 + shift, middle - 2, 51 + shift, middle + 2);
   for (int id : {promptWindow, busyWindow}) colourWindow(id, kTextColour);
 
   // A run that starts while the mailer rebuilds the nodelist holds a closed database.
@@ -46,6 +49,8 @@ FDTessary::FDTessary(FrontDoorNode* db, g_desktop* screen, const uint16_t colour
     showTitle(productTitle().c_str());
   }
 
+  // A new screen size gives the background a new size: the title row comes back on it.
+  desktop->setRedraw(desktop->backgroundWindow, [this] { showTitle(shownTitle.c_str()); });
   desktop->setIdleHandler([this](g_desktop& d) { checkFreeze(d); });
   desktop->setIdleInterval(freezeInterval);
 }
@@ -53,6 +58,7 @@ FDTessary::FDTessary(FrontDoorNode* db, g_desktop* screen, const uint16_t colour
 FDTessary::~FDTessary() {
   // The desktop outlives the controller; its idle hook must not call back into it.
   desktop->setIdleHandler(nullptr);
+  desktop->setRedraw(desktop->backgroundWindow, nullptr);
   desktop->closeWindow(busyWindow);
   desktop->closeWindow(promptWindow);
 }
@@ -66,7 +72,11 @@ const char* FDTessary::frozenTitle() {
 }
 
 void FDTessary::showTitle(const char* text) {
-  desktop->printPadded(desktop->backgroundWindow, text, 1, 1, colours[kTextColour], kTitleWidth);
+  // The title's own copy first: text may be shownTitle itself.
+  std::string title = text;
+  shownTitle = std::move(title);
+  desktop->printPadded(desktop->backgroundWindow, shownTitle.c_str(), 1, 1, colours[kTextColour],
+                       desktop->columns);
 }
 
 void FDTessary::colourWindow(int window, int textRole) {

@@ -102,6 +102,8 @@ class FDTessary {
   bool rebuilding = false;
   static constexpr const char* kRebuildingText =
       "The nodelist is being rebuilt; try again in a moment";
+  // What the title row says now, for drawing it again on a new screen size.
+  std::string shownTitle;
 
  private:
  public:

@@ -4,6 +4,7 @@
 
 #include "browser/fd_tessary.h"
 #include "browser/flag_reading.h"
+#include "browser/screen_layout.h"
 #include "menus/scroll_menu.h"
 #include "window/desktop.h"
 #include "window/key_codes.h"
@@ -113,28 +114,45 @@ std::vector<std::string> FDTessary::flagsWindowLines(const std::string& flags,
 
 void FDTessary::showFlags(const std::string& address, const std::string& flags,
                           const std::string& systemName, const std::string& phone) {
-  const int interior = kRightEdge - kLeftEdge - 1;
-  const int lastColumn = interior - 1;
-  const std::vector<std::string> lines =
-      flagsWindowLines(flags, systemName, phone, static_cast<size_t>(lastColumn - 1));
-  // As tall as the lines need, within the screen; a scroll bar needs three rows.
-  const int wanted = std::max(static_cast<int>(lines.size()), kMinimumRows);
-  const int bottom = std::min(kTopRow + wanted + 1, desktop->rows - 3);
+  // As wide as the screen; as tall as the lines need, within the screen. The lines wrap at
+  // the width, so each layout makes its own.
+  std::vector<std::string> lines;
+  auto layOut = [&](int columns, int rows) {
+    const int right = columns - (browser::kBaseColumns - kRightEdge);
+    const int lastColumn = right - kLeftEdge - 2;
+    lines = flagsWindowLines(flags, systemName, phone, static_cast<size_t>(lastColumn - 1));
+    // A scroll bar needs three rows.
+    const int wanted = std::max(static_cast<int>(lines.size()), kMinimumRows);
+    return g_rect{kLeftEdge, kTopRow, right, std::min(kTopRow + wanted + 1, rows - 3)};
+  };
+  const g_rect at = layOut(desktop->columns, desktop->rows);
   const std::string title = " Flags of " + address + " ";
-  const int window =
-      desktop->openFixedTitledWindow(kLeftEdge, kTopRow, kRightEdge, bottom, title.c_str(),
-                                     kTitleCentred, " Esc to Exit ", kTitleCentred);
+  const int window = desktop->openFixedTitledWindow(at.x1, at.y1, at.x2, at.y2, title.c_str(),
+                                                    kTitleCentred, " Esc to Exit ", kTitleCentred);
+  desktop->setPlacement(window, layOut);
   colourWindow(window, kFrameColour);
   {
-    g_scrollmenu menu(desktop, window, 1, bottom - kTopRow - 1, 0, colours[kTextColour],
+    g_scrollmenu menu(desktop, window, 1, at.y2 - kTopRow - 1, 0, colours[kTextColour],
                       colours[kBarColour], colours[kFrameColour], colours[kBarColour],
                       colours[kTextColour]);
-    menu.addColumn("Flag", kFirstColumn, lastColumn, kAlignLeft);
-    for (const std::string& line : lines) menu.addLine(line);
+    auto fill = [&] {
+      g_window w;
+      desktop->findWindow(window, w);
+      menu.clearLines();
+      menu.clearColumns();
+      menu.addColumn("Flag", kFirstColumn, w.x2 - w.x1 - 2, kAlignLeft);
+      for (const std::string& line : lines) menu.addLine(line);
+      menu.relayout(w.y2 - w.y1 - 1);
+    };
+    fill();
     desktop->showWindow(window);
+    desktop->setRedraw(window, [&] {
+      fill();
+      menu.redraw();
+    });
     int32_t start = g_scrollmenu::kFirstLine;
     // Every other key that ends the menu leaves the window where it is.
     while (menu.run(start) != kEsc) start = menu.currentLine;
+    desktop->closeWindow(window);
   }
-  desktop->closeWindow(window);
 }

@@ -6,6 +6,7 @@
 
 #include "browser/aka_list.h"
 #include "browser/fd_tessary.h"
+#include "browser/screen_layout.h"
 #include "browser/search_text.h"
 #include "menus/scroll_menu.h"
 #include "nodelist/format/index_file.h"
@@ -32,12 +33,8 @@ constexpr char kRightArrow[] = "\x1a";
 // Keys typed further apart than this start a new text to find.
 constexpr int64_t kJumpPauseMs = 1000;
 
-struct Column {
-  const char* title;
-  int start;
-  int end;
-  int align;
-};
+using browser::Grow;
+using Column = browser::ListColumn;
 
 struct LegendItem {
   int col;
@@ -53,6 +50,18 @@ std::vector<LegendItem> commonLegend(int enterCol) {
 }
 
 std::string number(unsigned value) { return std::to_string(value); }
+
+// The columns as wide as the menu's window is now.
+void addColumns(g_scrollmenu& menu, const std::vector<Column>& columns, int screenColumns) {
+  for (const Column& c : browser::widenedColumns(columns, screenColumns - browser::kBaseColumns)) {
+    menu.addColumn(c.title, c.start, c.end, c.align);
+  }
+}
+
+// Rows of a list window below the list: the separator, the legend, the bottom frame.
+constexpr int kRowsBelowList = 7;
+
+g_rect listWindowAt(int columns, int rows) { return g_rect{1, 2, columns - 2, rows - 2}; }
 
 std::string text(const char* value) { return value != nullptr ? value : ""; }
 
@@ -71,9 +80,10 @@ struct FDTessary::ListScreen {
   bool needsPoint = false;
   std::function<void()> firstSearch;
   std::function<std::vector<std::string>()> lineTexts;
-  // Fills the menu and the addresses itself instead of walking the cursor; it may lay out
-  // columns of its own after seeing what it found.
-  std::function<void(g_scrollmenu&, AKAList&)> fill;
+  // Fills the menu and the addresses itself instead of walking the cursor; it lays out
+  // the columns (at 80 columns, in `columns`) after seeing what it found, and adds them
+  // to the menu with addColumns.
+  std::function<void(std::vector<Column>& columns, g_scrollmenu&, AKAList&)> fill;
   // What the remembered position belongs to: the zone of a net list, zone and net of a
   // node list.
   AKA scope;
@@ -151,8 +161,11 @@ void FDTessary::showJumpText(int window, const std::string& typed) {
 
 int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* positionScope) {
   const int rows = desktop->rows;
-  const int window = desktop->openFixedTitledWindow(1, 2, 78, rows - 2, screen.title.c_str(),
-                                                    kTitleCentred, " Esc to Exit ", kTitleCentred);
+  const g_rect place = listWindowAt(desktop->columns, rows);
+  const int window =
+      desktop->openFixedTitledWindow(place.x1, place.y1, place.x2, place.y2, screen.title.c_str(),
+                                     kTitleCentred, " Esc to Exit ", kTitleCentred);
+  desktop->setPlacement(window, listWindowAt);
   colourWindow(window, kFrameColour);
 
   int key = kNothingFound;
@@ -161,15 +174,17 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
   std::vector<std::string> lineKeys;
   std::vector<AKA> lineAddresses;
   {
-    g_scrollmenu menu(desktop, window, 1, rows - 7, 0, colours[kTextColour], colours[kBarColour],
-                      colours[kFrameColour], screen.arrowAttr, colours[kTextColour]);
-    for (const Column& c : screen.columns) menu.addColumn(c.title, c.start, c.end, c.align);
+    g_scrollmenu menu(desktop, window, 1, rows - kRowsBelowList, 0, colours[kTextColour],
+                      colours[kBarColour], colours[kFrameColour], screen.arrowAttr,
+                      colours[kTextColour]);
+    std::vector<Column> columns = screen.columns;
+    addColumns(menu, columns, desktop->columns);
 
     // Line n must always be address n: stop at the first entry that cannot be kept whole,
     // and at the first step that fails.
     bool anyPoint = false;
     if (screen.fill) {
-      screen.fill(menu, addresses);
+      screen.fill(columns, menu, addresses);
     } else {
       screen.firstSearch();
     }
@@ -195,11 +210,24 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
       showNothingFound(screen.level);
     } else {
       desktop->showWindow(window);
-      desktop->drawSeparator(window, rows - 6);
-      for (const LegendItem& item : screen.legend) {
-        desktop->printAtAttr(window, item.text, item.col, rows - 5,
-                             colours[item.keyName ? kKeyNameColour : kTextColour]);
-      }
+      // The legend keeps its distance to the right edge.
+      auto drawLegend = [&] {
+        const int legendRow = desktop->rows - kRowsBelowList + 2;
+        const int shift = std::max(desktop->columns - browser::kBaseColumns, 0);
+        desktop->drawSeparator(window, legendRow - 1);
+        for (const LegendItem& item : screen.legend) {
+          desktop->printAtAttr(window, item.text, item.col + shift, legendRow,
+                               colours[item.keyName ? kKeyNameColour : kTextColour]);
+        }
+      };
+      drawLegend();
+      desktop->setRedraw(window, [&] {
+        menu.clearColumns();
+        addColumns(menu, columns, desktop->columns);
+        menu.relayout(desktop->rows - kRowsBelowList);
+        drawLegend();
+        menu.redraw();
+      });
       desktop->enableMouse();
 
       int32_t start = startLine(screen, lineAddresses, position, positionScope);
@@ -251,9 +279,9 @@ void FDTessary::browseUsers(const std::string& searchName) {
   s.title = " Userlist Browser ";
   s.arrowAttr = colours[kUserArrowColour];
   // The third column starts right after the second: they share column 48.
-  s.columns = {{"Name", 2, 22, kAlignLeft},
+  s.columns = {{"Name", 2, 22, kAlignLeft, Grow::kText},
                {"Address", 24, 48, kAlignLeft},
-               {"System Name", 48, 74, kAlignLeft}};
+               {"System Name", 48, 74, kAlignLeft, Grow::kText}};
   s.legend = commonLegend(21);
   s.jump = ListScreen::Jump::kLetters;
   const std::string pattern = searchName + "_";
@@ -273,8 +301,9 @@ void FDTessary::browseZones() {
   s.level = browser::kLevelZones;
   s.title = " Zones ";
   s.arrowAttr = colours[kBarColour];
-  s.columns = {
-      {"Zone", 2, 6, kAlignLeft}, {"ZC", 8, 35, kAlignLeft}, {"Zone Name", 37, 74, kAlignLeft}};
+  s.columns = {{"Zone", 2, 6, kAlignLeft},
+               {"ZC", 8, 35, kAlignLeft, Grow::kText},
+               {"Zone Name", 37, 74, kAlignLeft, Grow::kText}};
   s.legend = commonLegend(16);
   s.legend.push_back({55, kRightArrow, true});
   s.legend.push_back({57, "-Nets", false});
@@ -302,9 +331,9 @@ void FDTessary::browseNets() {
   s.title = " Nets in zone " + number(currentAddress.zone) + " ";
   s.arrowAttr = colours[kBarColour];
   s.columns = {{"Net", 2, 6, kAlignLeft},
-               {"NC", 8, 35, kAlignLeft},
-               {"Net Name", 37, 65, kAlignLeft},
-               {"Status", 68, 75, kAlignRight}};
+               {"NC", 8, 35, kAlignLeft, Grow::kText},
+               {"Net Name", 37, 65, kAlignLeft, Grow::kText},
+               {"Status", 68, 75, kAlignRight, Grow::kRightEdge}};
   s.legend = commonLegend(10);
   s.legend.push_back({49, kLeftArrow, true});
   s.legend.push_back({51, "-Zones", false});
@@ -345,9 +374,9 @@ void FDTessary::browseNodes() {
   s.title = " Nodes in net " + number(currentAddress.zone) + ":" + number(currentAddress.net) + " ";
   s.arrowAttr = colours[kBarColour];
   s.columns = {{"Node", 2, 6, kAlignLeft},
-               {"Sysop", 8, 35, kAlignLeft},
-               {"System Name", 37, 66, kAlignLeft},
-               {"Status", 68, 75, kAlignRight}};
+               {"Sysop", 8, 35, kAlignLeft, Grow::kText},
+               {"System Name", 37, 66, kAlignLeft, Grow::kText},
+               {"Status", 68, 75, kAlignRight, Grow::kRightEdge}};
   s.legend = commonLegend(10);
   s.legend.push_back({49, kLeftArrow, true});
   s.legend.push_back({51, "-Nets", false});
@@ -388,8 +417,8 @@ void FDTessary::browsePoints() {
             "/" + number(currentAddress.node) + " ";
   s.arrowAttr = colours[kBarColour];
   s.columns = {{"Point", 2, 6, kAlignLeft},
-               {"Sysop", 8, 35, kAlignLeft},
-               {"System Name", 37, 74, kAlignLeft}};
+               {"Sysop", 8, 35, kAlignLeft, Grow::kText},
+               {"System Name", 37, 74, kAlignLeft, Grow::kText}};
   s.legend = commonLegend(16);
   s.legend.push_back({55, kLeftArrow, true});
   s.legend.push_back({57, "-Nodes", false});
@@ -424,7 +453,7 @@ void FDTessary::browseText(const std::string& text) {
   s.title = " Entries with \"" + text.substr(0, kShownText) + "\" ";
   s.arrowAttr = colours[kBarColour];
   s.legend = commonLegend(21);
-  s.fill = [&](g_scrollmenu& menu, AKAList& addresses) {
+  s.fill = [&](std::vector<Column>& columns, g_scrollmenu& menu, AKAList& addresses) {
     std::vector<FrontDoorNode::TextMatch> matches;
     database->findText(text, matches);
     // A cut address names another entry: the address column takes what the widest needs
@@ -435,10 +464,11 @@ void FDTessary::browseText(const std::string& text) {
       widest = std::max(widest, browser::addressText(m.address).size());
     }
     const int addressEnd = 1 + static_cast<int>(widest);
-    menu.addColumn("Address", 2, addressEnd, kAlignLeft);
-    menu.addColumn("System Name", addressEnd + 2, 41, kAlignLeft);
-    menu.addColumn("Location", 43, 58, kAlignLeft);
-    menu.addColumn("Sysop", 60, 75, kAlignLeft);
+    columns = {{"Address", 2, addressEnd, kAlignLeft},
+               {"System Name", addressEnd + 2, 41, kAlignLeft, Grow::kText},
+               {"Location", 43, 58, kAlignLeft, Grow::kText},
+               {"Sysop", 60, 75, kAlignLeft, Grow::kText}};
+    addColumns(menu, columns, desktop->columns);
     for (const FrontDoorNode::TextMatch& m : matches) {
       if (desktop->quitRequested()) break;
       if (addresses.add(m.address) == 0) break;
@@ -460,8 +490,9 @@ void FDTessary::showNothingFound(int level) {
   static constexpr const char* kMessages[] = {"No Users Found", "No Zones Found", "No Nets Found",
                                               "No Nodes Found", "No Points Found"};
   const int middle = desktop->middleRow();
-  messageWindow = desktop->openTitledWindow(25, middle - 2, 53, middle + 2, "", kAlignLeft,
-                                            " Press a key ", kTitleCentred);
+  const int shift = (desktop->columns - browser::kBaseColumns) / 2;
+  messageWindow = desktop->openTitledWindow(25 + shift, middle - 2, 53 + shift, middle + 2, "",
+                                            kAlignLeft, " Press a key ", kTitleCentred);
   colourWindow(messageWindow, kTextColour);
   desktop->showWindow(messageWindow);
   if (level >= 1 && level <= 5) desktop->printCentred(messageWindow, kMessages[level - 1], 2);

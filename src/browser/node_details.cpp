@@ -3,6 +3,7 @@
 #include <string>
 
 #include "browser/fd_tessary.h"
+#include "browser/screen_layout.h"
 #include "browser/search_text.h"
 #include "nodelist/dial_string.h"
 #include "nodelist/format/record_file.h"
@@ -52,7 +53,15 @@ const char* storageName(uint8_t storage) {
 }  // namespace
 
 int FDTessary::showDetails() {
-  const int m = desktop->rows / 2 - 3;
+  // As wide as the screen, as high as on 80 x 25, a little above the middle.
+  auto detailsAt = [](int columns, int rows) {
+    const int m = rows / 2 - 3;
+    return g_rect{3, m - 1, columns - 4, m + 8};
+  };
+  auto noInformationAt = [](int columns, int rows) {
+    const int m = rows / 2 - 3;
+    return g_rect{3, m - 2, columns - 4, m + 2};
+  };
 
   const std::string address = browser::addressText(currentAddress);
   const std::string title = " " + address + " ";
@@ -60,11 +69,17 @@ int FDTessary::showDetails() {
   // A cursor of its own: the list screen is still walking the controller's.
   FDNFind entry;
   if (database->findAddress(entry, currentAddress) != 0) {
-    const int box = desktop->openFixedTitledWindow(3, m - 2, 76, m + 2, title.c_str(),
+    const g_rect at = noInformationAt(desktop->columns, desktop->rows);
+    const int box = desktop->openFixedTitledWindow(at.x1, at.y1, at.x2, at.y2, title.c_str(),
                                                    kTitleCentred, " Press a key ", kTitleCentred);
+    desktop->setPlacement(box, noInformationAt);
     colourWindow(box, kFrameColour);
     desktop->showWindow(box);
-    desktop->printCentredAttr(box, "No Information Available", 2, colours[kTextColour]);
+    auto say = [&] {
+      desktop->printCentredAttr(box, "No Information Available", 2, colours[kTextColour]);
+    };
+    say();
+    desktop->setRedraw(box, say);
     desktop->getKey(0);
     desktop->closeWindow(box);
     return 0;
@@ -72,56 +87,68 @@ int FDTessary::showDetails() {
 
   const uint16_t hubNet = entry.kind != 0 ? entry.hubNet : 0;
   const uint16_t hubNode = entry.kind != 0 ? entry.hubNode : 0;
-  const int window = desktop->openFixedTitledWindow(
-      3, m - 1, 76, m + 8, title.c_str(), hubNet == 0 && hubNode == 0 ? kTitleCentred : kTitleLeft,
-      " Enter to Select, F-Flags, Esc to Exit ", kTitleCentred);
+  const g_rect at = detailsAt(desktop->columns, desktop->rows);
+  const int window =
+      desktop->openFixedTitledWindow(at.x1, at.y1, at.x2, at.y2, title.c_str(),
+                                     hubNet == 0 && hubNode == 0 ? kTitleCentred : kTitleLeft,
+                                     " Enter to Select, F-Flags, Esc to Exit ", kTitleCentred);
+  desktop->setPlacement(window, detailsAt);
   colourWindow(window, kFrameColour);
   desktop->showWindow(window);
 
-  const int label = colours[kTextColour];
-  desktop->printAtAttr(window, "Site:", 6, 1, label);
-  desktop->printAtAttr(window, "SysOp:", 5, 3, label);
-  desktop->printAtAttr(window, "Speed:", 5, 4, label);
-  desktop->printAtAttr(window, "Phone:", 5, 5, label);
-  desktop->printAtAttr(window, "Cost:", 6, 7, label);
-  desktop->printAtAttr(window, "Flags:", 5, 8, label);
-
-  const int width = desktop->windowWidth(window);
-  const int interior = width - 2;
-  if (hubNet != 0) {
-    const std::string hub = " Hub " + std::to_string(currentAddress.zone) + ":" +
-                            std::to_string(hubNet) + "/" + std::to_string(hubNode) + " ";
-    desktop->printInFrame(window, hub.c_str(), width - static_cast<int>(hub.size()) - 1,
-                          colours[kFrameColour]);
-  }
-
   // The accessors share one record buffer: take each text before the next is read.
-  auto value = [&](int row, const std::string& v) {
-    desktop->printAtAttr(window, fitted(v, interior, kValueColumn).c_str(), kValueColumn, row,
-                         colours[kTextColour]);
-  };
   const std::string systemName = text(entry.systemName());
-  value(1, systemName);
-  value(2, text(entry.location()));
-  value(3, text(entry.sysopName()));
-  value(4, std::to_string(entry.baudRate()));
+  const std::string location = text(entry.location());
+  const std::string sysop = text(entry.sysopName());
+  const std::string speed = std::to_string(entry.baudRate());
   const std::string phone = text(entry.phone());
-  value(5, phone);
   const std::string flags = text(entry.flags());
-  std::string shownFlags = fitted(flags, interior, kValueColumn);
-  if (shownFlags.size() < flags.size() && !shownFlags.empty()) {
-    // Cut flags say so, and the flags window has them all.
-    shownFlags.back() = kMoreMark;
-  }
-  value(8, shownFlags);
-
   nodelist::DialString dial{};
   const int16_t cost = entry.cost(&dial);
   dial.back() = '\0';
-  desktop->printAtAttr(window, "(", kValueColumn, 6, colours[kTextColour]);
-  const std::string dialed = fitted(dial.data(), interior, kDialColumn, 2) + " )";
-  desktop->printAtAttr(window, dialed.c_str(), kDialColumn, 6, colours[kTextColour]);
-  value(7, std::to_string(static_cast<uint16_t>(cost)));
+  const std::string dialString = dial.data();
+
+  auto draw = [&] {
+    const int label = colours[kTextColour];
+    desktop->printAtAttr(window, "Site:", 6, 1, label);
+    desktop->printAtAttr(window, "SysOp:", 5, 3, label);
+    desktop->printAtAttr(window, "Speed:", 5, 4, label);
+    desktop->printAtAttr(window, "Phone:", 5, 5, label);
+    desktop->printAtAttr(window, "Cost:", 6, 7, label);
+    desktop->printAtAttr(window, "Flags:", 5, 8, label);
+
+    const int width = desktop->windowWidth(window);
+    const int interior = width - 2;
+    if (hubNet != 0) {
+      const std::string hub = " Hub " + std::to_string(currentAddress.zone) + ":" +
+                              std::to_string(hubNet) + "/" + std::to_string(hubNode) + " ";
+      desktop->printInFrame(window, hub.c_str(), width - static_cast<int>(hub.size()) - 1,
+                            colours[kFrameColour]);
+    }
+
+    auto value = [&](int row, const std::string& v) {
+      desktop->printAtAttr(window, fitted(v, interior, kValueColumn).c_str(), kValueColumn, row,
+                           colours[kTextColour]);
+    };
+    value(1, systemName);
+    value(2, location);
+    value(3, sysop);
+    value(4, speed);
+    value(5, phone);
+    std::string shownFlags = fitted(flags, interior, kValueColumn);
+    if (shownFlags.size() < flags.size() && !shownFlags.empty()) {
+      // Cut flags say so, and the flags window has them all.
+      shownFlags.back() = kMoreMark;
+    }
+    value(8, shownFlags);
+
+    desktop->printAtAttr(window, "(", kValueColumn, 6, colours[kTextColour]);
+    const std::string dialed = fitted(dialString, interior, kDialColumn, 2) + " )";
+    desktop->printAtAttr(window, dialed.c_str(), kDialColumn, 6, colours[kTextColour]);
+    value(7, std::to_string(static_cast<uint16_t>(cost)));
+  };
+  draw();
+  desktop->setRedraw(window, draw);
 
   int key = 0;
   for (;;) {
@@ -141,9 +168,10 @@ int FDTessary::showDetails() {
 
 void FDTessary::showTechnicalInfo(FDNFind& entry) {
   const int middle = desktop->middleRow();
-  const int window =
-      desktop->openFixedTitledWindow(23, middle - 6, 56, middle + 4, "Technical Info",
-                                     kTitleCentred, " Esc to Exit ", kTitleCentred);
+  const int shift = (desktop->columns - browser::kBaseColumns) / 2;
+  const int window = desktop->openFixedTitledWindow(23 + shift, middle - 6, 56 + shift, middle + 4,
+                                                    "Technical Info", kTitleCentred,
+                                                    " Esc to Exit ", kTitleCentred);
   colourWindow(window, kFrameColour);
   desktop->showWindow(window);
 
