@@ -83,16 +83,17 @@ TEST_F(CompileTest, ArchivesThatCannotBeUsedAreNamedWithTheReasonAndChangeNothin
   }
 
   // A member that inflates past the cap is refused, however it is stored.
-  std::string member, name, error;
   for (bool deflate : {true, false}) {
     std::string big = zipOf({{"NODELIST.362", std::string(5000, 'a')}}, deflate);
-    EXPECT_FALSE(compile::readArchiveMember(big, compile::InputKind::kNodelist, member, name, error,
-                                            false, 4096));
-    EXPECT_NE(error.find("\"NODELIST.362\" inflates beyond"), std::string::npos) << error;
-    EXPECT_TRUE(compile::readArchiveMember(big, compile::InputKind::kNodelist, member, name, error,
-                                           false, 5000))
-        << error;
-    EXPECT_EQ(member.size(), 5000u);
+    const compile::Result<compile::ArchiveMember> tooBig =
+        compile::readArchiveMember(big, compile::InputKind::kNodelist, false, 4096);
+    EXPECT_FALSE(tooBig.ok());
+    EXPECT_NE(tooBig.error().find("\"NODELIST.362\" inflates beyond"), std::string::npos)
+        << tooBig.error();
+    const compile::Result<compile::ArchiveMember> fits =
+        compile::readArchiveMember(big, compile::InputKind::kNodelist, false, 5000);
+    ASSERT_TRUE(fits.ok()) << fits.error();
+    EXPECT_EQ(fits->bytes.size(), 5000u);
   }
 }
 

@@ -85,12 +85,12 @@ TEST(GarbageInput, DamagedArchivesAndDiffsAreRefusedWithAReason) {
     } else {
       for (std::size_t n = 1 + pick(8); n > 0; --n) bytes[pick(bytes.size())] ^= '\x55';
     }
-    std::string member, name, error;
-    if (readArchiveMember(bytes, InputKind::kNodelist, member, name, error, round % 2 == 0,
-                          kLimit)) {
-      ASSERT_LE(member.size(), kLimit);
+    const Result<ArchiveMember> member =
+        readArchiveMember(bytes, InputKind::kNodelist, round % 2 == 0, kLimit);
+    if (member) {
+      ASSERT_LE(member->bytes.size(), kLimit);
     } else {
-      ASSERT_FALSE(error.empty());
+      ASSERT_FALSE(member.error().empty());
       ++refused;
     }
   }
@@ -104,12 +104,11 @@ TEST(GarbageInput, DamagedArchivesAndDiffsAreRefusedWithAReason) {
       diff += std::string(commands[pick(std::size(commands))]) + std::to_string(pick(40)) + "\r\n";
       if (pick(3) == 0) diff += noise(rng, 1);
     }
-    std::string updated = "untouched", error;
-    if (applyNodediff(list, diff, updated, error)) {
-      ASSERT_EQ(updated.back(), '\x1A');
+    const Result<std::string> updated = applyNodediff(list, diff);
+    if (updated) {
+      ASSERT_EQ(updated->back(), '\x1A');
     } else {
-      ASSERT_FALSE(error.empty());
-      ASSERT_EQ(updated, "untouched");
+      ASSERT_FALSE(updated.error().empty());
     }
   }
 }

@@ -46,11 +46,10 @@ TEST(Nodediff, CrcIsTheXmodemOneAndTheUpdatedListHasCrlfAndAnEndMark) {
   EXPECT_EQ(compile::nodelistCrc("123456789"), 0x31C3);
   for (bool lf : {false, true}) {
     SCOPED_TRACE(lf ? "LF line ends" : "CRLF line ends");
-    std::string updated, error;
-    ASSERT_TRUE(compile::applyNodediff(lf ? lfOnly(kList355) : kList355,
-                                       lf ? lfOnly(kDiff362) : kDiff362, updated, error))
-        << error;
-    EXPECT_EQ(updated, kList362 + "\x1A");
+    const compile::Result<std::string> updated =
+        compile::applyNodediff(lf ? lfOnly(kList355) : kList355, lf ? lfOnly(kDiff362) : kDiff362);
+    ASSERT_TRUE(updated.ok()) << updated.error();
+    EXPECT_EQ(updated.value(), kList362 + "\x1A");
   }
   EXPECT_TRUE(compile::looksLikeNodediff(kDiff362));
   EXPECT_FALSE(compile::looksLikeNodediff(kList355));
@@ -85,10 +84,9 @@ TEST(Nodediff, DiffsThatDoNotFitAreRefusedWithWhatIsWrong) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.diff);
-    std::string updated = "untouched", error;
-    EXPECT_FALSE(compile::applyNodediff(kList355, c.diff, updated, error));
-    EXPECT_NE(error.find(c.message), std::string::npos) << error;
-    EXPECT_EQ(updated, "untouched");
+    const compile::Result<std::string> updated = compile::applyNodediff(kList355, c.diff);
+    EXPECT_FALSE(updated.ok());
+    EXPECT_NE(updated.error().find(c.message), std::string::npos) << updated.error();
   }
 }
 

@@ -26,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     compile::looksLikeNodediff(text);
   }
 
-  std::string updated, error;
-  if (!compile::applyNodediff(list, diff, updated, error)) return 0;
+  const compile::Result<std::string> result = compile::applyNodediff(list, diff);
+  if (!result) return 0;
+  const std::string& updated = result.value();
   FUZZ_CHECK(!updated.empty() && updated.back() == '\x1A', "the update does not end in 0x1A");
   // Every line of the update is a line of the list or of the diff, each with a CR added.
   FUZZ_CHECK(updated.size() <= 2 * (list.size() + diff.size()) + 3,

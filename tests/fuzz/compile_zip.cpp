@@ -22,12 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view archive(reinterpret_cast<const char*>(data + 1), size - 1);
 
   compile::archiveFormatOf(archive);
-  std::string member, name, error;
-  if (!compile::readArchiveMember(archive, kind, member, name, error, startOnly, kLimit)) {
-    FUZZ_CHECK(!error.empty(), "a refused archive without a reason");
+  const compile::Result<compile::ArchiveMember> member =
+      compile::readArchiveMember(archive, kind, startOnly, kLimit);
+  if (!member) {
+    FUZZ_CHECK(!member.error().empty(), "a refused archive without a reason");
     return 0;
   }
-  FUZZ_CHECK(member.size() <= kLimit, "a member of %zu bytes read with a limit of %zu",
-             member.size(), kLimit);
+  FUZZ_CHECK(member->bytes.size() <= kLimit, "a member of %zu bytes read with a limit of %zu",
+             member->bytes.size(), kLimit);
   return 0;
 }

@@ -132,11 +132,13 @@ std::pair<Bytes, Bytes> nextWeek(const Bytes& list) {
   Bytes diff = lines[0] + "\r\nD1\r\nA1\r\n" + first + "\r\n";
   diff += "C" + std::to_string(dropped - 1) + "\r\nD1\r\nA1\r\n" + added + "\r\n";
   diff += "C" + std::to_string(lines.size() - dropped - 1) + "\r\n";
-  std::string updated, error;
-  if (!compile::applyNodediff(list, diff, updated, error))
+  const compile::Result<std::string> updated = compile::applyNodediff(list, diff);
+  if (!updated) {
     std::fprintf(stderr, "seed_maker: the sample difference file does not apply: %s\n",
-                 error.c_str());
-  return {diff, updated};
+                 updated.error().c_str());
+    return {diff, ""};
+  }
+  return {diff, updated.value()};
 }
 
 }  // namespace

@@ -52,7 +52,9 @@ std::string usageText() {
          "it tidies up, leaves the old database as it was and ends by that signal.\n";
 }
 
-bool parseOptions(const std::vector<std::string>& args, CompileOptions& o, std::string& error) {
+namespace {
+
+bool parseOptionsInto(const std::vector<std::string>& args, CompileOptions& o, std::string& error) {
   bool nodelistSeen = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     std::string arg = args[i];
@@ -211,6 +213,15 @@ bool parseOptions(const std::vector<std::string>& args, CompileOptions& o, std::
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+Result<CompileOptions> parseOptions(const std::vector<std::string>& args) {
+  CompileOptions options;
+  std::string error;
+  if (!parseOptionsInto(args, options, error)) return Failure{error};
+  return options;
 }
 
 }  // namespace compile

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "address.h"
+#include "result.h"
 
 namespace compile {
 
@@ -34,9 +35,8 @@ struct CompileOptions {
   bool defaultFolder = false;
 };
 
-// args[0] is the program name. False with error set for options that cannot be used.
-bool parseOptions(const std::vector<std::string>& args, CompileOptions& options,
-                  std::string& error);
+// args[0] is the program name. Fails for options that cannot be used.
+Result<CompileOptions> parseOptions(const std::vector<std::string>& args);
 
 std::string usageText();
 

@@ -27,6 +27,7 @@
 #include "phone_table.h"
 #include "platform/files/files.h"
 #include "platform/interrupt_watch.h"
+#include "result.h"
 #include "setup_file.h"
 #include "startup/banner.h"
 #include "user_key.h"
@@ -139,10 +140,18 @@ class Compiler {
       : o_(options), out_(out), diagnostics_(err), hooks_(hooks) {}
 
   int run() {
-    if ((!o_.extension.empty() && !checkExtension()) || !checkSetupPath()) return kExitOptions;
-    if (!readNodelist()) return kExitInput;
-    if (o_.extension.empty() && !checkExtension()) return kExitOptions;
-    if (!readLists() || !readNodeData() || !readPhoneTable()) return kExitInput;
+    if (!o_.extension.empty()) {
+      if (const Result<> r = checkExtension(); !r) return failed(r, kExitOptions);
+    }
+    if (const Result<> r = checkSetupPath(); !r) return failed(r, kExitOptions);
+    if (const Result<> r = readNodelist(); !r) return failed(r, kExitInput);
+    if (o_.extension.empty()) {
+      if (const Result<> r = checkExtension(); !r) return failed(r, kExitOptions);
+    }
+    for (Result<> (Compiler::*step)() :
+         {&Compiler::readLists, &Compiler::readNodeData, &Compiler::readPhoneTable}) {
+      if (const Result<> r = (this->*step)(); !r) return failed(r, kExitInput);
+    }
     if (stopped()) return interruptedExit();
     if (nodes_.empty()) {
       diagnostics_.error("no entry of " + o_.nodelist + " could be indexed");
@@ -154,7 +163,13 @@ class Compiler {
     buildUsers();
     buildPhoneIndex();
     if (stopped()) return interruptedExit();
-    if (!writeDatabase()) return stopped() ? interruptedExit() : kExitInput;
+    if (const Result<> r = writeDatabase(); !r) {
+      const bool interrupted = stopped();
+      const int code = interrupted ? kExitInput : failed(r, kExitInput);
+      // After the error, what becomes of the unfinished folder.
+      if (const Result<> gone = output_.discard(); !gone) diagnostics_.warning(gone.error());
+      return interrupted ? interruptedExit() : code;
+    }
     if (!o_.quiet) summary();
     if (!o_.quiet && o_.defaultFolder && !o_.setup &&
         !platform::fileSystem().findFile(target_.string(), "SETUP.FD")) {
@@ -170,6 +185,18 @@ class Compiler {
  private:
   static bool stopped() { return platform::InterruptWatch::signalSeen() != 0; }
 
+  // The error that ended the compile, said once, here.
+  int failed(const Result<>& result, int exitCode) {
+    diagnostics_.error(result.error());
+    return exitCode;
+  }
+
+  // Warnings of a step are said as it comes back, before anything it led to.
+  template <class T>
+  void warn(const Result<T>& result) {
+    for (const std::string& warning : result.warnings) diagnostics_.warning(warning);
+  }
+
   int interruptedExit() {
     diagnostics_.error("interrupted; " + target_.string() + " is as it was");
     return kExitSignalBase + platform::InterruptWatch::signalSeen();
@@ -184,25 +211,28 @@ class Compiler {
   }
 
   // The swap itself, with running browsers told to let go first.
-  bool replaceDatabase(OutputFolder& folder, const FreezePlan& plan, std::string& error) {
+  Result<> replaceDatabase(const FreezePlan& plan) {
     Freeze freeze;
     if (plan.needed) {
-      if (!freeze.begin(plan, error)) return false;
-      if (!freeze.leftover().empty()) diagnostics_.warning(freeze.leftover());
+      const Result<> begun = freeze.begin(plan);
+      if (!begun) return begun;
+      warn(begun);
       if (!o_.noWait) {
-        freeze.wait(
+        // Stopped in the wait is seen by the caller, as at any other point.
+        const Result<> waited = freeze.wait(
             o_.quiet ? nullptr : &out_, [this](int ms) { pause(ms); }, [] { return stopped(); });
-        if (!freeze.lateBrowsers().empty()) diagnostics_.warning(freeze.lateBrowsers());
+        warn(waited);
       }
     }
-    bool ok = !stopped() && folder.commit(error);
-    for (const std::string& warning : folder.warnings()) diagnostics_.warning(warning);
-    const std::string left = freeze.end();
-    if (!left.empty()) diagnostics_.warning(left);
-    return ok;
+    const Result<> committed = stopped() ? Result<>(Failure{"interrupted"}) : output_.commit();
+    warn(committed);
+    // The database is in place (or the old one still is): a semaphore left is a warning.
+    if (const Result<> ended = freeze.end(); !ended) diagnostics_.warning(ended.error());
+    if (!committed) return Failure{committed.error()};
+    return {};
   }
 
-  bool checkExtension() {
+  Result<> checkExtension() {
     std::string ext = o_.extension;
     bool fromInput = ext.empty();
     if (fromInput) {
@@ -217,19 +247,18 @@ class Compiler {
     }
     if (ok && (ext == "FDX")) ok = false;
     if (!ok) {
-      diagnostics_.error(fromInput ? "the extension of " + nodelistName_ +
-                                         " cannot name NODELIST.<ext> (1 to 3 letters or digits,"
-                                         " not FDX); give one with --extension"
-                                   : "--extension needs 1 to 3 letters or digits, not FDX");
-      return false;
+      return Failure{fromInput ? "the extension of " + nodelistName_ +
+                                     " cannot name NODELIST.<ext> (1 to 3 letters or digits,"
+                                     " not FDX); give one with --extension"
+                               : "--extension needs 1 to 3 letters or digits, not FDX"};
     }
     extension_ = ext;
-    return true;
+    return {};
   }
 
-  bool checkSetupPath() {
+  Result<> checkSetupPath() {
     target_ = normalisedTarget(o_.outputDir);
-    if (!o_.setup) return true;
+    if (!o_.setup) return {};
     std::string hostPath = target_.string();
     if (hostPath.empty() || hostPath.back() != '/') hostPath += '/';
     setupPaths_.database = o_.dosPath.empty() ? hostPath : o_.dosPath;
@@ -247,20 +276,18 @@ class Compiler {
         const std::string remedy =
             dataFolder ? "give a shorter folder with -o DIR and start tessary with FD=DIR"
                        : "choose a shorter " + std::string(p.what) + " folder";
-        diagnostics_.error(
+        return Failure{
             "SETUP.FD holds folder paths of at most 71 characters, file name"
             " included, which leaves " +
             std::to_string(kSetupUsablePath) + " for the folder; " + p.path + " has " +
-            std::to_string(p.path.size()) + ": " + remedy);
-        return false;
+            std::to_string(p.path.size()) + ": " + remedy};
       }
       if (p.path.find("$[") != std::string::npos) {
-        diagnostics_.error("the folder path " + p.path +
-                           " holds \"$[\", which SETUP.FD readers expand as a macro");
-        return false;
+        return Failure{"the folder path " + p.path +
+                       " holds \"$[\", which SETUP.FD readers expand as a macro"};
       }
     }
-    return true;
+    return {};
   }
 
   std::size_t addSource(const std::string& name) {
@@ -297,7 +324,7 @@ class Compiler {
     }
   }
 
-  bool parseInto(const std::string& path, const std::string& text, uint32_t base, uint8_t storage,
+  void parseInto(const std::string& path, const std::string& text, uint32_t base, uint8_t storage,
                  bool progress) {
     std::size_t source = addSource(std::filesystem::path(path).filename().string());
     std::vector<ListEntry> entries;
@@ -308,7 +335,6 @@ class Compiler {
     Progress bar(out_, diagnostics_, progress && !o_.quiet, sources_[source], text.size());
     parseList(ls, diagnostics_, entries, [&](std::size_t done) { bar.update(done); });
     addEntries(entries, source, storage);
-    return true;
   }
 
   // A private or point list as stored: its text up to an end-of-file mark, ending in a
@@ -322,19 +348,15 @@ class Compiler {
   }
 
   // The nodelist, with every difference file applied to it, as it will be stored.
-  bool readNodelist() {
-    std::string error;
-    InputText list;
-    if (!readInput(o_.nodelist, InputKind::kNodelist, list, diagnostics_, error)) {
-      diagnostics_.error(error);
-      return false;
-    }
+  Result<> readNodelist() {
+    Result<InputText> read = readInput(o_.nodelist, InputKind::kNodelist);
+    warn(read);
+    if (!read) return failureOf<void>(read);
+    InputText& list = read.value();
     if (looksLikeNodediff(list.bytes)) {
-      diagnostics_.error(list.path +
-                         (list.fromArchive ? " (" + compile::quoted(list.name) + ")" : "") +
-                         " is a difference file (NODEDIFF), not a nodelist: give it with --diff,"
-                         " beside the list it updates");
-      return false;
+      return Failure{list.path + (list.fromArchive ? " (" + compile::quoted(list.name) + ")" : "") +
+                     " is a difference file (NODEDIFF), not a nodelist: give it with --diff,"
+                     " beside the list it updates"};
     }
     if (list.path != o_.nodelist && !o_.quiet) {
       out_ << "Newest list in " << o_.nodelist << ": " << list.path << "\n";
@@ -342,33 +364,28 @@ class Compiler {
     nodelistName_ = list.name;
     nodelistText_ = std::move(list.bytes);
     for (const std::string& file : o_.diffs) {
-      InputText diff;
-      if (!readInput(file, InputKind::kNodediff, diff, diagnostics_, error)) {
-        diagnostics_.error(error);
-        return false;
+      Result<InputText> readDiff = readInput(file, InputKind::kNodediff);
+      warn(readDiff);
+      if (!readDiff) return failureOf<void>(readDiff);
+      const InputText& diff = readDiff.value();
+      Result<std::string> updated = applyNodediff(nodelistText_, diff.bytes);
+      if (!updated) {
+        return Failure{file + (diff.fromArchive ? " (" + compile::quoted(diff.name) + ")" : "") +
+                       ": " + updated.error()};
       }
-      std::string updated;
-      if (!applyNodediff(nodelistText_, diff.bytes, updated, error)) {
-        diagnostics_.error(file +
-                           (diff.fromArchive ? " (" + compile::quoted(diff.name) + ")" : "") +
-                           ": " + error);
-        return false;
-      }
-      nodelistText_ = std::move(updated);
+      nodelistText_ = std::move(updated.value());
       auto day = dayNumberOf(firstLine(nodelistText_));
       if (!day && o_.extension.empty()) {
-        diagnostics_.error(file +
-                           ": the updated list's first line names no day number; give"
-                           " the extension with --extension");
-        return false;
+        return Failure{file +
+                       ": the updated list's first line names no day number; give"
+                       " the extension with --extension"};
       }
       nodelistName_ = "NODELIST." + day.value_or(o_.extension);
     }
-    return true;
+    return {};
   }
 
-  bool readLists() {
-    std::string error;
+  Result<> readLists() {
     parseInto(nodelistName_, nodelistText_, 0, kStorageNodelist, true);
 
     struct Kind {
@@ -380,11 +397,10 @@ class Compiler {
                     {o_.pointLists, pointListText_, kStoragePointList}};
     for (Kind& k : kinds) {
       for (const std::string& file : k.files) {
-        InputText input;
-        if (!readInput(file, InputKind::kList, input, diagnostics_, error)) {
-          diagnostics_.error(error);
-          return false;
-        }
+        Result<InputText> read = readInput(file, InputKind::kList);
+        warn(read);
+        if (!read) return failureOf<void>(read);
+        const InputText& input = read.value();
         const std::string& text = input.bytes;
         std::size_t base = k.stored.size();
         appendList(k.stored, text);
@@ -394,16 +410,14 @@ class Compiler {
                   false);
       }
     }
-    return true;
+    return {};
   }
 
-  bool readNodeData() {
-    if (o_.nodesFile.empty()) return true;
-    std::string text, error;
-    if (!readPlainFile(o_.nodesFile, text, error)) {
-      diagnostics_.error(error);
-      return false;
-    }
+  Result<> readNodeData() {
+    if (o_.nodesFile.empty()) return {};
+    const Result<std::string> read = readPlainFile(o_.nodesFile);
+    if (!read) return failureOf<void>(read);
+    const std::string& text = read.value();
     std::size_t source = addSource(std::filesystem::path(o_.nodesFile).filename().string());
     std::vector<NodeRecord> records;
     parseNodeDataFile(text, sources_[source], o_.layout, diagnostics_, records);
@@ -438,19 +452,17 @@ class Compiler {
       }
       nodeRecords_.push_back(std::move(r));
     }
-    return true;
+    return {};
   }
 
-  bool readPhoneTable() {
+  Result<> readPhoneTable() {
     if (o_.phoneFile.empty()) {
       phones_ = defaultPhoneTable();
-      return true;
+      return {};
     }
-    std::string text, error;
-    if (!readPlainFile(o_.phoneFile, text, error)) {
-      diagnostics_.error(error);
-      return false;
-    }
+    const Result<std::string> read = readPlainFile(o_.phoneFile);
+    if (!read) return failureOf<void>(read);
+    const std::string& text = read.value();
     phoneSource_ = std::filesystem::path(o_.phoneFile).filename().string();
     if (o_.country == 0) {
       diagnostics_.warning(
@@ -458,7 +470,7 @@ class Compiler {
           " dial strings");
     }
     phones_ = parsePhoneTable(text, phoneSource_, o_.country, diagnostics_);
-    return true;
+    return {};
   }
 
   // Entries beyond what five levels hold are dropped, the last read first.
@@ -646,7 +658,7 @@ class Compiler {
         });
   }
 
-  bool writeDatabase() {
+  Result<> writeDatabase() {
     std::string phoneData(kPhoneRecordSize, '\0');
     for (const PhoneEntry& p : phones_) phoneData.append(view(phoneRecordBytes(p)));
     std::string nodeData;
@@ -656,38 +668,36 @@ class Compiler {
     ByteBuffer userIndex = userIndexFile();
     ByteBuffer phoneIndex = phoneIndexFile();
 
-    std::string error;
-    FreezePlan plan;
-    if (!planFreeze(target_, o_.semaphoreDir, plan, error)) {
-      diagnostics_.error(error);
-      return false;
+    const Result<FreezePlan> plan = planFreeze(target_, o_.semaphoreDir);
+    if (!plan) return failureOf<void>(plan);
+    warn(plan);
+    const Result<> begun = output_.begin(target_, extension_);
+    warn(begun);
+    if (!begun) return begun;
+    const std::vector<uint8_t> setup =
+        o_.setup ? setupFileBytes(setupPaths_, *o_.home) : std::vector<uint8_t>{};
+    struct File {
+      std::string name;
+      std::string_view bytes;
+      bool wanted;
+    };
+    const File files[] = {
+        {"NODELIST.FDX", view(nodeIndex), true},
+        {"USERLIST.FDX", view(userIndex), true},
+        {"PHONE.FDX", view(phoneIndex), true},
+        {"PHONE.FDA", phoneData, true},
+        {"NODELIST." + extension_, nodelistText_, true},
+        {"FDNET.PVT", netListText_, !o_.privateLists.empty()},
+        {"FDPOINT.PVT", pointListText_, !o_.pointLists.empty()},
+        {"FDNODE.FDA", nodeData, !o_.nodesFile.empty()},
+        {"SETUP.FD", view(setup), o_.setup},
+    };
+    for (const File& file : files) {
+      if (!file.wanted) continue;
+      if (Result<> written = output_.write(file.name, file.bytes); !written) return written;
     }
-    for (const std::string& warning : plan.warnings) diagnostics_.warning(warning);
-    OutputFolder folder;
-    bool ok = folder.begin(target_, extension_, error);
-    for (const auto& left : folder.leftovers()) {
-      diagnostics_.warning(left.string() +
-                           " is left from an interrupted compile; remove it when no compile is"
-                           " running");
-    }
-    ok = ok && folder.write("NODELIST.FDX", view(nodeIndex), error) &&
-         folder.write("USERLIST.FDX", view(userIndex), error) &&
-         folder.write("PHONE.FDX", view(phoneIndex), error) &&
-         folder.write("PHONE.FDA", phoneData, error) &&
-         folder.write("NODELIST." + extension_, nodelistText_, error) &&
-         (o_.privateLists.empty() || folder.write("FDNET.PVT", netListText_, error)) &&
-         (o_.pointLists.empty() || folder.write("FDPOINT.PVT", pointListText_, error)) &&
-         (o_.nodesFile.empty() || folder.write("FDNODE.FDA", nodeData, error));
-    if (ok && o_.setup) {
-      ok = folder.write("SETUP.FD", view(setupFileBytes(setupPaths_, *o_.home)), error);
-    }
-    if (ok) ok = !stopped() && replaceDatabase(folder, plan, error);
-    if (!ok) {
-      if (!stopped()) diagnostics_.error(error);
-      if (const std::string left = folder.discard(); !left.empty()) diagnostics_.warning(left);
-      return false;
-    }
-    return true;
+    if (stopped()) return Failure{"interrupted"};
+    return replaceDatabase(plan.value());
   }
 
   void summary() {
@@ -742,6 +752,7 @@ class Compiler {
   const CompilerHooks& hooks_;
   std::string extension_;
   std::filesystem::path target_;
+  OutputFolder output_;
   SetupPaths setupPaths_;
   std::vector<std::string> sources_;
   std::string nodelistName_;  // as messages name it; its extension is the stored one's
@@ -765,12 +776,12 @@ int runCompiler(const std::vector<std::string>& args, std::ostream& out, std::os
 
 int runCompiler(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 const CompilerHooks& hooks) {
-  compile::CompileOptions options;
-  std::string error;
-  if (!compile::parseOptions(args, options, error)) {
-    err << "tessary-compile: " << error << "\nTry tessary-compile --help.\n";
+  const compile::Result<compile::CompileOptions> parsed = compile::parseOptions(args);
+  if (!parsed) {
+    err << "tessary-compile: " << parsed.error() << "\nTry tessary-compile --help.\n";
     return compile::kExitOptions;
   }
+  const compile::CompileOptions& options = parsed.value();
   if (options.help) {
     out << compile::usageText();
     return compile::kExitOk;

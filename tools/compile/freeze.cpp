@@ -117,12 +117,12 @@ std::string alreadyThere(const std::string& shownFolder) {
 
 }  // namespace
 
-bool planFreeze(const fs::path& target, const std::string& semaphoreOption, FreezePlan& plan,
-                std::string& error) {
-  plan = {};
+Result<FreezePlan> planFreeze(const fs::path& target, const std::string& semaphoreOption) {
+  FreezePlan plan;
+  std::vector<std::string> warnings;
   platform::FileSystem& files = platform::fileSystem();
   // Without a database there, no browser can hold one.
-  if (!files.findFile(target.string(), "NODELIST.FDX")) return true;
+  if (!files.findFile(target.string(), "NODELIST.FDX")) return plan;
   plan.needed = true;
 
   int interval = kSetupFreezeSeconds;
@@ -131,8 +131,8 @@ bool planFreeze(const fs::path& target, const std::string& semaphoreOption, Free
   std::string setupName = (target / "SETUP.FD").string();
   SetupFound setup = readSetupAt(setupName);
   if (setup.read == SetupRead::kUnusable) {
-    plan.warnings.push_back(setupName + " is no usable SETUP.FD; browsers are told to let go in " +
-                            target.string());
+    warnings.push_back(setupName + " is no usable SETUP.FD; browsers are told to let go in " +
+                       target.string());
   } else if (setup.read == SetupRead::kMissing) {
     // Then the browsers read another one, found as they find it ($FD, else the working
     // folder): the mailer's own, with the nodelist in a folder of its own. It is theirs when
@@ -149,9 +149,9 @@ bool planFreeze(const fs::path& target, const std::string& semaphoreOption, Free
         setup.values.semaphorePath;  // the system path when it names none, as the browser has it
     origin = setupName;
     if (folder.empty()) {
-      plan.warnings.push_back(setupName +
-                              " names no semaphore or system folder; browsers started with it"
-                              " look in their working folder, which cannot be known here");
+      warnings.push_back(setupName +
+                         " names no semaphore or system folder; browsers started with it"
+                         " look in their working folder, which cannot be known here");
     }
   }
   if (!semaphoreOption.empty()) {
@@ -163,25 +163,26 @@ bool planFreeze(const fs::path& target, const std::string& semaphoreOption, Free
 
   const platform::HostPath host = platform::toHostPath(folder);
   if (!host.ok) {
-    error = "the semaphore folder " + folder + " (from " + origin +
-            ") is on a drive without a folder here: set " + host.missingVariable +
-            " or give --semaphore DIR";
-    return false;
+    return Failure{"the semaphore folder " + folder + " (from " + origin +
+                   ") is on a drive without a folder here: set " + host.missingVariable +
+                   " or give --semaphore DIR"};
   }
   std::error_code ec;
   if (!fs::is_directory(host.path, ec)) {
-    error = "the semaphore folder " + host.path + " (from " + origin +
-            ") is not a folder, so browsers could not be told to let go of the database: create"
-            " it, or name the folder they look in with --semaphore DIR";
-    return false;
+    return Failure{
+        "the semaphore folder " + host.path + " (from " + origin +
+        ") is not a folder, so browsers could not be told to let go of the database: create"
+        " it, or name the folder they look in with --semaphore DIR"};
   }
   plan.semaphoreText = folder;
   plan.shownFolder = host.path;
   plan.waitSeconds = interval + 1;
-  return true;
+  Result<FreezePlan> planned(plan);
+  planned.warnings = std::move(warnings);
+  return planned;
 }
 
-bool Freeze::takeOverLeftover(const FreezePlan& plan, std::string& error) {
+Result<> Freeze::takeOverLeftover(const FreezePlan& plan) {
   platform::FileSystem& files = platform::fileSystem();
   const std::string name = plan.semaphoreText + kFreezeSemaphore;
   std::string text;
@@ -192,43 +193,43 @@ bool Freeze::takeOverLeftover(const FreezePlan& plan, std::string& error) {
   }
   const std::optional<Maker> maker = text.size() <= kOwnTextLimit ? makerOf(text) : std::nullopt;
   if (!maker || maker->host != platform::hostName()) {
-    error = alreadyThere(plan.shownFolder);
-    return false;
+    return Failure{alreadyThere(plan.shownFolder)};
   }
   const std::string process = "process " + std::to_string(maker->pid);
   if (!platform::processGone(maker->pid)) {
-    error = std::string(kFreezeSemaphore) + " in " + plan.shownFolder +
-            " belongs to a compile still running (" + process +
-            "), which is replacing this database; try again when it has finished";
-    return false;
+    return Failure{std::string(kFreezeSemaphore) + " in " + plan.shownFolder +
+                   " belongs to a compile still running (" + process +
+                   "), which is replacing this database; try again when it has finished"};
   }
   if (!files.remove(name)) {
-    error = std::string(kFreezeSemaphore) + " in " + plan.shownFolder +
-            " was left by a compile that no longer runs (" + process +
-            ") but cannot be removed: " + platform::errorText(files.lastFailure().error);
-    return false;
+    return Failure{std::string(kFreezeSemaphore) + " in " + plan.shownFolder +
+                   " was left by a compile that no longer runs (" + process +
+                   ") but cannot be removed: " + platform::errorText(files.lastFailure().error)};
   }
-  leftover_ = std::string(kFreezeSemaphore) + " in " + plan.shownFolder +
-              " was left by a compile that no longer runs (" + process +
-              ", killed before it could tidy up); this compile takes it over and removes it";
-  return true;
+  Result<> tookOver;
+  tookOver.warnings.push_back(
+      std::string(kFreezeSemaphore) + " in " + plan.shownFolder +
+      " was left by a compile that no longer runs (" + process +
+      ", killed before it could tidy up); this compile takes it over and removes it");
+  return tookOver;
 }
 
-bool Freeze::begin(const FreezePlan& plan, std::string& error) {
+Result<> Freeze::begin(const FreezePlan& plan) {
   platform::FileSystem& files = platform::fileSystem();
+  Result<> begun;
   // Any case counts: browsers look for the name without regard to case.
-  if (files.findFile(plan.semaphoreText, kFreezeSemaphore) && !takeOverLeftover(plan, error)) {
-    return false;
+  if (files.findFile(plan.semaphoreText, kFreezeSemaphore)) {
+    begun = takeOverLeftover(plan);
+    if (!begun) return begun;
   }
   const std::string name = plan.semaphoreText + kFreezeSemaphore;
   std::unique_ptr<platform::FileHandle> file = files.createExclusive(name);
   if (file == nullptr) {
     const platform::FileFailure& failure = files.lastFailure();
-    error = failure.error == EEXIST
-                ? alreadyThere(plan.shownFolder)
-                : "cannot create " + std::string(kFreezeSemaphore) + " in " + plan.shownFolder +
-                      ": " + platform::errorText(failure.error);
-    return false;
+    return Failure{failure.error == EEXIST
+                       ? alreadyThere(plan.shownFolder)
+                       : "cannot create " + std::string(kFreezeSemaphore) + " in " +
+                             plan.shownFolder + ": " + platform::errorText(failure.error)};
   }
   file_ = name;
   shown_ = plan.shownFolder;
@@ -237,16 +238,17 @@ bool Freeze::begin(const FreezePlan& plan, std::string& error) {
   token_ = std::string(kOwnText) + std::to_string(platform::processId()) + " on " +
            platform::hostName() + "; " + uniqueToken() + "\r\n";
   if (!file->write(token_.data(), token_.size()) || !file->close()) {
-    error = "cannot write " + shown_ + std::string(kFreezeSemaphore) + ": " +
-            platform::errorText(file->error());
+    const std::string why = "cannot write " + shown_ + std::string(kFreezeSemaphore) + ": " +
+                            platform::errorText(file->error());
     file.reset();
-    end();
-    return false;
+    static_cast<void>(end());  // ours, half written: it goes again
+    return Failure{why};
   }
-  return true;
+  return begun;
 }
 
-bool Freeze::wait(std::ostream* progress, const Pause& pause, const std::function<bool()>& stop) {
+Result<> Freeze::wait(std::ostream* progress, const Pause& pause,
+                      const std::function<bool()>& stop) {
   constexpr int kStepMs = 100;
   constexpr int kStepsPerSecond = 1000 / kStepMs;
   const int steps = waitSeconds_ * kStepsPerSecond;
@@ -260,7 +262,7 @@ bool Freeze::wait(std::ostream* progress, const Pause& pause, const std::functio
     }
     if (stop()) {
       if (progress != nullptr) *progress << '\n';
-      return false;
+      return Failure{"stopped while waiting for browsers"};
     }
     pause(kStepMs);
   }
@@ -273,16 +275,17 @@ bool Freeze::wait(std::ostream* progress, const Pause& pause, const std::functio
     busy = busyFilesIn(shown_);
   }
   if (progress != nullptr) *progress << " done\n";
+  Result<> waited = stop() ? Result<>(Failure{"stopped while waiting for browsers"}) : Result<>();
   if (!busy.empty()) {
-    lateBrowsers_ = busy.front() + (busy.size() > 1 ? " and others are" : " is") + " still in " +
-                    shown_ +
-                    ": a browser that did not let go in time reads the old database until it is"
-                    " started again; a busy file left by one that ended can be removed";
+    waited.warnings.push_back(
+        busy.front() + (busy.size() > 1 ? " and others are" : " is") + " still in " + shown_ +
+        ": a browser that did not let go in time reads the old database until it is started"
+        " again; a busy file left by one that ended can be removed");
   }
-  return !stop();
+  return waited;
 }
 
-std::string Freeze::end() {
+Result<> Freeze::end() {
   if (file_.empty()) return {};
   platform::FileSystem& files = platform::fileSystem();
   const std::string name = file_;
@@ -294,13 +297,13 @@ std::string Freeze::end() {
   text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
   file.reset();
   if (text != token_) {
-    return std::string(kFreezeSemaphore) + " in " + shown_ +
-           " is no longer the one this compile made; left in place";
+    return Failure{std::string(kFreezeSemaphore) + " in " + shown_ +
+                   " is no longer the one this compile made; left in place"};
   }
   if (!files.remove(name)) {
-    return "cannot remove " + std::string(kFreezeSemaphore) + " from " + shown_ + ": " +
-           platform::errorText(files.lastFailure().error) +
-           "; browsers stay frozen until it is removed";
+    return Failure{"cannot remove " + std::string(kFreezeSemaphore) + " from " + shown_ + ": " +
+                   platform::errorText(files.lastFailure().error) +
+                   "; browsers stay frozen until it is removed"};
   }
   return {};
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "result.h"
+
 namespace compile {
 
 inline constexpr const char* kFreezeSemaphore = "FDNC.NOW";
@@ -18,16 +20,15 @@ struct FreezePlan {
   std::string semaphoreText;  // the folder as browsers name it (DOS or host), separator ended
   std::string shownFolder;    // the same folder on this host, for messages
   int waitSeconds = 0;        // the browsers' freeze-check interval plus one
-  std::vector<std::string> warnings;
 };
 
 // Where browsers of the database in target look for FDNC.NOW, and how often: the semaphore
 // folder its SETUP.FD names; without one there, that of the SETUP.FD browsers find ($FD, else
 // the working folder) when it names target as its nodelist folder; else the target itself.
-// semaphoreOption (a host folder) names another. False with error when that folder cannot be
-// used.
-bool planFreeze(const std::filesystem::path& target, const std::string& semaphoreOption,
-                FreezePlan& plan, std::string& error);
+// semaphoreOption (a host folder) names another. Fails when that folder cannot be used; warns
+// when the SETUP.FD there is unusable or names no folder.
+Result<FreezePlan> planFreeze(const std::filesystem::path& target,
+                              const std::string& semaphoreOption);
 
 class Freeze {
  public:
@@ -38,31 +39,26 @@ class Freeze {
   Freeze(const Freeze&) = delete;
   Freeze& operator=(const Freeze&) = delete;
   // Removes the semaphore when it is still ours.
-  ~Freeze() { end(); }
+  ~Freeze() { static_cast<void>(end()); }
 
   // Creates FDNC.NOW. One already there belongs to someone else (the mailer rebuilding the
-  // same list, a freeze by hand, another compile): false with error, it stays untouched.
-  // Only one that a compile on this machine left when it was killed is taken over.
-  bool begin(const FreezePlan& plan, std::string& error);
-  // Waits plan.waitSeconds, counting down on progress (nullptr: quietly). False as soon as
-  // stop() answers true.
-  bool wait(std::ostream* progress, const Pause& pause, const std::function<bool()>& stop);
-  // Removes FDNC.NOW if it is still the one begin made; a warning text otherwise.
-  std::string end();
-  // After wait: a warning naming busy files that outlasted it, else empty.
-  const std::string& lateBrowsers() const { return lateBrowsers_; }
-  // After begin: a warning when it took over the semaphore of a killed compile, else empty.
-  const std::string& leftover() const { return leftover_; }
+  // same list, a freeze by hand, another compile): it fails, and that one stays untouched.
+  // Only one that a compile on this machine left when it was killed is taken over, with a
+  // warning.
+  Result<> begin(const FreezePlan& plan);
+  // Waits plan.waitSeconds, counting down on progress (nullptr: quietly); fails as soon as
+  // stop() answers true. Warns of busy files that outlasted the wait.
+  Result<> wait(std::ostream* progress, const Pause& pause, const std::function<bool()>& stop);
+  // Removes FDNC.NOW if it is still the one begin made; fails saying why not otherwise.
+  Result<> end();
 
  private:
-  bool takeOverLeftover(const FreezePlan& plan, std::string& error);
+  Result<> takeOverLeftover(const FreezePlan& plan);
 
   std::string file_;  // DOS or host text of the semaphore; empty when none is ours
   std::string shown_;
   std::string token_;
   int waitSeconds_ = 0;
-  std::string lateBrowsers_;
-  std::string leftover_;
 };
 
 }  // namespace compile

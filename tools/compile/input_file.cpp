@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "diagnostics.h"
 #include "nodediff.h"
 #include "platform/ascii_case.h"
 
@@ -59,43 +60,37 @@ bool namedLike(std::string_view name, std::string_view stem) {
   return std::all_of(name.end() - 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-ArchivePtr openZip(std::string_view bytes, std::string& error) {
+Result<ArchivePtr> openZip(std::string_view bytes) {
   ArchivePtr a(archive_read_new());
-  if (!a) {
-    error = "no memory to read it";
-    return nullptr;
-  }
+  if (!a) return Failure{"no memory to read it"};
   archive_read_support_format_zip(a.get());
   if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
-    error = "damaged ZIP archive: " + libraryError(a.get());
-    return nullptr;
+    return Failure{"damaged ZIP archive: " + libraryError(a.get())};
   }
   return a;
 }
 
 }  // namespace
 
-bool readPlainFile(const std::string& path, std::string& bytes, std::string& error,
-                   std::size_t limit) {
+Result<std::string> readPlainFile(const std::string& path, std::size_t limit) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) {
-    error = "cannot read " + path + ": it is a folder";
-    return false;
+    return Failure{"cannot read " + path + ": it is a folder"};
   }
   // A device or pipe may never end (/dev/zero); lists are files.
   auto status = fs::status(path, ec);
   if (!ec && fs::exists(status) && !fs::is_regular_file(status)) {
-    error = "cannot read " + path + ": not a regular file";
-    return false;
+    return Failure{"cannot read " + path + ": not a regular file"};
   }
   errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     // Missing and unreadable need different help.
     const int why = errno;
-    error = "cannot open " + path + (why != 0 ? ": " + std::generic_category().message(why) : "");
-    return false;
+    return Failure{"cannot open " + path +
+                   (why != 0 ? ": " + std::generic_category().message(why) : "")};
   }
+  std::string bytes;
   if (limit != std::string::npos) {
     bytes.resize(limit);
     in.read(bytes.data(), static_cast<std::streamsize>(limit));
@@ -106,10 +101,9 @@ bool readPlainFile(const std::string& path, std::string& bytes, std::string& err
     bytes = std::move(s).str();
   }
   if (in.bad()) {
-    error = "cannot read " + path;
-    return false;
+    return Failure{"cannot read " + path};
   }
-  return true;
+  return bytes;
 }
 
 namespace {
@@ -126,36 +120,35 @@ const char* wanted(InputKind kind) {
 }
 
 // The text of a file or of the archive it is; name is the member's for an archive.
-bool readContent(const std::string& path, InputKind kind, bool startOnly, InputText& input,
-                 std::string& error) {
-  std::string bytes;
-  if (!readPlainFile(path, bytes, error, startOnly ? kStartBytes : std::string::npos)) {
-    return false;
-  }
+Result<InputText> readContent(const std::string& path, InputKind kind, bool startOnly) {
+  Result<std::string> read = readPlainFile(path, startOnly ? kStartBytes : std::string::npos);
+  if (!read) return failureOf<InputText>(read);
+  std::string bytes = std::move(read.value());
+  InputText input;
   input.path = path;
   input.name = fs::path(path).filename().string();
   input.fromArchive = false;
   auto format = archiveFormatOf(bytes);
   if (!format) {
     input.bytes = std::move(bytes);
-    return true;
+    return input;
   }
   if (*format != "ZIP") {
-    error = path + ": " + std::string(*format) +
-            " archives are not read, only ZIP: unpack it, or pack the list as ZIP";
-    return false;
+    return Failure{path + ": " + std::string(*format) +
+                   " archives are not read, only ZIP: unpack it, or pack the list as ZIP"};
   }
   // The central directory is at the end: a start-only read needs the whole archive.
-  if (startOnly && !readPlainFile(path, bytes, error)) return false;
-  std::string member, memberName, why;
-  if (!readArchiveMember(bytes, kind, member, memberName, why, startOnly)) {
-    error = path + ": " + why;
-    return false;
+  if (startOnly) {
+    read = readPlainFile(path);
+    if (!read) return failureOf<InputText>(read);
+    bytes = std::move(read.value());
   }
-  input.bytes = std::move(member);
-  input.name = memberName;
+  Result<ArchiveMember> member = readArchiveMember(bytes, kind, startOnly);
+  if (!member) return Failure{path + ": " + member.error()};
+  input.bytes = std::move(member->bytes);
+  input.name = member->name;
   input.fromArchive = true;
-  return true;
+  return input;
 }
 
 struct Candidate {
@@ -165,40 +158,38 @@ struct Candidate {
   bool archive = false;
 };
 
-bool newestInFolder(const std::string& folder, InputText& input, Diagnostics& diagnostics,
-                    std::string& error) {
+Result<InputText> newestInFolder(const std::string& folder) {
+  // Lists left out because they could not be read, said before the outcome either way.
+  std::vector<std::string> warnings;
+  auto failure = [&warnings](std::string message) {
+    Result<InputText> failed(Failure{std::move(message)});
+    failed.warnings = warnings;
+    return failed;
+  };
   std::vector<Candidate> candidates;
   std::error_code ec;
   fs::directory_iterator it(folder, ec), end;
-  if (ec) {
-    error = "cannot read the folder " + folder + ": " + ec.message();
-    return false;
-  }
+  if (ec) return failure("cannot read the folder " + folder + ": " + ec.message());
   for (; it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
     if (name.size() <= 9 || !platform::equalNoCase(name.substr(0, 9), "NODELIST.") ||
         platform::equalNoCase(name.substr(9), "FDX") || !it->is_regular_file(ec)) {
       continue;
     }
-    InputText start;
-    std::string why;
-    if (!readContent(it->path().string(), InputKind::kNodelist, true, start, why)) {
-      diagnostics.warning(why + "; left out of the choice of the newest list");
+    const Result<InputText> start = readContent(it->path().string(), InputKind::kNodelist, true);
+    if (!start) {
+      warnings.push_back(start.error() + "; left out of the choice of the newest list");
       continue;
     }
-    std::string_view first = firstLine(start.bytes);
+    std::string_view first = firstLine(start->bytes);
     auto date = dateOf(first);
     if (!date) continue;
     candidates.push_back(
-        {it->path().string(), *date, dayNumberOf(first).value_or(""), start.fromArchive});
+        {it->path().string(), *date, dayNumberOf(first).value_or(""), start->fromArchive});
   }
-  if (ec) {
-    error = "cannot read the folder " + folder + ": " + ec.message();
-    return false;
-  }
+  if (ec) return failure("cannot read the folder " + folder + ": " + ec.message());
   if (candidates.empty()) {
-    error = folder + " holds no NODELIST.* whose first line names a date";
-    return false;
+    return failure(folder + " holds no NODELIST.* whose first line names a date");
   }
   // Latest date; of the same list, the plain file needs no inflating.
   auto best = std::min_element(candidates.begin(), candidates.end(),
@@ -207,7 +198,9 @@ bool newestInFolder(const std::string& folder, InputText& input, Diagnostics& di
                                  if (a.archive != b.archive) return !a.archive;
                                  return a.path < b.path;
                                });
-  return readContent(best->path, InputKind::kNodelist, false, input, error);
+  Result<InputText> input = readContent(best->path, InputKind::kNodelist, false);
+  input.warnings.insert(input.warnings.begin(), warnings.begin(), warnings.end());
+  return input;
 }
 
 }  // namespace
@@ -228,12 +221,12 @@ std::optional<std::string_view> archiveFormatOf(std::string_view b) {
   return std::nullopt;
 }
 
-bool readArchiveMember(std::string_view bytes, InputKind kind, std::string& member,
-                       std::string& memberName, std::string& error, bool startOnly,
-                       std::size_t limit) {
+Result<ArchiveMember> readArchiveMember(std::string_view bytes, InputKind kind, bool startOnly,
+                                        std::size_t limit) {
   // First the names, then the one member: the archive is in memory, so two passes are cheap.
-  ArchivePtr a = openZip(bytes, error);
-  if (!a) return false;
+  Result<ArchivePtr> opened = openZip(bytes);
+  if (!opened) return failureOf<ArchiveMember>(opened);
+  ArchivePtr a = std::move(opened.value());
   std::vector<std::string> files, fitting;
   std::size_t fitIndex = 0, onlyIndex = 0, index = 0;
   archive_entry* entry = nullptr;
@@ -251,43 +244,42 @@ bool readArchiveMember(std::string_view bytes, InputKind kind, std::string& memb
     }
   }
   if (r != ARCHIVE_EOF) {
-    error = "damaged ZIP archive: " + libraryError(a.get());
-    return false;
+    return Failure{"damaged ZIP archive: " + libraryError(a.get())};
   }
   std::size_t target;
   if (fitting.size() == 1) {
     target = fitIndex;
   } else if (fitting.size() > 1) {
-    error = "holds " + std::to_string(fitting.size()) + " files named " + wanted(kind) + ".nnn (" +
-            compile::quoted(fitting[0]) + ", " + compile::quoted(fitting[1]) +
-            "...); unpack the one you mean";
-    return false;
+    return Failure{"holds " + std::to_string(fitting.size()) + " files named " + wanted(kind) +
+                   ".nnn (" + compile::quoted(fitting[0]) + ", " + compile::quoted(fitting[1]) +
+                   "...); unpack the one you mean"};
   } else if (files.size() == 1) {
     target = onlyIndex;
   } else {
-    error = files.empty()
-                ? std::string("holds no file")
-                : "holds " + std::to_string(files.size()) + " files and " +
-                      (wanted(kind) ? std::string("none is named ") + wanted(kind) + ".nnn"
-                                    : std::string("the list is not the only one")) +
-                      "; unpack the one you mean";
-    return false;
+    return Failure{files.empty()
+                       ? std::string("holds no file")
+                       : "holds " + std::to_string(files.size()) + " files and " +
+                             (wanted(kind) ? std::string("none is named ") + wanted(kind) + ".nnn"
+                                           : std::string("the list is not the only one")) +
+                             "; unpack the one you mean"};
   }
 
-  a = openZip(bytes, error);
-  if (!a) return false;
+  opened = openZip(bytes);
+  if (!opened) return failureOf<ArchiveMember>(opened);
+  a = std::move(opened.value());
   for (index = 0; index <= target; ++index) {
     if (archive_read_next_header(a.get(), &entry) != ARCHIVE_OK) {
-      error = "damaged ZIP archive: " + libraryError(a.get());
-      return false;
+      return Failure{"damaged ZIP archive: " + libraryError(a.get())};
     }
   }
   const char* stored = archive_entry_pathname(entry);
-  memberName = baseName(stored ? stored : "");
+  ArchiveMember member;
+  member.name = baseName(stored ? stored : "");
+  const std::string& memberName = member.name;
   if (!startOnly && archive_entry_size_is_set(entry) &&
       static_cast<uint64_t>(archive_entry_size(entry)) > limit) {
-    error = compile::quoted(memberName) + " inflates beyond " + std::to_string(limit >> 20) + " MB";
-    return false;
+    return Failure{compile::quoted(memberName) + " inflates beyond " + std::to_string(limit >> 20) +
+                   " MB"};
   }
   std::string out;
   if (!startOnly && archive_entry_size_is_set(entry)) {
@@ -299,29 +291,25 @@ bool readArchiveMember(std::string_view bytes, InputKind kind, std::string& memb
     out.resize(have + kChunk);
     la_ssize_t n = archive_read_data(a.get(), out.data() + have, kChunk);
     if (n < 0) {
-      error = "damaged ZIP archive: " + compile::quoted(memberName) + ": " + libraryError(a.get());
-      return false;
+      return Failure{"damaged ZIP archive: " + compile::quoted(memberName) + ": " +
+                     libraryError(a.get())};
     }
     out.resize(have + static_cast<std::size_t>(n));
     if (n == 0) break;
     if (!startOnly && out.size() > limit) {
-      error =
-          compile::quoted(memberName) + " inflates beyond " + std::to_string(limit >> 20) + " MB";
-      return false;
+      return Failure{compile::quoted(memberName) + " inflates beyond " +
+                     std::to_string(limit >> 20) + " MB"};
     }
   }
   if (startOnly && out.size() > kStartBytes) out.resize(kStartBytes);
-  member = std::move(out);
-  return true;
+  member.bytes = std::move(out);
+  return member;
 }
 
-bool readInput(const std::string& path, InputKind kind, InputText& input, Diagnostics& diagnostics,
-               std::string& error) {
+Result<InputText> readInput(const std::string& path, InputKind kind) {
   std::error_code ec;
-  if (kind == InputKind::kNodelist && fs::is_directory(path, ec)) {
-    return newestInFolder(path, input, diagnostics, error);
-  }
-  return readContent(path, kind, false, input, error);
+  if (kind == InputKind::kNodelist && fs::is_directory(path, ec)) return newestInFolder(path);
+  return readContent(path, kind, false);
 }
 
 }  // namespace compile

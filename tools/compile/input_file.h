@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "diagnostics.h"
+#include "result.h"
 
 namespace compile {
 
@@ -32,19 +32,22 @@ struct InputText {
 // LHA, ...); nullopt for anything else.
 std::optional<std::string_view> archiveFormatOf(std::string_view bytes);
 
+struct ArchiveMember {
+  std::string bytes;
+  std::string name;  // as stored, without its folders, control bytes shown as "?"
+};
+
 // The member of a ZIP archive held in memory that fits kind; with startOnly, at most its
-// first few kilobytes. False with error set (without the archive's name) when the archive
-// is damaged, no member or several fit, or the member inflates beyond limit.
-bool readArchiveMember(std::string_view archive, InputKind kind, std::string& member,
-                       std::string& memberName, std::string& error, bool startOnly = false,
-                       std::size_t limit = kMaxMemberSize);
+// first few kilobytes. Fails (without the archive's name) when the archive is damaged, no
+// member or several fit, or the member inflates beyond limit.
+Result<ArchiveMember> readArchiveMember(std::string_view archive, InputKind kind,
+                                        bool startOnly = false, std::size_t limit = kMaxMemberSize);
 
 // A file as it is, or at most its first limit bytes. Folders, devices and pipes are refused.
-bool readPlainFile(const std::string& path, std::string& bytes, std::string& error,
-                   std::size_t limit = std::string::npos);
+Result<std::string> readPlainFile(const std::string& path, std::size_t limit = std::string::npos);
 
-// False with error set (naming the input) when it cannot be read or used.
-bool readInput(const std::string& path, InputKind kind, InputText& input, Diagnostics& diagnostics,
-               std::string& error);
+// Fails (naming the input) when it cannot be read or used. For a folder, the warnings name
+// the lists left out of the choice because they could not be read.
+Result<InputText> readInput(const std::string& path, InputKind kind);
 
 }  // namespace compile

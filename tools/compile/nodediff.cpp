@@ -188,8 +188,7 @@ bool looksLikeNodediff(std::string_view text) {
   return reader.next(line) && commandOf(line).has_value();
 }
 
-bool applyNodediff(std::string_view list, std::string_view diff, std::string& updated,
-                   std::string& error) {
+Result<std::string> applyNodediff(std::string_view list, std::string_view diff) {
   std::vector<std::string_view> old;
   {
     LineReader reader(list);
@@ -199,14 +198,12 @@ bool applyNodediff(std::string_view list, std::string_view diff, std::string& up
   LineReader reader(diff);
   std::string_view line;
   if (!reader.next(line)) {
-    error = "it is empty";
-    return false;
+    return Failure{"it is empty"};
   }
   std::string_view listFirst = old.empty() ? std::string_view{} : old[0];
   if (line != listFirst) {
-    error = "it updates the list of " + dayOrText(line) + ", not this one of " +
-            dayOrText(listFirst) + " (the first lines differ)";
-    return false;
+    return Failure{"it updates the list of " + dayOrText(line) + ", not this one of " +
+                   dayOrText(listFirst) + " (the first lines differ)"};
   }
   std::string out;
   out.reserve(list.size() + diff.size());
@@ -215,16 +212,15 @@ bool applyNodediff(std::string_view list, std::string_view diff, std::string& up
     int at = reader.number();
     auto command = commandOf(line);
     if (!command) {
-      error = "line " + std::to_string(at) + ": " + quoted(line) +
-              " is not a command (A, C or D and a count)";
-      return false;
+      return Failure{"line " + std::to_string(at) + ": " + quoted(line) +
+                     " is not a command (A, C or D and a count)"};
     }
     if (command->op == 'A') {
       for (uint32_t i = 0; i < command->count; ++i) {
         if (!reader.next(line)) {
-          error = "line " + std::to_string(at) + ": A" + std::to_string(command->count) +
-                  " adds more lines than follow it (the file ends after " + std::to_string(i) + ")";
-          return false;
+          return Failure{"line " + std::to_string(at) + ": A" + std::to_string(command->count) +
+                         " adds more lines than follow it (the file ends after " +
+                         std::to_string(i) + ")"};
         }
         out.append(line);
         out.append("\r\n");
@@ -232,10 +228,10 @@ bool applyNodediff(std::string_view list, std::string_view diff, std::string& up
       continue;
     }
     if (command->count > old.size() - used) {
-      error = "line " + std::to_string(at) + ": " + command->op + std::to_string(command->count) +
-              " runs past the end of the old list (" + std::to_string(old.size() - used) +
-              " of its " + std::to_string(old.size()) + " lines are left)";
-      return false;
+      return Failure{"line " + std::to_string(at) + ": " + command->op +
+                     std::to_string(command->count) + " runs past the end of the old list (" +
+                     std::to_string(old.size() - used) + " of its " + std::to_string(old.size()) +
+                     " lines are left)"};
     }
     if (command->op == 'C') {
       for (std::size_t i = used; i < used + command->count; ++i) {
@@ -247,24 +243,21 @@ bool applyNodediff(std::string_view list, std::string_view diff, std::string& up
   }
   auto firstEnd = out.find("\r\n");
   if (firstEnd == std::string::npos) {
-    error = "the updated list is empty";
-    return false;
+    return Failure{"the updated list is empty"};
   }
   std::string_view newFirst = std::string_view(out).substr(0, firstEnd);
   auto named = namedCrc(newFirst);
   if (!named) {
-    error = "the updated list's first line names no CRC: " + quoted(newFirst);
-    return false;
+    return Failure{"the updated list's first line names no CRC: " + quoted(newFirst)};
   }
   uint16_t crc = nodelistCrc(std::string_view(out).substr(firstEnd + 2));
   if (crc != *named) {
-    error = "the updated list's CRC is " + std::to_string(crc) + ", but its first line names " +
-            std::to_string(*named) + ": the difference file is damaged or incomplete";
-    return false;
+    return Failure{"the updated list's CRC is " + std::to_string(crc) +
+                   ", but its first line names " + std::to_string(*named) +
+                   ": the difference file is damaged or incomplete"};
   }
   out += kEndOfFile;
-  updated = std::move(out);
-  return true;
+  return out;
 }
 
 }  // namespace compile

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "result.h"
+
 namespace compile {
 
 uint16_t nodelistCrc(std::string_view bytes);
@@ -34,11 +36,10 @@ std::optional<uint32_t> dateOf(std::string_view firstLine);
 // A difference file: a first line like a list's, then an A, C or D command.
 bool looksLikeNodediff(std::string_view text);
 
-// Applies diff to list. The result has CRLF line ends and a final 0x1A. False with error
-// set (what is wrong, with the difference file's line number where there is one) when the
+// Applies diff to list: the updated list, with CRLF line ends and a final 0x1A. Fails
+// (saying what is wrong, with the difference file's line number where there is one) when the
 // diff belongs to another list, a command is bad or runs past either file, or the result's
 // CRC is not the one its first line names.
-bool applyNodediff(std::string_view list, std::string_view diff, std::string& updated,
-                   std::string& error);
+Result<std::string> applyNodediff(std::string_view list, std::string_view diff);
 
 }  // namespace compile

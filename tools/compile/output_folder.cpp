@@ -122,21 +122,21 @@ fs::path normalisedTarget(const fs::path& target) {
   return abs;
 }
 
-OutputFolder::~OutputFolder() { discard(); }
+OutputFolder::~OutputFolder() { static_cast<void>(discard()); }
 
-std::string OutputFolder::discard() {
+Result<> OutputFolder::discard() {
   fileOps().close(workFd_);
   workFd_ = -1;
   if (!active_) return {};
   active_ = false;
   if (const int e = fileOps().removeTree(work_.string())) {
-    return "cannot remove the work folder " + work_.string() + " (" + reason(e) +
-           "); remove it by hand";
+    return Failure{"cannot remove the work folder " + work_.string() + " (" + reason(e) +
+                   "); remove it by hand"};
   }
   return {};
 }
 
-bool OutputFolder::begin(const fs::path& target, std::string_view extension, std::string& error) {
+Result<> OutputFolder::begin(const fs::path& target, std::string_view extension) {
   target_ = normalisedTarget(target);
   extension_ = std::string(extension);
   std::error_code ec;
@@ -147,25 +147,22 @@ bool OutputFolder::begin(const fs::path& target, std::string_view extension, std
   }
   ec.clear();
   if (target_.empty() || target_ == target_.root_path()) {
-    error = "cannot write the database over " + target.string();
-    return false;
+    return Failure{"cannot write the database over " + target.string()};
   }
   FileInfo info;
   if (const int e = fileOps().statAt(kWholePath, target_.string(), info); e != ENOENT) {
     const std::string why =
         e != 0 ? "cannot be looked at (" + reason(e) + ")" : whatStaysInTheWay(target_, extension_);
     if (!why.empty()) {
-      error = target_.string() + " " + why +
-              "; not replacing it: choose another -o, or move what is in the way";
-      return false;
+      return Failure{target_.string() + " " + why +
+                     "; not replacing it: choose another -o, or move what is in the way"};
     }
   }
   fs::create_directories(target_.parent_path(), ec);
   if (ec) {
-    error = "cannot create " + target_.parent_path().string() + ": " + ec.message();
-    return false;
+    return Failure{"cannot create " + target_.parent_path().string() + ": " + ec.message()};
   }
-  leftovers_.clear();
+  Result<> begun;
   const std::string stem = target_.filename().string();
   std::vector<std::string> names;
   fileOps().list(kWholePath, target_.parent_path().string(), names);
@@ -174,7 +171,9 @@ bool OutputFolder::begin(const fs::path& target, std::string_view extension, std
       std::string prefix = stem + tag;
       if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
           name.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
-        leftovers_.push_back(target_.parent_path() / name);
+        begun.warnings.push_back((target_.parent_path() / name).string() +
+                                 " is left from an interrupted compile; remove it when no"
+                                 " compile is running");
       }
     }
   }
@@ -186,25 +185,26 @@ bool OutputFolder::begin(const fs::path& target, std::string_view extension, std
     made = fileOps().makeFolder(work_.string(), 0700);
   }
   if (made != 0) {
-    error = "cannot create a work folder beside " + target_.string() + ": " + reason(made);
-    return false;
+    return withWarnings(
+        Failure{"cannot create a work folder beside " + target_.string() + ": " + reason(made)},
+        begun);
   }
   active_ = true;
   int e = fileOps().openFolder(kWholePath, work_.string(), workFd_);
   if (e == 0) e = fileOps().statOf(workFd_, info);
   if (e != 0 || !info.folder || !platform::ownedByUs(info) || (info.mode & 077) != 0) {
-    error = "cannot use the work folder " + work_.string() + ": " +
-            (e != 0 ? reason(e) : "it was replaced right after it was made");
-    return false;
+    return withWarnings(Failure{"cannot use the work folder " + work_.string() + ": " +
+                                (e != 0 ? reason(e) : "it was replaced right after it was made")},
+                        begun);
   }
   workDevice_ = info.device;
   workInode_ = info.inode;
   workMode_ = info.mode;
   workGroup_ = info.group;
-  return true;
+  return begun;
 }
 
-bool OutputFolder::write(std::string_view name, std::string_view bytes, std::string& error) {
+Result<> OutputFolder::write(std::string_view name, std::string_view bytes) {
   const std::string file(name);
   int fd = -1;
   int e = fileOps().createIn(workFd_, file, 0666, fd);
@@ -214,48 +214,44 @@ bool OutputFolder::write(std::string_view name, std::string_view bytes, std::str
   if (e == 0) e = fileOps().sync(fd);
   if (const int closed = fileOps().close(fd); e == 0) e = closed;
   if (e != 0) {
-    error = "cannot write " + (work_ / file).string() + ": " + reason(e);
-    return false;
+    return Failure{"cannot write " + (work_ / file).string() + ": " + reason(e)};
   }
-  return true;
+  return {};
 }
 
-bool OutputFolder::copyFile(int fromFd, const std::string& name, std::size_t limit,
-                            std::string& error) {
+Result<> OutputFolder::copyFile(int fromFd, const std::string& name, std::size_t limit) {
   const fs::path from = target_ / name;
   int in = -1;
   int e = fileOps().openReadIn(fromFd, name, in);
-  if (e == ENOENT) return true;  // gone meanwhile: nothing to carry
+  if (e == ENOENT) return {};  // gone meanwhile: nothing to carry
   if (e == ELOOP || e == platform::kNotRegularFile) {
     warnings_.push_back(from.string() + " is no regular file; not carried over");
-    return true;
+    return {};
   }
   std::string bytes;
   if (e == 0) e = fileOps().readAll(in, bytes, limit);
   fileOps().close(in);
   if (e == E2BIG) {
     warnings_.push_back(from.string() + " is too big for what its name says; not carried over");
-    return true;
+    return {};
   }
   if (e != 0) {
-    error = "cannot carry " + from.string() + " over: " + reason(e);
-    return false;
+    return Failure{"cannot carry " + from.string() + " over: " + reason(e)};
   }
-  return write(name, bytes, error);
+  return write(name, bytes);
 }
 
-bool OutputFolder::carryOver(int targetFd, std::string& error) {
+Result<> OutputFolder::carryOver(int targetFd) {
   std::vector<std::string> names;
   if (const int e = fileOps().list(targetFd, ".", names)) {
-    error = "cannot list " + target_.string() + ": " + reason(e);
-    return false;
+    return Failure{"cannot list " + target_.string() + ": " + reason(e)};
   }
   // A freeze in force or a browser's busy file must survive the swap. Busy files are made
   // anew, empty: what one holds is nobody's business but its browser's.
   for (const std::string& name : names) {
     if (!sharedFileName(name)) continue;
     if (!busyFileName(name)) {
-      if (!copyFile(targetFd, name, kSemaphoreLimit, error)) return false;
+      if (Result<> copied = copyFile(targetFd, name, kSemaphoreLimit); !copied) return copied;
       continue;
     }
     FileInfo info;
@@ -265,10 +261,11 @@ bool OutputFolder::carryOver(int targetFd, std::string& error) {
       warnings_.push_back((target_ / name).string() + " is no regular file; not carried over");
       continue;
     }
-    if (e == 0 && !write(name, {}, error)) return false;
+    if (e == 0) {
+      if (Result<> made = write(name, {}); !made) return made;
+    }
     if (e != 0) {
-      error = "cannot carry " + (target_ / name).string() + " over: " + reason(e);
-      return false;
+      return Failure{"cannot carry " + (target_ / name).string() + " over: " + reason(e)};
     }
   }
   // The sysop's settings stay when this build brings no SETUP.FD of its own: a weekly
@@ -276,18 +273,24 @@ bool OutputFolder::carryOver(int targetFd, std::string& error) {
   FileInfo info;
   if (fileOps().statAt(workFd_, "SETUP.FD", info) == ENOENT &&
       fileOps().statAt(targetFd, "SETUP.FD", info) == 0) {
-    return copyFile(targetFd, "SETUP.FD", kSetupLimit, error);
+    return copyFile(targetFd, "SETUP.FD", kSetupLimit);
   }
-  return true;
+  return {};
 }
 
-bool OutputFolder::commit(std::string& error) {
+Result<> OutputFolder::commit() {
   warnings_.clear();
+  Result<> committed = commitSteps();
+  committed.warnings = std::move(warnings_);
+  warnings_.clear();
+  return committed;
+}
+
+Result<> OutputFolder::commitSteps() {
   FileInfo target;
   const int looked = fileOps().statAt(kWholePath, target_.string(), target);
   if (looked != 0 && looked != ENOENT) {
-    error = "cannot look at " + target_.string() + ": " + reason(looked);
-    return false;
+    return Failure{"cannot look at " + target_.string() + ": " + reason(looked)};
   }
   const bool exists = looked == 0;
   // The folder browsers of other users share keeps its mode and group; a new one gets what
@@ -296,20 +299,19 @@ bool OutputFolder::commit(std::string& error) {
   unsigned group = workGroup_;
   if (exists) {
     if (const std::string why = whatStaysInTheWay(target_, extension_); !why.empty()) {
-      error = target_.string() + " changed while compiling: it now " + why + "; not replacing it";
-      return false;
+      return Failure{target_.string() + " changed while compiling: it now " + why +
+                     "; not replacing it"};
     }
     int targetFd = -1;
     int e = fileOps().openFolder(kWholePath, target_.string(), targetFd);
     if (e == 0) e = fileOps().statOf(targetFd, target);
     if (e != 0) {
       fileOps().close(targetFd);
-      error = "cannot open " + target_.string() + ": " + reason(e);
-      return false;
+      return Failure{"cannot open " + target_.string() + ": " + reason(e)};
     }
-    const bool carried = carryOver(targetFd, error);
+    Result<> carried = carryOver(targetFd);
     fileOps().close(targetFd);
-    if (!carried) return false;
+    if (!carried) return carried;
     mode = target.mode;
     group = target.group;
   }
@@ -323,45 +325,41 @@ bool OutputFolder::commit(std::string& error) {
   int e = fileOps().setMode(workFd_, mode);
   if (e == 0) e = fileOps().sync(workFd_);
   if (e != 0) {
-    error = "cannot finish the work folder " + work_.string() + ": " + reason(e);
-    return false;
+    return Failure{"cannot finish the work folder " + work_.string() + ": " + reason(e)};
   }
   // The name must still be the folder we filled: in a folder others can write, it could have
   // been swapped for theirs.
   FileInfo now;
   if (e = fileOps().statAt(kWholePath, work_.string(), now); e != 0) {
-    error = "cannot look at the work folder " + work_.string() + ": " + reason(e);
-    return false;
+    return Failure{"cannot look at the work folder " + work_.string() + ": " + reason(e)};
   }
   if (now.device != workDevice_ || now.inode != workInode_) {
     active_ = false;  // not ours to remove
-    error = work_.string() + " was replaced while compiling; not using it";
-    return false;
+    return Failure{work_.string() + " was replaced while compiling; not using it"};
   }
-  return swapIntoPlace(exists, error);
+  return swapIntoPlace(exists);
 }
 
-bool OutputFolder::swapIntoPlace(bool targetExists, std::string& error) {
+Result<> OutputFolder::swapIntoPlace(bool targetExists) {
   if (!targetExists) {
     if (const int e = fileOps().rename(work_.string(), target_.string())) {
-      error = e == EEXIST ? target_.string() + " appeared while compiling; not replacing it"
-                          : "cannot rename " + work_.string() + " to " + target_.string() + ": " +
-                                reason(e);
-      return false;
+      return Failure{e == EEXIST ? target_.string() + " appeared while compiling; not replacing it"
+                                 : "cannot rename " + work_.string() + " to " + target_.string() +
+                                       ": " + reason(e)};
     }
     active_ = false;
-    return true;
+    return {};
   }
   // One step: the target is never missing, not even for a browser that starts right now.
   const int e = fileOps().exchange(work_.string(), target_.string());
   if (e == 0) {
     active_ = false;
     removeOld(work_);
-    return true;
+    return {};
   }
   if (!exchangeRefused(e)) {
-    error = "cannot swap " + work_.string() + " with " + target_.string() + ": " + reason(e);
-    return false;
+    return Failure{"cannot swap " + work_.string() + " with " + target_.string() + ": " +
+                   reason(e)};
   }
   // This file system swaps no folders: two renames, the old one aside first.
   fs::path old;
@@ -372,24 +370,23 @@ bool OutputFolder::swapIntoPlace(bool targetExists, std::string& error) {
     if (fileOps().statAt(kWholePath, candidate.string(), info) == ENOENT) old = candidate;
   }
   if (old.empty()) {
-    error = "no free name to move the old " + target_.string() + " aside";
-    return false;
+    return Failure{"no free name to move the old " + target_.string() + " aside"};
   }
   if (const int moved = fileOps().rename(target_.string(), old.string())) {
-    error = "cannot move the old " + target_.string() + " aside: " + reason(moved);
-    return false;
+    return Failure{"cannot move the old " + target_.string() + " aside: " + reason(moved)};
   }
   if (const int renamed = fileOps().rename(work_.string(), target_.string())) {
-    error = "cannot rename " + work_.string() + " to " + target_.string() + ": " + reason(renamed);
+    std::string error =
+        "cannot rename " + work_.string() + " to " + target_.string() + ": " + reason(renamed);
     if (const int back = fileOps().rename(old.string(), target_.string())) {
       error += "; and the old database stays in " + old.string() + " (" + reason(back) +
                "): rename it back to " + target_.string();
     }
-    return false;
+    return Failure{error};
   }
   active_ = false;
   removeOld(old);
-  return true;
+  return {};
 }
 
 void OutputFolder::removeOld(const fs::path& old) {

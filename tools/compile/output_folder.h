@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "result.h"
+
 namespace compile {
 
 class OutputFolder {
@@ -20,34 +22,33 @@ class OutputFolder {
   ~OutputFolder();
 
   // Absolute, normalised target; extension is that of the NODELIST.<EXT> to be written.
-  // False with error set when the target cannot be used.
-  bool begin(const std::filesystem::path& target, std::string_view extension, std::string& error);
-  bool write(std::string_view name, std::string_view bytes, std::string& error);
-  bool commit(std::string& error);
-  // Removes the unfinished work folder; a warning naming it when that fails, else empty.
-  std::string discard();
+  // Fails when the target cannot be used; warns of work folders of earlier compiles that
+  // were stopped before they could clean up.
+  Result<> begin(const std::filesystem::path& target, std::string_view extension);
+  Result<> write(std::string_view name, std::string_view bytes);
+  // Swaps the database into place. Its warnings say what went wrong once the new database
+  // was in place, or was carried over from the old one (an old folder that could not be
+  // removed, a group that could not be kept, a shared file left behind).
+  Result<> commit();
+  // Removes the unfinished work folder; fails naming it when that fails.
+  Result<> discard();
 
   const std::filesystem::path& target() const { return target_; }
-  // Work folders of earlier compiles that were stopped before they could clean up.
-  const std::vector<std::filesystem::path>& leftovers() const { return leftovers_; }
-  // After commit: what went wrong once the new database was in place (an old folder that
-  // could not be removed, a group that could not be kept).
-  const std::vector<std::string>& warnings() const { return warnings_; }
 
  private:
   std::filesystem::path target_;
   std::filesystem::path work_;
   std::string extension_;
-  std::vector<std::filesystem::path> leftovers_;
-  std::vector<std::string> warnings_;
+  std::vector<std::string> warnings_;  // of the commit under way
   int workFd_ = -1;
   uint64_t workDevice_ = 0, workInode_ = 0;
   unsigned workMode_ = 0, workGroup_ = 0;
   bool active_ = false;
 
-  bool carryOver(int targetFd, std::string& error);
-  bool copyFile(int fromFd, const std::string& name, std::size_t limit, std::string& error);
-  bool swapIntoPlace(bool targetExists, std::string& error);
+  Result<> commitSteps();
+  Result<> carryOver(int targetFd);
+  Result<> copyFile(int fromFd, const std::string& name, std::size_t limit);
+  Result<> swapIntoPlace(bool targetExists);
   void removeOld(const std::filesystem::path& old);
 };
 
