@@ -1,7 +1,8 @@
 // Node records of each storage: the raw nodelist, FDNODE.FDA, FDNET.PVT and FDPOINT.PVT.
 // The input is a storage byte (bits 0-1 the storage, bit 2 the older layout), a count, that
 // many record references' offsets (LE32), then the storage file. Every record read goes into
-// the drop file, which must stay 14 printable lines whatever the file holds.
+// the drop file, which must stay 14 printable lines whatever the file holds, and into its
+// JSON object, which must stay valid JSON.
 #include "platform/byte_reader.h"
 #include "support/database_files.h"
 
@@ -44,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (const fuzz::FixedEntry& e : entries) {
     FDNFind cursor;
-    if (db->findAddress(cursor, e.address) == 0) fuzz::checkDropFile(files, cursor);
+    if (db->findAddress(cursor, e.address) != 0) continue;
+    fuzz::checkDropFile(files, cursor);
+    fuzz::checkJsonEntry(cursor);
   }
   return 0;
 }

@@ -1,8 +1,10 @@
 #include "database_files.h"
 
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "browser/json_lines.h"
 #include "btree_shape.h"
 #include "index_file.h"
 #include "startup/drop_file.h"
@@ -80,6 +82,15 @@ void checkDropFile(MemoryFileSystem& files, FDNFind& cursor) {
   FUZZ_CHECK(lines == kDropLines, "the drop file has %d lines, not %d", lines, kDropLines);
   FUZZ_CHECK(text.substr(0, 2) == "1\r", "the drop file does not start with \"1\"");
   files.remove(kDropName);
+}
+
+void checkJsonEntry(FDNFind& cursor) {
+  std::string out;
+  browser::appendJsonEntry(out, cursor);
+  const nlohmann::json parsed = nlohmann::json::parse(out, nullptr, false);
+  FUZZ_CHECK(!parsed.is_discarded() && parsed.is_object(), "the JSON object is not valid: %s",
+             out.c_str());
+  FUZZ_CHECK(out.find('\n') == std::string::npos, "the JSON object spans lines: %s", out.c_str());
 }
 
 }  // namespace fuzz

@@ -46,6 +46,8 @@ std::vector<AKA> runListing(FDNFind& cursor, std::size_t limit, const char* what
 // Writes the drop file for the cursor's entry into the memory files and checks it: "1" and
 // 13 more lines, each ended by a CR, and no other byte below 0x20 nor 0x7F in it.
 void checkDropFile(MemoryFileSystem& files, FDNFind& cursor);
+// The entry's JSON object (as --json prints it) must be one valid JSON object.
+void checkJsonEntry(FDNFind& cursor);
 
 // Throws the check failure for a text the drop file or the screen would show.
 void checkPrintable(std::string_view text, const char* what);

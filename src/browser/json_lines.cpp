@@ -1,0 +1,354 @@
+#include "browser/json_lines.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <vector>
+
+#include "browser/flag_reading.h"
+#include "browser/search_text.h"
+#include "nodelist/dial_string.h"
+#include "nodelist/fdn_find.h"
+#include "nodelist/front_door_node.h"
+#include "platform/cp437.h"
+
+namespace browser {
+namespace {
+
+// Output goes out in pieces of about this size.
+constexpr std::size_t kFlushSize = std::size_t{64} * 1024;
+
+constexpr unsigned char kFirstPrintable = 0x20;
+constexpr unsigned char kDelete = 0x7F;
+
+void appendNumber(std::string& out, uint64_t value) {
+  std::array<char, 24> digits{};
+  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  out.append(digits.data(), result.ptr);
+}
+
+void appendSignedNumber(std::string& out, int64_t value) {
+  std::array<char, 24> digits{};
+  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  out.append(digits.data(), result.ptr);
+}
+
+// Names need no escaping: they are ours.
+void appendKey(std::string& out, std::string_view name) {
+  out.push_back('"');
+  out.append(name);
+  out.append("\":");
+}
+
+// Texts that are already UTF-8 or ASCII of our own (meanings, protocol names, hosts made
+// from stored texts go through appendJsonText instead).
+void appendPlainJson(std::string& out, std::string_view text) {
+  out.push_back('"');
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(c);
+    } else if (byte < kFirstPrintable || byte == kDelete) {
+      out.push_back(' ');
+    } else {
+      out.push_back(c);
+    }
+  }
+  out.push_back('"');
+}
+
+const char* statusName(const FDNFind& entry) {
+  if (entry.point != 0) return "Point";
+  switch (entry.entryStatus) {
+    case 1:
+      return "Zone";
+    case 2:
+      return "Region";
+    case 3:
+      return "Host";
+    case 4:
+      return "Hub";
+    case 5:
+      return "Pvt";
+    case 6:
+      return "Hold";
+    case 7:
+      return "Down";
+    default:
+      return "";
+  }
+}
+
+std::string storageName(const FrontDoorNode& database, uint32_t recordRef) {
+  switch (static_cast<uint8_t>(recordRef >> 24)) {
+    case FrontDoorNode::kStorageNodelist: {
+      std::string name = "NODELIST.";
+      name.append(database.nodelistExtension.data());
+      return name;
+    }
+    case FrontDoorNode::kStorageNodeData:
+      return "FDNODE.FDA";
+    case FrontDoorNode::kStorageNetList:
+      return "FDNET.PVT";
+    case FrontDoorNode::kStoragePointList:
+      return "FDPOINT.PVT";
+    default:
+      return "";
+  }
+}
+
+std::string text(const char* value) { return value != nullptr ? value : ""; }
+
+// Collects lines and hands them on in large pieces.
+class Writer {
+ public:
+  explicit Writer(const JsonSink& sink) : sink_(sink) { buffer_.reserve(kFlushSize + 4096); }
+  ~Writer() { flush(); }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  void entry(FDNFind& cursor, std::string_view user = {}) {
+    appendJsonEntry(buffer_, cursor, user);
+    buffer_.push_back('\n');
+    ++count_;
+    if (buffer_.size() >= kFlushSize) flush();
+  }
+  std::size_t count() const { return count_; }
+
+ private:
+  void flush() {
+    if (!buffer_.empty()) sink_(buffer_);
+    buffer_.clear();
+  }
+  const JsonSink& sink_;
+  std::string buffer_;
+  std::size_t count_ = 0;
+};
+
+// The user index keeps its names upper-cased and blank-padded.
+std::string indexedName(const std::array<char, 16>& key) {
+  std::string name(key.data(), key.size());
+  const std::size_t end = name.find_last_not_of(" \0", std::string::npos, 2);
+  name.erase(end == std::string::npos ? 0 : end + 1);
+  const std::size_t start = name.find_first_not_of(' ');
+  name.erase(0, start == std::string::npos ? name.size() : start);
+  return name;
+}
+
+// Walks a listing already placed on its first entry, as the list screens do.
+void writeListing(FrontDoorNode& database, FDNFind& cursor, Writer& out) {
+  while (cursor.done == 0) {
+    out.entry(cursor);
+    if (database.findNext(cursor) != 0) break;
+  }
+}
+
+}  // namespace
+
+void appendJsonText(std::string& out, std::string_view cp437) {
+  out.push_back('"');
+  for (char c : cp437) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < kFirstPrintable || byte == kDelete) {
+      out.push_back(' ');
+    } else if (byte < 0x80) {
+      if (c == '"' || c == '\\') out.push_back('\\');
+      out.push_back(c);
+    } else {
+      platform::appendUtf8(out, platform::cp437ToUnicode(byte));
+    }
+  }
+  out.push_back('"');
+}
+
+void appendJsonEntry(std::string& out, FDNFind& entry, std::string_view user) {
+  FrontDoorNode* database = entry.database;
+  // The accessors share one record buffer: each text is taken before the next is read.
+  const std::string systemName = text(entry.systemName());
+  const std::string location = text(entry.location());
+  const std::string sysop = text(entry.sysopName());
+  const uint32_t baud = entry.baudRate();
+  const std::string flags = text(entry.flags());
+  nodelist::DialString dial{};
+  const int16_t cost = entry.cost(&dial);
+  dial.back() = '\0';
+  const std::string phone = text(entry.phone());
+
+  out.push_back('{');
+  appendKey(out, "address");
+  appendPlainJson(out, addressText(entry.address()));
+  out.push_back(',');
+  appendKey(out, "zone");
+  appendNumber(out, entry.zone);
+  out.push_back(',');
+  appendKey(out, "net");
+  appendNumber(out, entry.net);
+  out.push_back(',');
+  appendKey(out, "node");
+  appendNumber(out, entry.node);
+  out.push_back(',');
+  appendKey(out, "point");
+  appendNumber(out, entry.point);
+  out.push_back(',');
+  appendKey(out, "status");
+  appendPlainJson(out, statusName(entry));
+  out.push_back(',');
+  appendKey(out, "system");
+  appendJsonText(out, systemName);
+  out.push_back(',');
+  appendKey(out, "location");
+  appendJsonText(out, location);
+  out.push_back(',');
+  appendKey(out, "sysop");
+  appendJsonText(out, sysop);
+  out.push_back(',');
+  appendKey(out, "phone");
+  appendJsonText(out, phone);
+  out.push_back(',');
+  appendKey(out, "dial");
+  appendJsonText(out, dial.data());
+  out.push_back(',');
+  // No cost is -1, as the drop file's 65535 says.
+  appendKey(out, "cost");
+  appendSignedNumber(out, cost);
+  out.push_back(',');
+  appendKey(out, "baud");
+  appendNumber(out, baud);
+  out.push_back(',');
+  appendKey(out, "flags");
+  appendJsonText(out, flags);
+  out.push_back(',');
+  appendKey(out, "flag_list");
+  out.push_back('[');
+  bool first = true;
+  for (const FlagRow& row : explainFlags(flags)) {
+    if (!first) out.push_back(',');
+    first = false;
+    const std::size_t colon = row.flag.find(':');
+    out.push_back('{');
+    appendKey(out, "flag");
+    appendJsonText(out, std::string_view(row.flag).substr(0, colon));
+    out.push_back(',');
+    appendKey(out, "value");
+    appendJsonText(out, colon == std::string::npos ? std::string_view()
+                                                   : std::string_view(row.flag).substr(colon + 1));
+    out.push_back(',');
+    appendKey(out, "meaning");
+    appendJsonText(out, row.meaning);
+    out.push_back('}');
+  }
+  out.append("],");
+  appendKey(out, "ways_in");
+  out.push_back('[');
+  first = true;
+  for (const InternetWay& way : internetWays(flags, systemName, phone)) {
+    if (!first) out.push_back(',');
+    first = false;
+    out.push_back('{');
+    appendKey(out, "protocol");
+    appendJsonText(out, way.protocol);
+    out.push_back(',');
+    appendKey(out, "host");
+    appendJsonText(out, way.host);
+    out.push_back(',');
+    appendKey(out, "port");
+    appendNumber(out, way.port);
+    out.push_back('}');
+  }
+  out.push_back(']');
+  if (entry.kind != FDNFind::kKindUser && (entry.hubNet != 0 || entry.hubNode != 0)) {
+    out.push_back(',');
+    appendKey(out, "hub");
+    std::string hub = std::to_string(entry.hubNet);
+    hub.push_back('/');
+    hub.append(std::to_string(entry.hubNode));
+    appendPlainJson(out, hub);
+  }
+  if (database != nullptr) {
+    out.push_back(',');
+    appendKey(out, "storage");
+    appendPlainJson(out, storageName(*database, entry.recordRef));
+  }
+  if (!user.empty()) {
+    out.push_back(',');
+    appendKey(out, "user");
+    appendJsonText(out, user);
+  }
+  out.push_back('}');
+}
+
+std::size_t writeJsonLines(FrontDoorNode& database, std::string_view text, AKA home,
+                           const JsonSink& sink) {
+  const SearchRequest request = classifySearchText(text, home);
+  if (request.outOfRange) return 0;
+  Writer out(sink);
+  FDNFind cursor;
+  const AKA& a = request.address;
+  switch (request.level) {
+    case kLevelHomeNet:
+      database.findNodes(cursor, home.zone, home.net);
+      writeListing(database, cursor, out);
+      break;
+    case kLevelUsers: {
+      const std::string pattern = request.name + "_";
+      database.findUser(cursor, pattern.c_str());
+      while (cursor.done == 0) {
+        // The user index has no hub: the address entry has, and the status as listed.
+        FDNFind entry;
+        const std::string user = indexedName(cursor.entryKey);
+        if (database.findAddress(entry, cursor.address()) == 0) {
+          out.entry(entry, user);
+        } else {
+          out.entry(cursor, user);
+        }
+        if (database.findNext(cursor) != 0) break;
+      }
+      break;
+    }
+    case kLevelZones:
+      database.findZones(cursor);
+      writeListing(database, cursor, out);
+      break;
+    case kLevelNets:
+      database.findNets(cursor, a.zone);
+      writeListing(database, cursor, out);
+      break;
+    case kLevelNodes:
+      database.findNodes(cursor, a.zone, a.net);
+      writeListing(database, cursor, out);
+      break;
+    case kLevelPoints: {
+      // A node's own entry alone is no point list, as on the screen.
+      std::vector<FDNFind> entries;
+      bool anyPoint = false;
+      database.findPoints(cursor, a.zone, a.net, a.node);
+      while (cursor.done == 0) {
+        entries.push_back(cursor);
+        anyPoint = anyPoint || cursor.point != 0;
+        if (database.findNext(cursor) != 0) break;
+      }
+      if (anyPoint) {
+        for (FDNFind& entry : entries) out.entry(entry);
+      }
+      break;
+    }
+    case kLevelExact:
+      if (database.findAddress(cursor, a) == 0) out.entry(cursor);
+      break;
+    case kLevelText: {
+      std::vector<FrontDoorNode::TextMatch> matches;
+      database.findText(request.name, matches);
+      for (const FrontDoorNode::TextMatch& match : matches) {
+        FDNFind entry;
+        if (database.findAddress(entry, match.address) == 0) out.entry(entry);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return out.count();
+}
+
+}  // namespace browser

@@ -1,0 +1,32 @@
+#pragma once
+// Lookups, listings and searches for other programs: one JSON object a line (JSON Lines) per
+// entry the text finds, in the order the list screens show them, with no screen at all.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "nodelist/aka.h"
+
+class FrontDoorNode;
+class FDNFind;
+
+namespace browser {
+
+// Takes the output a piece at a time, so a listing of the whole list is never held at once.
+using JsonSink = std::function<void(std::string_view)>;
+
+// Appends text, stored in code page 437, as a JSON string: UTF-8, control bytes as blanks
+// (as in the drop file), quotes and backslashes escaped. Valid JSON for every byte.
+void appendJsonText(std::string& out, std::string_view cp437);
+
+// The object of one entry the cursor stands on; user is the matched name of a user-list
+// entry (empty for the other listings).
+void appendJsonEntry(std::string& out, FDNFind& entry, std::string_view user = {});
+
+// Writes one line per entry that text finds (the prompt's texts: "2:5020/909", "2:5020/?",
+// "?:", "smith", "=binkp"), completed from home. Returns the number of entries written.
+std::size_t writeJsonLines(FrontDoorNode& database, std::string_view text, AKA home,
+                           const JsonSink& sink);
+
+}  // namespace browser
