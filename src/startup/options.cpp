@@ -16,6 +16,26 @@ constexpr int kVersionShown = 0;
 
 constexpr const char* kSwitchNames[] = {"DROP", "CRITERION", "WAIT", "?", "H", "NOMOUSE"};
 
+// The long forms of the switches, and what each stands for.
+struct LongForm {
+  const char* name;
+  const char* switchName;
+  bool valued;
+};
+constexpr LongForm kLongForms[] = {{"drop", "DROP", true},
+                                   {"criterion", "CRITERION", true},
+                                   {"no-mouse", "NOMOUSE", false},
+                                   {"wait", "WAIT", true}};
+
+// Switches of our own, with no old form: they are told apart from the old ones by the
+// second dash.
+bool isJsonSwitch(const char* argument) { return platform::equalNoCase(argument, "--json"); }
+
+// A text that is no switch: with --json, the text to look for.
+bool isPlainWord(const char* argument) {
+  return argument[0] != '\0' && argument[0] != '/' && argument[0] != '-';
+}
+
 using platform::equalNoCase;
 
 bool hasPrefix(const char* argument) { return argument[0] == '/' || argument[0] == '-'; }
@@ -29,7 +49,16 @@ bool isHelpSwitch(const char* argument) {
 }
 
 bool isUnknown(const char* argument) {
-  return !isGnuHelp(argument) && !isVersionSwitch(argument) && isUnrecognisedArgument(argument);
+  return !isGnuHelp(argument) && !isVersionSwitch(argument) && !isJsonSwitch(argument) &&
+         isUnrecognisedArgument(canonicalArgument(argument).c_str());
+}
+
+// Whether the arguments ask for JSON Lines; a plain word is then the text to look for.
+bool asksForJson(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (isJsonSwitch(argv[i])) return true;
+  }
+  return false;
 }
 
 StartupFailure refuse(const std::string& reason) { return {kExitUsage, {}, usageText() + reason}; }
@@ -97,6 +126,41 @@ int fdOptHas(const char* word) {
   return 0;
 }
 
+std::string canonicalArgument(const char* argument) {
+  if (argument[0] != '-' || argument[1] != '-') return argument;
+  const std::string_view rest(argument + 2);
+  const std::size_t equals = rest.find('=');
+  const std::string_view name = rest.substr(0, equals);
+  for (const LongForm& form : kLongForms) {
+    if (!equalNoCase(name, form.name)) continue;
+    // A value where none belongs stays as typed: not understood. A valued form without its
+    // value is the old switch without one.
+    if (!form.valued && equals != std::string_view::npos) return argument;
+    std::string canonical = "/";
+    canonical += form.switchName;
+    if (equals != std::string_view::npos) canonical += rest.substr(equals);
+    return canonical;
+  }
+  return argument;
+}
+
+std::string helpText() {
+  std::string text = usageText();
+  const std::string closing = "\nPlease consult documentation for more detail\n";
+  const std::size_t at = text.rfind(closing);
+  const std::string forms =
+      "\nLong forms, and the switches for scripts:\n\n"
+      "  --drop=<file>        /DROP:<file>\n"
+      "  --criterion=<text>   /CRITERION:<text>    \"_\" stands for a blank\n"
+      "  --no-mouse           /NOMOUSE             leave the mouse alone\n"
+      "  --wait=<seconds>     /WAIT:<seconds>\n"
+      "  --json [<text>]      print the entries the text finds as JSON Lines\n"
+      "  --help               /?, /H, -h           this text\n"
+      "  --version                                 name, version and licence\n";
+  text.insert(at == std::string::npos ? text.size() : at, forms);
+  return text;
+}
+
 std::string usageText() {
   return bannerText() +
          "\nCommand line parameters\n\n"
@@ -118,15 +182,19 @@ void printVersion() {
 
 std::optional<int> answerHelpOrVersion(int argc, char** argv) {
   bool help = false;
+  bool gnuHelp = false;
   bool version = false;
+  const bool json = asksForJson(argc, argv);
   for (int i = 1; i < argc; ++i) {
     // A switch that is not understood is reported with the configuration read, as always.
-    if (isUnknown(argv[i])) return std::nullopt;
+    if (isUnknown(argv[i]) && !(json && isPlainWord(argv[i]))) return std::nullopt;
     if (isHelpSwitch(argv[i])) help = true;
+    if (isGnuHelp(argv[i])) gnuHelp = true;
     if (isVersionSwitch(argv[i])) version = true;
   }
   if (help) {
-    printUsage();
+    std::fputs((gnuHelp ? helpText() : usageText()).c_str(), stdout);
+    std::fflush(stdout);
     return kExitUsage;
   }
   if (version) {
@@ -138,13 +206,14 @@ std::optional<int> answerHelpOrVersion(int argc, char** argv) {
 
 std::string dropFileArgument(int argc, char** argv) {
   std::string drop;
-  for (int i = 1; i < argc; ++i) takeSwitchValue(argv[i], "DROP", drop);
+  for (int i = 1; i < argc; ++i) takeSwitchValue(canonicalArgument(argv[i]).c_str(), "DROP", drop);
   return drop;
 }
 
 StartupResult<Options> parseOptions(int argc, char** argv) {
   Options options;
   bool help = false;
+  bool gnuHelp = false;
   bool dropSeen = false;
   bool criterionSeen = false;
   std::string drop;
@@ -152,15 +221,28 @@ StartupResult<Options> parseOptions(int argc, char** argv) {
   bool waitSeen = false;
   std::string wait;
   const char* unrecognised = nullptr;
+  const char* bareDrop = nullptr;
+  const char* secondWord = nullptr;
+  options.json = asksForJson(argc, argv);
   // The program name is never a switch (on Linux it starts with "/").
   for (int i = 1; i < argc; ++i) {
-    const char* argument = argv[i];
+    const std::string canonical = canonicalArgument(argv[i]);
+    const char* argument = canonical.c_str();
     if (isHelpSwitch(argument)) help = true;
+    if (isGnuHelp(argument)) gnuHelp = true;
     if (isFlagSwitch(argument, "NOMOUSE")) options.noMouse = true;
     if (takeSwitchValue(argument, "DROP", drop)) dropSeen = true;
+    // Without a value a script's drop file would silently stay unwritten.
+    if (isFlagSwitch(argument, "DROP")) bareDrop = argv[i];
     if (takeSwitchValue(argument, "CRITERION", criterion)) criterionSeen = true;
     if (takeSwitchValue(argument, "WAIT", wait)) waitSeen = true;
-    if (isUnknown(argument)) unrecognised = argument;
+    if (options.json && isPlainWord(argv[i])) {
+      if (criterionSeen) secondWord = argv[i];
+      criterion = argv[i];
+      criterionSeen = true;
+      continue;
+    }
+    if (isUnknown(argv[i])) unrecognised = argv[i];
   }
   if (fdOptHas("NOMOUSE")) options.noMouse = true;
 
@@ -168,7 +250,10 @@ StartupResult<Options> parseOptions(int argc, char** argv) {
     return refuse("\nCould not understand command line parameter :" +
                   platform::asciiUpperCased(unrecognised) + "\n");
   }
-  if (help) return StartupFailure{kExitUsage, {}, usageText()};
+  if (help) return StartupFailure{kExitUsage, {}, gnuHelp ? helpText() : usageText()};
+  if (secondWord != nullptr) {
+    return refuse("\nOne text to look for, not two: " + std::string(secondWord) + "\n");
+  }
   // A cut file name or criterion would silently mean something else: refuse it.
   constexpr std::size_t kValueLimit = kOptionTextSize - 1;
   const char* fdOpt = std::getenv("FDOPT");
@@ -179,7 +264,8 @@ StartupResult<Options> parseOptions(int argc, char** argv) {
     return refuse("\nThe FDOPT environment variable is longer than 511 characters\n");
   if (criterionSeen && criterion.empty())
     return refuse("\nNo Criterion specified, but /CRITERION used");
-  if (dropSeen && drop.empty()) return refuse("\nNo Drop File specified, but /DROP used");
+  if ((dropSeen && drop.empty()) || bareDrop != nullptr)
+    return refuse("\nNo Drop File specified, but /DROP used");
   if (waitSeen && !readSeconds(wait, options.waitSeconds)) {
     return refuse("\nThe /WAIT value is not a number of seconds from 0 to 65535: " + wait + "\n");
   }

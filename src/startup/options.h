@@ -19,6 +19,8 @@ struct Options {
   std::string dropFileName;     // empty: no drop file; at most kOptionTextSize - 1 characters
   std::string searchCriterion;  // empty: ask at the prompt; "_" already blanks
   std::uint16_t waitSeconds = kDefaultWaitSeconds;  // 0: do not wait for a rebuild to end
+  // --json: print what the criterion finds as JSON Lines instead of showing screens.
+  bool json = false;
 };
 
 // Switch names match in any case; values keep the case they were typed in (file names on
@@ -34,6 +36,11 @@ int fdOptHas(const char* word);
 
 // The banner and the switches, as /? shows them.
 std::string usageText();
+// The usage text with every switch in both its forms, as --help shows it.
+std::string helpText();
+// A GNU-style long form ("--drop=x", "--no-mouse") as the switch it stands for ("/DROP=x",
+// "/NOMOUSE"); any other argument as it is.
+std::string canonicalArgument(const char* argument);
 void printUsage();
 // "Tessary 1.00": name and version, one line.
 void printVersion();

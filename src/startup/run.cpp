@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -11,10 +12,12 @@
 #include <utility>
 
 #include "browser/fd_tessary.h"
+#include "browser/json_lines.h"
 #include "nodelist/front_door_node.h"
 #include "platform/clock.h"
 #include "platform/files/files.h"
 #include "platform/terminal/open_terminal.h"
+#include "platform/terminal/signal_watch.h"
 #include "startup/banner.h"
 #include "startup/drop_file.h"
 #include "startup/exit_codes.h"
@@ -100,10 +103,10 @@ std::string semaphoreFolder(const std::string& dosPath) {
 }
 
 // A criterion run answers a script, which cannot tell "being rebuilt" from "not listed": it
-// waits up to seconds for the rebuild to end, looking at the semaphores once an interval as
-// the screens do, and once more at the end. A quit signal ends the wait.
-void waitForThaw(FDTessary& controller, const FrontDoorNode& database, g_desktop& desktop,
-                 int seconds, int interval) {
+// waits up to seconds for the rebuild to end, looking at the semaphores (look) once an
+// interval as the screens do, and once more at the end. A quit signal ends the wait.
+void waitForThaw(const FrontDoorNode& database, int seconds, int interval,
+                 const std::function<void()>& look, const std::function<bool()>& quit) {
   if (seconds <= 0) return;
   constexpr int64_t kSlice = 100;  // ms: a signal is heeded within this
   platform::Clock& clock = platform::clock();
@@ -111,20 +114,63 @@ void waitForThaw(FDTessary& controller, const FrontDoorNode& database, g_desktop
   const int64_t end = start + int64_t{seconds} * 1000;
   const int64_t step = int64_t{std::max(interval, 1)} * 1000;
   int64_t next = start + step;
-  desktop.flush();
   for (;;) {
-    if (!database.isClosed() || database.frozenBy().empty() || desktop.quitRequested()) return;
+    if (!database.isClosed() || database.frozenBy().empty() || quit()) return;
     const int64_t now = clock.steadyMilliseconds();
     const int64_t due = std::min(next, end);
     if (now < due) {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::min(kSlice, due - now)));
       continue;
     }
-    controller.checkFreeze(desktop);
-    desktop.flush();
+    look();
     if (now >= end) return;
     next = now + step;
   }
+}
+
+// What a rebuild that outlasted the wait leaves on stderr.
+std::string rebuildingText(const FrontDoorNode& database, const std::string& semaphorePath) {
+  return "The nodelist is being rebuilt (" + database.frozenBy() + " in " +
+         semaphoreFolder(semaphorePath) + "); try again later\n";
+}
+
+// --json: what the criterion finds as JSON Lines on stdout, and nothing else there; no
+// terminal is used. Exit 0 when something was printed, 1 when nothing was.
+int runJsonLines(FrontDoorNode& database, const SetupValues& setup, const Options& options) {
+  // A script that stops the run gets no busy file left behind.
+  const std::unique_ptr<platform::SignalWatch> signals = platform::SignalWatch::install(-1);
+  const auto quit = [] { return platform::SignalWatch::quitSeen(); };
+  database.setNodelistPath(setup.nodelistPath.c_str());
+  database.setSemaphorePath(setup.semaphorePath.c_str());
+  database.setTaskNumber(static_cast<int16_t>(taskNumberFromEnvironment()));
+  database.open();
+  if (database.isClosed() != 0) {
+    reportUnusableDatabase(database);
+    return kExitDatabaseUnusable;
+  }
+  // A list being rebuilt says nothing about what it holds: never answer "none" then.
+  database.checkSemaphores();
+  waitForThaw(database, options.waitSeconds, setup.freezeCheckInterval,
+              [&] { database.checkSemaphores(); }, quit);
+  if (quit()) return kExitNothingChosen;
+  if (database.isClosed() != 0) {
+    if (database.frozenBy().empty()) {
+      reportUnusableDatabase(database);
+      return kExitDatabaseUnusable;
+    }
+    const std::string text = rebuildingText(database, setup.semaphorePath);
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+    return kExitRebuilding;
+  }
+  const AKA home{setup.homeZone, setup.homeNet, setup.homeNode, 0};
+  const std::size_t count = browser::writeJsonLines(
+      database, options.searchCriterion, home,
+      [](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); });
+  std::fflush(stdout);
+  if (quit()) return kExitNothingChosen;
+  return count > 0 ? kExitChosen : kExitNothingChosen;
+}
 }
 
 // One pass: configuration, database, screens, drop file. Every early end returns its exit
@@ -152,6 +198,9 @@ int runSteps(int argc, char** argv, bool& dropWritten) {
   // Switches and FDOPT come after SETUP.FD and override it (exit 2, also for help).
   const StartupResult<Options> options = parseOptions(argc, argv);
   if (!options) return failedAtStart(options.failure());
+
+  // For scripts: no screen, no banner.
+  if (options->json) return runJsonLines(*database, setup.value(), options.value());
 
   // Screen: the desktop takes the terminal only now: the messages of the exits above must reach
   // the normal screen, not an alternate one that vanishes when it is given back.
@@ -202,8 +251,14 @@ int runSteps(int argc, char** argv, bool& dropWritten) {
     // Rebuild: a criterion is answered from the new nodelist, not with "not listed" from none.
     bool unusable = false;
     if (!options->searchCriterion.empty() && database->isClosed()) {
-      waitForThaw(*controller, *database, *desktop, options->waitSeconds,
-                  setup->freezeCheckInterval);
+      desktop->flush();
+      waitForThaw(
+          *database, options->waitSeconds, setup->freezeCheckInterval,
+          [&] {
+            controller->checkFreeze(*desktop);
+            desktop->flush();
+          },
+          [&] { return desktop->quitRequested(); });
       if (database->isClosed() && !desktop->quitRequested()) {
         if (database->frozenBy().empty()) {
           // Thawed, but what the rebuild left cannot be opened.
@@ -211,8 +266,7 @@ int runSteps(int argc, char** argv, bool& dropWritten) {
           exitCode = kExitDatabaseUnusable;
         } else {
           exitCode = kExitRebuilding;
-          rebuildNotice = "The nodelist is being rebuilt (" + database->frozenBy() + " in " +
-                          semaphoreFolder(setup->semaphorePath) + "); try again later\n";
+          rebuildNotice = rebuildingText(*database, setup->semaphorePath);
         }
       }
     }

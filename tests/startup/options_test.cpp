@@ -53,8 +53,10 @@ TEST_F(OptionsTest, AcceptedSwitches) {
       {{"/DROP:first", "-drop=second"}, "second", "", false},
       {{"/nomouse"}, "", "", true},
       {{"-NoMouse", "/DROP:x"}, "x", "", true},
-      // Known by a leading part of a name, or without a separator: accepted, nothing set.
-      {{"/DROP", "/D:X", "/:X", "/crit=Y"}, "", "", false},
+      // Known by a leading part of a name: accepted, nothing set.
+      {{"/D:X", "/:X", "/crit=Y"}, "", "", false},
+      // The long forms.
+      {{"--drop=/tmp/x", "--CRITERION=2:280/?", "--no-mouse"}, "/tmp/x", "2:280/?", true},
       {{"/DROP:" + std::string(71, 'a')}, std::string(71, 'a'), "", false},
   };
   for (const Case& c : cases) {
@@ -85,6 +87,10 @@ TEST_F(OptionsTest, RefusedCommandLines) {
       {{"/NOMOUSEX"}, "\nCould not understand command line parameter :/NOMOUSEX\n"},
       {{"/CRITERION:"}, "\nNo Criterion specified, but /CRITERION used"},
       {{"/DROP:"}, "\nNo Drop File specified, but /DROP used"},
+      // A drop file never written must not go unnoticed by a script.
+      {{"/DROP", "/CRITERION:2:280/5"}, "\nNo Drop File specified, but /DROP used"},
+      {{"--drop", "/CRITERION:2:280/5"}, "\nNo Drop File specified, but /DROP used"},
+      {{"--no-mouse=yes"}, "\nCould not understand command line parameter :--NO-MOUSE=YES\n"},
       {{"/DROP:", "/CRITERION="}, "\nNo Criterion specified, but /CRITERION used"},
       {{"/DROP:x", "/DROP:"}, "\nNo Drop File specified, but /DROP used"},
       {{"/DROP:" + std::string(72, 'a')}, "\nThe /DROP value is longer than 71 characters\n"},

@@ -242,6 +242,85 @@ TEST_F(ProgramTest, EveryRunWithoutAChoiceSaysSoInTheDropFile) {
   fs::remove_all(fd);
 }
 
+// A script's view: JSON Lines and nothing else on stdout, exit codes that say whether
+// anything was found, and the long forms of the switches.
+TEST_F(ProgramTest, JsonLinesForScripts) {
+  const std::string db = (dir / "db").string();
+  Outcome r = run({TESSARY_SOURCE_DIR "/data/sample/NODELIST.350", "--home", "1:100/1", "-o", db,
+                   "--setup", "--quiet"},
+                  "", TESSARY_BINARY_DIR "/tools/compile/tessary-compile");
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto lines = [](const std::string& out) {
+    std::vector<std::string> found;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) found.push_back(line);
+    return found;
+  };
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::size_t lines;
+    const char* firstLineStart;
+  };
+  const Case cases[] = {
+      {{"--json", "1:100/3"}, 0, 1, "{\"address\":\"1:100/3\",\"zone\":1,\"net\":100,"},
+      {{"1:100/3", "--json"}, 0, 1, "{\"address\":\"1:100/3\""},
+      {{"--json", "--criterion=1:100/3"}, 0, 1, "{\"address\":\"1:100/3\""},
+      {{"--json", "3"}, 0, 1, "{\"address\":\"1:100/3\""},
+      {{"--json", "1:100/9999"}, 1, 0, ""},
+      {{"--json", "?:"}, 0, 0, "{\"address\":\"1:1/0\""},
+      {{"--JSON", "1:100/?"}, 0, 0, "{\"address\":\"1:100/0\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    r = run(c.args, db.c_str());
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::vector<std::string> got = lines(r.out);
+    if (c.lines > 0) {
+      EXPECT_EQ(got.size(), c.lines) << r.out;
+    }
+    if (*c.firstLineStart != '\0') {
+      ASSERT_FALSE(got.empty());
+      EXPECT_EQ(got[0].rfind(c.firstLineStart, 0), 0u) << got[0];
+    } else {
+      EXPECT_EQ(r.out, "");
+    }
+    for (const std::string& line : got) {
+      EXPECT_TRUE(line.front() == '{' && line.back() == '}') << line;
+    }
+  }
+
+  // A nodelist being rebuilt is no empty one: exit 6, told on stderr, nothing on stdout.
+  std::ofstream(dir / "db" / "FDNC.NOW") << "rebuilding\r\n";
+  r = run({"--json", "1:100/3"}, db.c_str());
+  EXPECT_EQ(r.code, 6) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("The nodelist is being rebuilt (FDNC.NOW in "), std::string::npos) << r.err;
+  fs::remove(dir / "db" / "FDNC.NOW");
+
+  // Long forms stand for the old switches; a bare /DROP is refused, not ignored.
+  const std::string drop = (dir / "d.txt").string();
+  r = run({"--criterion=1:100/3", "--drop=" + drop, "--no-mouse"}, db.c_str());
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(test_files::readFile(drop).substr(0, 12), "1\r1:100/3.0\r");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/DROP", "/CRITERION:1:100/3"},
+        std::vector<std::string>{"--drop", "/CRITERION:1:100/3"},
+        std::vector<std::string>{"--no-mouse=1"}, std::vector<std::string>{"--json", "a", "b"}}) {
+    r = run(args, db.c_str());
+    EXPECT_EQ(r.code, 2) << args[0] << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find("\nCommand line parameters\n"), std::string::npos) << args[0];
+  }
+  r = run({"--help"}, nullptr);
+  EXPECT_EQ(r.code, 2);
+  for (const char* form : {"--drop=<file>", "--criterion=<text>", "--no-mouse", "--json"}) {
+    EXPECT_NE(r.out.find(form), std::string::npos) << form << "\n" << r.out;
+  }
+  r = run({"/?"}, nullptr);
+  EXPECT_EQ(r.out.find("--drop"), std::string::npos) << "/? keeps its text:\n" << r.out;
+}
+
 TEST_F(ProgramTest, SetupFdInTheCurrentDirectoryInAnyCase) {
   setup_image::write(dir / "cwd" / "Setup.Fd", {});
   const Outcome r = run({"-H"}, nullptr);
