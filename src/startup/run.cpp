@@ -150,8 +150,9 @@ int runJsonLines(FrontDoorNode& database, const SetupValues& setup, const Option
   }
   // A list being rebuilt says nothing about what it holds: never answer "none" then.
   database.checkSemaphores();
-  waitForThaw(database, options.waitSeconds, setup.freezeCheckInterval,
-              [&] { database.checkSemaphores(); }, quit);
+  waitForThaw(
+      database, options.waitSeconds, setup.freezeCheckInterval, [&] { database.checkSemaphores(); },
+      quit);
   if (quit()) return kExitNothingChosen;
   if (database.isClosed() != 0) {
     if (database.frozenBy().empty()) {
@@ -170,7 +171,6 @@ int runJsonLines(FrontDoorNode& database, const SetupValues& setup, const Option
   std::fflush(stdout);
   if (quit()) return kExitNothingChosen;
   return count > 0 ? kExitChosen : kExitNothingChosen;
-}
 }
 
 // One pass: configuration, database, screens, drop file. Every early end returns its exit

@@ -293,7 +293,7 @@ TEST_F(ProgramTest, JsonLinesForScripts) {
 
   // A nodelist being rebuilt is no empty one: exit 6, told on stderr, nothing on stdout.
   std::ofstream(dir / "db" / "FDNC.NOW") << "rebuilding\r\n";
-  r = run({"--json", "1:100/3"}, db.c_str());
+  r = run({"--json", "1:100/3", "--wait=1"}, db.c_str());
   EXPECT_EQ(r.code, 6) << r.out << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("The nodelist is being rebuilt (FDNC.NOW in "), std::string::npos) << r.err;
