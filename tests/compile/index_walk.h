@@ -1,6 +1,9 @@
 #pragma once
 // A reader of compiled index files for the tests, written from the file layout alone: it
-// walks a tree in key order and records what a reader would trip over.
+// walks a tree in key order and records what a reader would trip over. Its offsets, and
+// those of the tests that decode entries, are numbers of their own on purpose, not
+// nodelist/format/: the compiler and the browser share that table, so a wrong number in it
+// would pass every test that compiles a list and reads it back.
 #include <cstdint>
 #include <set>
 #include <string>

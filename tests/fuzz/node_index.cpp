@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <set>
 
+#include "nodelist/format/index_file.h"
 #include "platform/byte_reader.h"
 #include "support/database_files.h"
 #include "support/index_mutator.h"
 
 namespace {
+
+namespace index_page = nodelist::format::index_page;
+namespace node_entry = nodelist::format::node_entry;
 
 constexpr uint16_t kIndexesOnly = FrontDoorNode::perUseNodeData | FrontDoorNode::perUseNetList |
                                   FrontDoorNode::perUsePointList | FrontDoorNode::perUseNodelist |
@@ -24,9 +28,11 @@ std::vector<AKA> storedAddresses(std::span<const uint8_t> file) {
     std::span<const uint8_t> page = file.subspan(p * pageSize, pageSize);
     const std::size_t count = std::min<std::size_t>(page[0], FrontDoorNode::kMaxPageEntries);
     for (std::size_t e = 0; e < count && found.size() < kLookups; e += 7) {
-      const std::size_t at = 5 + e * FrontDoorNode::kNodeEntrySize;
-      found.push_back({platform::readBe16(page, at + 9), platform::readBe16(page, at + 11),
-                       platform::readBe16(page, at + 13), platform::readBe16(page, at + 15)});
+      const std::size_t at = index_page::kEntriesOffset + e * node_entry::kSize;
+      found.push_back({platform::readBe16(page, at + node_entry::kZone.offset),
+                       platform::readBe16(page, at + node_entry::kNet.offset),
+                       platform::readBe16(page, at + node_entry::kNode.offset),
+                       platform::readBe16(page, at + node_entry::kPoint.offset)});
     }
   }
   return found;

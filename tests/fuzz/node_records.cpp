@@ -3,6 +3,7 @@
 // many record references' offsets (LE32), then the storage file. Every record read goes into
 // the drop file, which must stay 14 printable lines whatever the file holds, and into its
 // JSON object, which must stay valid JSON.
+#include "nodelist/format/record_file.h"
 #include "platform/byte_reader.h"
 #include "support/database_files.h"
 
@@ -30,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<fuzz::FixedEntry> entries;
   for (std::size_t i = 0; i < count; ++i) {
-    const uint32_t offset = platform::readLe32(in, 2 + 4 * i) & 0xFFFFFF;
-    entries.push_back(
-        {AKA{1, 1, static_cast<uint16_t>(i + 1), 0}, (uint32_t{storage.code} << 24) | offset});
+    // Any 24-bit offset: RecordRef keeps only those bits.
+    const nodelist::format::RecordRef ref(storage.code, platform::readLe32(in, 2 + 4 * i));
+    entries.push_back({AKA{1, 1, static_cast<uint16_t>(i + 1), 0}, ref.raw()});
   }
   fuzz::MemoryFileSystem files;
   files.put("NODELIST.FDX", fuzz::nodeIndexWith(entries, layout));

@@ -13,6 +13,8 @@
 #include "../support/zip_writer.h"
 #include "compiler.h"
 #include "nodediff.h"
+#include "nodelist/format/index_file.h"
+#include "nodelist/format/record_file.h"
 
 namespace fs = std::filesystem;
 
@@ -20,8 +22,9 @@ namespace {
 
 using Bytes = std::string;
 
-constexpr std::size_t kNodePage = 741;
-constexpr std::size_t kNodeEntry = 23;
+namespace format = nodelist::format;
+constexpr std::size_t kNodePage = format::node_entry::kPageSize;
+constexpr std::size_t kNodeEntry = format::node_entry::kSize;
 const Bytes kMarker = "\n@@@@\n";
 
 bool failed = false;
@@ -57,10 +60,13 @@ std::vector<uint32_t> recordOffsets(const Bytes& fdx, uint8_t storage) {
   std::vector<uint32_t> offsets;
   for (std::size_t p = 1; p < fdx.size() / kNodePage; ++p) {
     const std::size_t base = p * kNodePage;
-    const auto count = static_cast<uint8_t>(fdx[base]);
-    for (std::size_t e = 0; e < count && e < 32 && offsets.size() < 32; ++e) {
-      const uint32_t ref = le32(fdx, base + 5 + e * kNodeEntry);
-      if (ref >> 24 == storage) offsets.push_back(ref & 0xFFFFFF);
+    const auto count = static_cast<uint8_t>(fdx[base + format::index_page::kCount.offset]);
+    constexpr std::size_t kFull = format::index_page::kMaxEntries;
+    for (std::size_t e = 0; e < count && e < kFull && offsets.size() < kFull; ++e) {
+      const format::RecordRef ref(le32(fdx, base + format::index_page::kEntriesOffset +
+                                                e * kNodeEntry +
+                                                format::node_entry::kRecordRef.offset));
+      if (ref.storage() == storage) offsets.push_back(ref.offset());
     }
   }
   return offsets;
@@ -173,7 +179,10 @@ int main(int argc, char** argv) {
   struct Storage {
     uint8_t code;
     const char* file;
-  } storages[] = {{0, "NODELIST.350"}, {1, "FDNODE.FDA"}, {16, "FDNET.PVT"}, {32, "FDPOINT.PVT"}};
+  } storages[] = {{format::storage::kNodelist, "NODELIST.350"},
+                  {format::storage::kNodeData, "FDNODE.FDA"},
+                  {format::storage::kNetList, "FDNET.PVT"},
+                  {format::storage::kPointList, "FDPOINT.PVT"}};
   for (std::size_t i = 0; i < 4; ++i) {
     const std::vector<uint32_t> offsets = recordOffsets(fdx, storages[i].code);
     for (uint8_t layout : {uint8_t{0}, uint8_t{4}}) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "nodelist/format/index_file.h"
 #include "platform/byte_reader.h"
 #include "support/database_files.h"
 #include "support/index_mutator.h"
@@ -13,8 +14,7 @@ namespace {
 constexpr uint16_t kIndexesOnly = FrontDoorNode::perUseNodeData | FrontDoorNode::perUseNetList |
                                   FrontDoorNode::perUsePointList | FrontDoorNode::perUseNodelist |
                                   FrontDoorNode::perUsePhoneData;
-constexpr std::size_t kUserKeyOffset = 8;
-constexpr std::size_t kNameWidth = 15;
+namespace user_entry = nodelist::format::user_entry;
 constexpr std::size_t kSearches = 24;
 
 // The stored names (without the key's mark byte and padding), and their first letters.
@@ -25,9 +25,11 @@ std::vector<std::string> searches(std::span<const uint8_t> file) {
     std::span<const uint8_t> page = file.subspan(p * pageSize, pageSize);
     const std::size_t count = std::min<std::size_t>(page[0], FrontDoorNode::kMaxPageEntries);
     for (std::size_t e = 0; e < count && found.size() < kSearches; e += 5) {
-      const std::size_t at = 5 + e * FrontDoorNode::kUserEntrySize + kUserKeyOffset + 1;
+      // The name follows the key's mark byte.
+      const std::size_t at = nodelist::format::index_page::kEntriesOffset + e * user_entry::kSize +
+                             user_entry::kKey.offset + 1;
       std::string name;
-      for (std::size_t i = 0; i < kNameWidth && page[at + i] != 0; ++i)
+      for (std::size_t i = 0; i < user_entry::kNameWidth && page[at + i] != 0; ++i)
         name += static_cast<char>(page[at + i]);
       name.erase(name.find_last_not_of(' ') + 1);
       found.push_back(name);

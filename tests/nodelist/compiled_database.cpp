@@ -69,18 +69,33 @@ void writeBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
 
 namespace {
 
-constexpr std::size_t kPage = 741;
-constexpr std::size_t kEntry = 23;
+namespace index_header = nodelist::format::index_header;
+namespace index_page = nodelist::format::index_page;
+namespace node_entry = nodelist::format::node_entry;
+
+constexpr std::size_t kPage = node_entry::kPageSize;
+constexpr std::size_t kEntry = node_entry::kSize;
+constexpr std::size_t kFull = index_page::kMaxEntries;
+
+// Where entry i of the page at byte at starts, and its child pointer.
+std::size_t entryAt(std::size_t at, std::size_t i, std::size_t entrySize) {
+  return at + index_page::kEntriesOffset + i * entrySize;
+}
+std::size_t childAt(std::size_t at, std::size_t i, std::size_t entrySize) {
+  return entryAt(at, i, entrySize) + index_page::kEntryChild.offset;
+}
 
 }  // namespace
 
 long findNodeEntry(const std::vector<uint8_t>& fdx, const AKA& a) {
   for (std::size_t page = kPage; page + kPage <= fdx.size(); page += kPage) {
-    std::size_t count = fdx[page];
-    for (std::size_t i = 0; i < count && i < 32; ++i) {
-      std::size_t e = page + 5 + i * kEntry;
-      if (platform::readBe16(fdx, e + 9) == a.zone && platform::readBe16(fdx, e + 11) == a.net &&
-          platform::readBe16(fdx, e + 13) == a.node && platform::readBe16(fdx, e + 15) == a.point)
+    std::size_t count = fdx[page + index_page::kCount.offset];
+    for (std::size_t i = 0; i < count && i < kFull; ++i) {
+      std::size_t e = entryAt(page, i, kEntry);
+      if (platform::readBe16(fdx, e + node_entry::kZone.offset) == a.zone &&
+          platform::readBe16(fdx, e + node_entry::kNet.offset) == a.net &&
+          platform::readBe16(fdx, e + node_entry::kNode.offset) == a.node &&
+          platform::readBe16(fdx, e + node_entry::kPoint.offset) == a.point)
         return static_cast<long>(e);
     }
   }
@@ -89,10 +104,10 @@ long findNodeEntry(const std::vector<uint8_t>& fdx, const AKA& a) {
 
 void setNodeEntryAddress(std::vector<uint8_t>& fdx, long entryOffset, const AKA& a) {
   auto e = static_cast<std::size_t>(entryOffset);
-  platform::writeBe16(fdx, e + 9, a.zone);
-  platform::writeBe16(fdx, e + 11, a.net);
-  platform::writeBe16(fdx, e + 13, a.node);
-  platform::writeBe16(fdx, e + 15, a.point);
+  platform::writeBe16(fdx, e + node_entry::kZone.offset, a.zone);
+  platform::writeBe16(fdx, e + node_entry::kNet.offset, a.net);
+  platform::writeBe16(fdx, e + node_entry::kNode.offset, a.node);
+  platform::writeBe16(fdx, e + node_entry::kPoint.offset, a.point);
 }
 
 std::string bigNet(int nodes, int points) {
@@ -111,10 +126,10 @@ std::string bigNet(int nodes, int points) {
 void shareChildren(std::vector<uint8_t>& index, std::size_t pageSize, std::size_t entrySize,
                    Sharing how) {
   for (std::size_t at = pageSize; at + pageSize <= index.size(); at += pageSize) {
-    const std::size_t count = std::min<std::size_t>(index[at], 32);
-    const uint32_t leftmost = platform::readLe32(index, at + 1);
+    const std::size_t count = std::min<std::size_t>(index[at + index_page::kCount.offset], kFull);
+    const uint32_t leftmost = platform::readLe32(index, at + index_page::kLeftmostChild.offset);
     if (leftmost == 0 || count == 0) continue;
-    auto child = [&](std::size_t i) { return at + 5 + i * entrySize + 4; };
+    auto child = [&](std::size_t i) { return childAt(at, i, entrySize); };
     if (how == Sharing::kAllWithLeftmost) {
       for (std::size_t i = 0; i < count; ++i) platform::writeLe32(index, child(i), leftmost);
     } else {
@@ -128,7 +143,7 @@ void chainOfFullPages(std::vector<uint8_t>& index, std::size_t pageSize, std::si
                       std::size_t templateEntry, int levels) {
   const std::vector<uint8_t> entry(index.begin() + static_cast<long>(templateEntry),
                                    index.begin() + static_cast<long>(templateEntry + entrySize));
-  const uint32_t root = platform::readLe32(index, 8);
+  const uint32_t root = platform::readLe32(index, index_header::kRootPage.offset);
   std::vector<uint32_t> chain{root};
   for (uint32_t page = 1; static_cast<int>(chain.size()) < levels; ++page) {
     ASSERT_LE((page + 1) * pageSize, index.size()) << "too few pages for the chain";
@@ -137,18 +152,18 @@ void chainOfFullPages(std::vector<uint8_t>& index, std::size_t pageSize, std::si
   for (std::size_t k = 0; k < chain.size(); ++k) {
     const std::size_t at = chain[k] * pageSize;
     const uint32_t next = k + 1 < chain.size() ? chain[k + 1] : 0;
-    index[at] = 32;
-    platform::writeLe32(index, at + 1, next);
-    for (std::size_t i = 0; i < 32; ++i) {
+    index[at + index_page::kCount.offset] = static_cast<uint8_t>(kFull);
+    platform::writeLe32(index, at + index_page::kLeftmostChild.offset, next);
+    for (std::size_t i = 0; i < kFull; ++i) {
       std::copy(entry.begin(), entry.end(),
-                index.begin() + static_cast<long>(at + 5 + i * entrySize));
-      platform::writeLe32(index, at + 5 + i * entrySize + 4, next);
+                index.begin() + static_cast<long>(entryAt(at, i, entrySize)));
+      platform::writeLe32(index, childAt(at, i, entrySize), next);
     }
   }
 }
 
 std::size_t capacity(const std::vector<uint8_t>& index, std::size_t pageSize) {
-  return index.size() / pageSize < 2 ? 0 : (index.size() / pageSize - 1) * 32;
+  return index.size() / pageSize < 2 ? 0 : (index.size() / pageSize - 1) * kFull;
 }
 
 uint32_t le32(const std::vector<uint8_t>& b, std::size_t o) { return platform::readLe32(b, o); }
@@ -181,23 +196,25 @@ const PageDamage kPageDamages[] = {
     {"leaves point back to the root",
      [](std::vector<uint8_t>& fdx, uint32_t root, IndexShape shape) {
        forEachPage(fdx, shape.page, [&](std::size_t, std::size_t at) {
-         if (le32(fdx, at + 1) == 0) putLe32(fdx, at + 1, root);
+         const std::size_t left = at + index_page::kLeftmostChild.offset;
+         if (le32(fdx, left) == 0) putLe32(fdx, left, root);
        });
      }},
     {"leaves point to further leaves (level 6)",
      [](std::vector<uint8_t>& fdx, uint32_t, IndexShape shape) {
        std::vector<std::size_t> leaves;
        forEachPage(fdx, shape.page, [&](std::size_t page, std::size_t at) {
-         if (le32(fdx, at + 1) == 0) leaves.push_back(page);
+         if (le32(fdx, at + index_page::kLeftmostChild.offset) == 0) leaves.push_back(page);
        });
        for (std::size_t i = 0; i < leaves.size(); ++i)
-         putLe32(fdx, leaves[i] * shape.page + 1,
+         putLe32(fdx, leaves[i] * shape.page + index_page::kLeftmostChild.offset,
                  static_cast<uint32_t>(leaves[(i + 1) % leaves.size()]));
      }},
     {"internal page without children",
      [](std::vector<uint8_t>& fdx, uint32_t root, IndexShape shape) {
        std::size_t at = root * shape.page;
-       for (std::size_t i = 0; i < fdx[at]; ++i) putLe32(fdx, at + 5 + i * shape.entry + 4, 0);
+       for (std::size_t i = 0; i < fdx[at + index_page::kCount.offset]; ++i)
+         putLe32(fdx, childAt(at, i, shape.entry), 0);
      }},
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "nodelist/aka.h"
+#include "nodelist/format/index_file.h"
 
 namespace test_db {
 
@@ -62,8 +63,10 @@ struct IndexShape {
   std::size_t page;
   std::size_t entry;
 };
-inline constexpr IndexShape kNodeIndexShape{741, 23};
-inline constexpr IndexShape kUserIndexShape{1061, 33};
+inline constexpr IndexShape kNodeIndexShape{nodelist::format::node_entry::kPageSize,
+                                            nodelist::format::node_entry::kSize};
+inline constexpr IndexShape kUserIndexShape{nodelist::format::user_entry::kPageSize,
+                                            nodelist::format::user_entry::kSize};
 
 // One way of damaging the tree pages of an index file whose root page is root.
 struct PageDamage {

@@ -1,5 +1,8 @@
 #pragma once
-// SETUP.FD images for tests: zero bytes except the positions the program reads.
+// SETUP.FD images for tests: zero bytes except the positions the program reads. The
+// positions are written out here rather than taken from nodelist/format/setup_file.h: the
+// reader and the compiler share that table, so only numbers of the tests' own would show a
+// wrong one.
 #include <cstdint>
 #include <cstring>
 #include <filesystem>

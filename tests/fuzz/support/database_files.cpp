@@ -7,10 +7,14 @@
 #include "browser/json_lines.h"
 #include "btree_shape.h"
 #include "index_file.h"
+#include "nodelist/format/index_file.h"
 #include "startup/drop_file.h"
 
 namespace fuzz {
 namespace {
+
+namespace node_entry = nodelist::format::node_entry;
+namespace header = nodelist::format::node_index_header;
 
 constexpr const char* kDropName = "DROP.TXT";
 constexpr int kDropLines = 14;
@@ -29,16 +33,17 @@ Bytes nodeIndexWith(const std::vector<FixedEntry>& entries, int layout) {
       compile::buildIndexFile({compile::kNodePageSize, compile::kNodeEntrySize}, shape,
                               [&](compile::ByteBuffer& b, std::size_t at, std::size_t i) {
                                 const FixedEntry& e = entries[i];
-                                b.put32le(at, e.recordRef);
-                                b.put16be(at + 9, e.address.zone);
-                                b.put16be(at + 11, e.address.net);
-                                b.put16be(at + 13, e.address.node);
-                                b.put16be(at + 15, e.address.point);
+                                b.put32le(at + node_entry::kRecordRef.offset, e.recordRef);
+                                b.put16be(at + node_entry::kZone.offset, e.address.zone);
+                                b.put16be(at + node_entry::kNet.offset, e.address.net);
+                                b.put16be(at + node_entry::kNode.offset, e.address.node);
+                                b.put16be(at + node_entry::kPoint.offset, e.address.point);
                               });
-  file.putCounted(256, kNodelistExtension, 3);
-  file.put8(260, 2);
-  file.put16le(272, layout == 1 ? 0 : 1);
-  file.put16le(274, kOwnCountry);
+  file.putCounted(header::kExtension.offset, kNodelistExtension, header::kExtensionChars);
+  file.put8(header::kFormat.offset, header::kFormatValue);
+  file.put16le(header::kRevision.offset,
+               layout == 1 ? header::kRevisionNewer : header::kRevisionOlder);
+  file.put16le(header::kOwnCountry.offset, kOwnCountry);
   return file.bytes();
 }
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <random>
 
+#include "nodelist/format/index_file.h"
+
 #ifdef TESSARY_FUZZING
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 #endif
@@ -27,14 +29,20 @@ inline bool mutateIndexPages(uint8_t* data, std::size_t offset, std::size_t leng
   auto pick = [&](std::size_t from, std::size_t to) {
     return std::uniform_int_distribution<std::size_t>(from, to)(random);
   };
+  namespace page_layout = nodelist::format::index_page;
+  constexpr std::size_t kEntries = page_layout::kEntriesOffset;
+  constexpr std::size_t kChild = page_layout::kEntryChild.offset;
+  // Entries are copied from their key on: the record reference and child stay.
+  constexpr std::size_t kKey = page_layout::kEntryChild.end();
   uint8_t* base = data + offset;
   auto putLe32 = [](uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
   };
   const std::size_t page = pick(1, pages - 1);
   uint8_t* at = base + page * layout.pageSize;
-  const std::size_t count = std::min<std::size_t>(at[0], 32);
-  const std::size_t room = (layout.pageSize - 5) / layout.entrySize;
+  const std::size_t count =
+      std::min<std::size_t>(at[page_layout::kCount.offset], page_layout::kMaxEntries);
+  const std::size_t room = (layout.pageSize - kEntries) / layout.entrySize;
   // Mostly pages that exist, sometimes the page itself, 0, or one past the end.
   auto target = [&]() -> uint32_t {
     switch (pick(0, 9)) {
@@ -52,28 +60,29 @@ inline bool mutateIndexPages(uint8_t* data, std::size_t offset, std::size_t leng
     case 0:
     case 1: {  // a child pointer, the leftmost or one right of an entry
       const std::size_t entry = pick(0, count);
-      uint8_t* child = entry == 0 ? at + 1 : at + 5 + (entry - 1) * layout.entrySize + 4;
+      uint8_t* child = entry == 0 ? at + page_layout::kLeftmostChild.offset
+                                  : at + kEntries + (entry - 1) * layout.entrySize + kChild;
       if (child + 4 <= at + layout.pageSize) putLe32(child, target());
       break;
     }
     case 2: {  // every child of the page at one subtree
       const uint32_t to = target();
-      putLe32(at + 1, to);
+      putLe32(at + page_layout::kLeftmostChild.offset, to);
       for (std::size_t e = 0; e < count && e < room; ++e)
-        putLe32(at + 5 + e * layout.entrySize + 4, to);
+        putLe32(at + kEntries + e * layout.entrySize + kChild, to);
       break;
     }
     case 3:  // another page's bytes over this one
       std::memmove(at, base + pick(1, pages - 1) * layout.pageSize, layout.pageSize);
       break;
     case 4:  // a count, up to a full page or one past
-      at[0] = static_cast<uint8_t>(pick(0, 33));
+      at[page_layout::kCount.offset] = static_cast<uint8_t>(pick(0, page_layout::kMaxEntries + 1));
       break;
     default: {  // one entry's bytes copied over its neighbour: equal keys side by side
       if (count >= 2) {
         const std::size_t e = pick(0, count - 2);
-        std::memmove(at + 5 + (e + 1) * layout.entrySize + 8, at + 5 + e * layout.entrySize + 8,
-                     layout.entrySize - 8);
+        std::memmove(at + kEntries + (e + 1) * layout.entrySize + kKey,
+                     at + kEntries + e * layout.entrySize + kKey, layout.entrySize - kKey);
       }
       break;
     }
