@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "browser/flag_reading.h"
@@ -21,6 +22,13 @@ constexpr std::size_t kFlushSize = std::size_t{64} * 1024;
 constexpr unsigned char kFirstPrintable = 0x20;
 constexpr unsigned char kDelete = 0x7F;
 
+// Bytes that go into a JSON string as they are.
+constexpr std::array<bool, 256> kStandsForItself = [] {
+  std::array<bool, 256> table{};
+  for (int b = kFirstPrintable; b < kDelete; ++b) table[b] = b != '"' && b != '\\';
+  return table;
+}();
+
 void appendNumber(std::string& out, uint64_t value) {
   std::array<char, 24> digits{};
   const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
@@ -33,11 +41,12 @@ void appendSignedNumber(std::string& out, int64_t value) {
   out.append(digits.data(), result.ptr);
 }
 
-// Names need no escaping: they are ours.
-void appendKey(std::string& out, std::string_view name) {
+// Names need no escaping: they are ours; their size is known when compiling.
+template <std::size_t N>
+void appendKey(std::string& out, const char (&name)[N]) {
   out.push_back('"');
-  out.append(name);
-  out.append("\":");
+  out.append(name, N - 1);
+  out.append("\":", 2);
 }
 
 // Texts that are already UTF-8 or ASCII of our own (meanings, protocol names, hosts made
@@ -100,6 +109,30 @@ std::string storageName(const FrontDoorNode& database, uint32_t recordRef) {
 
 std::string text(const char* value) { return value != nullptr ? value : ""; }
 
+// Each flag as the flags window reads it: the flag, its value, its meaning.
+void appendFlagList(std::string& out, std::string_view flags) {
+  out.push_back('[');
+  bool first = true;
+  for (const FlagRow& row : explainFlags(flags)) {
+    if (!first) out.push_back(',');
+    first = false;
+    const std::string_view flag(row.flag);
+    const std::size_t colon = flag.find(':');
+    out.push_back('{');
+    appendKey(out, "flag");
+    appendJsonText(out, flag.substr(0, colon));
+    out.push_back(',');
+    appendKey(out, "value");
+    appendJsonText(out,
+                   colon == std::string_view::npos ? std::string_view() : flag.substr(colon + 1));
+    out.push_back(',');
+    appendKey(out, "meaning");
+    appendJsonText(out, row.meaning);
+    out.push_back('}');
+  }
+  out.push_back(']');
+}
+
 // Collects lines and hands them on in large pieces.
 class Writer {
  public:
@@ -109,7 +142,7 @@ class Writer {
   Writer& operator=(const Writer&) = delete;
 
   void entry(FDNFind& cursor, std::string_view user = {}) {
-    appendJsonEntry(buffer_, cursor, user);
+    appendJsonEntry(buffer_, cursor, user, &flagLists_);
     buffer_.push_back('\n');
     ++count_;
     if (buffer_.size() >= kFlushSize) flush();
@@ -123,6 +156,7 @@ class Writer {
   }
   const JsonSink& sink_;
   std::string buffer_;
+  FlagListCache flagLists_;
   std::size_t count_ = 0;
 };
 
@@ -148,21 +182,28 @@ void writeListing(FrontDoorNode& database, FDNFind& cursor, Writer& out) {
 
 void appendJsonText(std::string& out, std::string_view cp437) {
   out.push_back('"');
-  for (char c : cp437) {
-    const auto byte = static_cast<unsigned char>(c);
+  // Runs of bytes that stand for themselves go in whole.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < cp437.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(cp437[i]);
+    if (kStandsForItself[byte]) continue;
+    out.append(cp437.data() + run, i - run);
+    run = i + 1;
     if (byte < kFirstPrintable || byte == kDelete) {
       out.push_back(' ');
     } else if (byte < 0x80) {
-      if (c == '"' || c == '\\') out.push_back('\\');
-      out.push_back(c);
+      out.push_back('\\');
+      out.push_back(static_cast<char>(byte));
     } else {
       platform::appendUtf8(out, platform::cp437ToUnicode(byte));
     }
   }
+  out.append(cp437.data() + run, cp437.size() - run);
   out.push_back('"');
 }
 
-void appendJsonEntry(std::string& out, FDNFind& entry, std::string_view user) {
+void appendJsonEntry(std::string& out, FDNFind& entry, std::string_view user,
+                     FlagListCache* flagLists) {
   FrontDoorNode* database = entry.database;
   // The accessors share one record buffer: each text is taken before the next is read.
   const std::string systemName = text(entry.systemName());
@@ -220,28 +261,18 @@ void appendJsonEntry(std::string& out, FDNFind& entry, std::string_view user) {
   appendJsonText(out, flags);
   out.push_back(',');
   appendKey(out, "flag_list");
-  out.push_back('[');
-  bool first = true;
-  for (const FlagRow& row : explainFlags(flags)) {
-    if (!first) out.push_back(',');
-    first = false;
-    const std::size_t colon = row.flag.find(':');
-    out.push_back('{');
-    appendKey(out, "flag");
-    appendJsonText(out, std::string_view(row.flag).substr(0, colon));
-    out.push_back(',');
-    appendKey(out, "value");
-    appendJsonText(out, colon == std::string::npos ? std::string_view()
-                                                   : std::string_view(row.flag).substr(colon + 1));
-    out.push_back(',');
-    appendKey(out, "meaning");
-    appendJsonText(out, row.meaning);
-    out.push_back('}');
+  if (flagLists != nullptr) {
+    // Most systems of a list share a handful of flag texts.
+    auto [at, added] = flagLists->try_emplace(flags);
+    if (added) appendFlagList(at->second, flags);
+    out.append(at->second);
+  } else {
+    appendFlagList(out, flags);
   }
-  out.append("],");
+  out.push_back(',');
   appendKey(out, "ways_in");
   out.push_back('[');
-  first = true;
+  bool first = true;
   for (const InternetWay& way : internetWays(flags, systemName, phone)) {
     if (!first) out.push_back(',');
     first = false;
@@ -339,9 +370,20 @@ std::size_t writeJsonLines(FrontDoorNode& database, std::string_view text, AKA h
     case kLevelText: {
       std::vector<FrontDoorNode::TextMatch> matches;
       database.findText(request.name, matches);
+      // The matches carry what the index lists: no second descent for each.
+      FDNFind entry;
+      entry.database = &database;
+      entry.kind = FDNFind::kKindAddress;
       for (const FrontDoorNode::TextMatch& match : matches) {
-        FDNFind entry;
-        if (database.findAddress(entry, match.address) == 0) out.entry(entry);
+        entry.zone = match.address.zone;
+        entry.net = match.address.net;
+        entry.node = match.address.node;
+        entry.point = match.address.point;
+        entry.recordRef = match.recordRef;
+        entry.entryStatus = match.entryStatus;
+        entry.hubNet = match.hubNet;
+        entry.hubNode = match.hubNode;
+        out.entry(entry);
       }
       break;
     }

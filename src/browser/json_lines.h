@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "nodelist/aka.h"
 
@@ -20,9 +21,13 @@ using JsonSink = std::function<void(std::string_view)>;
 // (as in the drop file), quotes and backslashes escaped. Valid JSON for every byte.
 void appendJsonText(std::string& out, std::string_view cp437);
 
+// The flag_list arrays already made, by flags text.
+using FlagListCache = std::unordered_map<std::string, std::string>;
+
 // The object of one entry the cursor stands on; user is the matched name of a user-list
 // entry (empty for the other listings).
-void appendJsonEntry(std::string& out, FDNFind& entry, std::string_view user = {});
+void appendJsonEntry(std::string& out, FDNFind& entry, std::string_view user = {},
+                     FlagListCache* flagLists = nullptr);
 
 // Writes one line per entry that text finds (the prompt's texts: "2:5020/909", "2:5020/?",
 // "?:", "smith", "=binkp"), completed from home. Returns the number of entries written.

@@ -182,6 +182,10 @@ class FrontDoorNode {
     std::string systemName;
     std::string location;
     std::string sysopName;
+    // As the address index lists the entry.
+    int16_t entryStatus = 0;
+    uint16_t hubNet = 0;
+    uint16_t hubNode = 0;
   };
   int findText(std::string_view text, std::vector<TextMatch>& matches);
 
@@ -305,6 +309,9 @@ class FrontDoorNode {
   struct IndexedRecord {
     AKA address;
     uint32_t recordRef;
+    int16_t entryStatus;
+    uint16_t hubNet;
+    uint16_t hubNode;
   };
   // Every entry of the address index in key order; false when a page was bad.
   bool collectIndexEntries(std::vector<IndexedRecord>& out);

@@ -129,7 +129,10 @@ bool FrontDoorNode::collectIndexEntries(std::vector<IndexedRecord>& out) {
                          platform::readBe16(entry, node_entry::kNet.offset),
                          platform::readBe16(entry, node_entry::kNode.offset),
                          platform::readBe16(entry, node_entry::kPoint.offset)},
-                     platform::readLe32(entry, node_entry::kRecordRef.offset)});
+                     platform::readLe32(entry, node_entry::kRecordRef.offset),
+                     static_cast<int16_t>(platform::readS8(entry, node_entry::kStatus.offset)),
+                     platform::readLe16(entry, node_entry::kHubNet.offset),
+                     platform::readLe16(entry, node_entry::kHubNode.offset)});
     }
     if (!leaf && ok) self(self, view.childOf(view.count() - 1), depth + 1);
   };
@@ -180,8 +183,15 @@ int FrontDoorNode::findText(std::string_view text, std::vector<TextMatch>& match
         if (!needle.in(system) && !needle.in(location) && !needle.in(sysop) && !needle.in(flags)) {
           return;
         }
-        found[i] = TextMatch{entries[i].address, entries[i].recordRef, std::string(system),
-                             std::string(location), std::string(sysop)};
+        const IndexedRecord& e = entries[i];
+        found[i] = TextMatch{e.address,
+                             e.recordRef,
+                             std::string(system),
+                             std::string(location),
+                             std::string(sysop),
+                             e.entryStatus,
+                             e.hubNet,
+                             e.hubNode};
         hit[i] = true;
       };
       if (storage == kStorageNodeData) {
