@@ -87,11 +87,11 @@ void FDTessary::colourWindow(int window, int textRole) {
 
 void FDTessary::checkFreeze(g_desktop&) {
   switch (database->checkSemaphores()) {
-    case FrontDoorNode::kFrozenNow:
-    case FrontDoorNode::kStillUnusable:
+    case FrontDoorNode::FreezeCheck::kFrozenNow:
+    case FrontDoorNode::FreezeCheck::kStillUnusable:
       showTitle(frozenTitle());
       break;
-    case FrontDoorNode::kThawed:
+    case FrontDoorNode::FreezeCheck::kThawed:
       showTitle(productTitle().c_str());
       break;
     default:

@@ -17,37 +17,37 @@ bool FDNFile::setPath(const char* fullName) {
   return true;
 }
 
-int FDNFile::open() {
-  if (stream) return 1;
+bool FDNFile::open() {
+  if (stream) return true;
   if (path[0] == 0) {
     setError(ENAMETOOLONG);
-    return 0;
+    return false;
   }
   platform::FileSystem& fs = platform::fileSystem();
   stream = fs.openRead(path.data());
   if (!stream) {
     int code = fs.lastFailure().error;
     setError(static_cast<uint16_t>(code ? code : ENOENT));
-    return 0;
+    return false;
   }
   position_ = 0;
   isOpen = 1;
-  return 1;
+  return true;
 }
 
-int FDNFile::close() {
-  if (!stream) return 0;
+bool FDNFile::close() {
+  if (!stream) return false;
   // Closing a read-only handle cannot lose data; the handle reports nothing on close.
   stream.reset();
   isOpen = 0;
   position_ = 0;
-  return 1;
+  return true;
 }
 
-int FDNFile::seek(int32_t offset, uint16_t origin) {
+bool FDNFile::seek(int32_t offset, uint16_t origin) {
   if (!stream) {
     setError(EBADF);
-    return 0;
+    return false;
   }
   int64_t target = offset;
   if (origin == kFromCurrent) {
@@ -56,23 +56,23 @@ int FDNFile::seek(int32_t offset, uint16_t origin) {
     int64_t size = stream->size();
     if (size < 0) {
       setError(static_cast<uint16_t>(stream->error()));
-      return 0;
+      return false;
     }
     target += size;
   } else if (origin != kFromStart) {
     setError(EINVAL);
-    return 0;
+    return false;
   }
   if (target < 0) {
     setError(EINVAL);
-    return 0;
+    return false;
   }
   if (!stream->seek(static_cast<uint64_t>(target))) {
     setError(static_cast<uint16_t>(stream->error()));
-    return 0;
+    return false;
   }
   position_ = target;
-  return 1;
+  return true;
 }
 
 int64_t FDNFile::size() {
@@ -80,24 +80,24 @@ int64_t FDNFile::size() {
   return stream->size();
 }
 
-int FDNFile::read(void* buffer, uint16_t itemSize, uint16_t count, bool mustReadAll) {
+bool FDNFile::read(void* buffer, uint16_t itemSize, uint16_t count, bool mustReadAll) {
   if (!stream) {
     setError(EBADF);
-    return 0;
+    return false;
   }
   std::size_t wanted = static_cast<std::size_t>(itemSize) * count;
   long got = wanted ? stream->read(buffer, wanted) : 0;
   if (got < 0) {
     setError(static_cast<uint16_t>(stream->error()));
-    return 0;
+    return false;
   }
   position_ += got;
   std::size_t items = itemSize ? static_cast<std::size_t>(got) / itemSize : 0;
   if (mustReadAll && items < count) {
     setError(0);
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }
 
 int64_t FDNFile::readUpTo(void* buffer, std::size_t size) {

@@ -23,11 +23,13 @@ class FDNFile {
   // Copies the full name; false (and an empty path) when it does not fit in 71 characters.
   bool setPath(const char* fullName);
 
-  int open();
-  int close();
-  int seek(int32_t offset, uint16_t origin);
-  // With mustReadAll, fewer items than asked is a failure (error 0, result 0).
-  int read(void* buffer, uint16_t itemSize, uint16_t count, bool mustReadAll);
+  // Each true on success; false with error set (the C library's number) on failure.
+  bool open();
+  // False, and nothing done, when no file is open.
+  bool close();
+  bool seek(int32_t offset, uint16_t origin);
+  // With mustReadAll, fewer items than asked is a failure (error 0).
+  bool read(void* buffer, uint16_t itemSize, uint16_t count, bool mustReadAll);
   // Up to size bytes from the current position: the number read, 0 at the end, -1 on failure.
   int64_t readUpTo(void* buffer, std::size_t size);
   // Bytes in the open file; -1 when it is not open or the size cannot be had.

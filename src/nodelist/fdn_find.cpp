@@ -22,10 +22,10 @@ uint32_t FDNFind::internalReference() const {
       .raw();
 }
 
-int FDNFind::seekInternal(uint32_t reference) {
+bool FDNFind::seekInternal(uint32_t reference) {
   if (!database) {
     done = 1;
-    return 0;
+    return false;
   }
   return database->seekInternal(*this, reference);
 }

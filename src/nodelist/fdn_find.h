@@ -36,8 +36,9 @@ class FDNFind {
   FDNFind& next();
   // Page and entry of the current entry, tagged 0xFF (node index) or 0xFE (user index).
   uint32_t internalReference() const;
-  // Places the cursor on a reference made by internalReference; it can be read, not stepped.
-  int seekInternal(uint32_t reference);
+  // Places the cursor on a reference made by internalReference (true when it did); it can be
+  // read, not stepped.
+  bool seekInternal(uint32_t reference);
 
   AKA address() const { return AKA{zone, net, node, point}; }
 

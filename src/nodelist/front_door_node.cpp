@@ -151,7 +151,7 @@ void FrontDoorNode::setOwnCountryCode(uint16_t code) {
   platform::writeLe16(nodelistInfo, kCountryInInfo, code);
 }
 
-int FrontDoorNode::open() {
+bool FrontDoorNode::open() {
   // A second open would make a second busy file and leak the first.
   if (!isClosed()) close();
   beforeOpen();
@@ -159,10 +159,10 @@ int FrontDoorNode::open() {
   return runOpenSequence();
 }
 
-int FrontDoorNode::failOpen(uint16_t code) {
+bool FrontDoorNode::failOpen(uint16_t code) {
   setError(code);
   close();
-  return 0;
+  return false;
 }
 
 bool FrontDoorNode::prepareFile(FDNFile& file, const char* name) {
@@ -203,7 +203,7 @@ bool readRootCopy(FDNFile& file, uint32_t root, std::array<uint8_t, Size>& copy)
 
 }  // namespace
 
-int FrontDoorNode::runOpenSequence() {
+bool FrontDoorNode::runOpenSequence() {
   if (!(status & noBusyFile)) makeBusyFile();
   dataFileOnDemand.fill(1);
 
@@ -308,10 +308,10 @@ int FrontDoorNode::runOpenSequence() {
   currentRecordRef = 0;
   openTime = platform::clock().calendarSeconds();
   openCount = ++openSerial;
-  return 1;
+  return true;
 }
 
-int FrontDoorNode::close() {
+void FrontDoorNode::close() {
   beforeClose();
   nodeIndexFile.close();
   userIndexFile.close();
@@ -320,7 +320,6 @@ int FrontDoorNode::close() {
   for (FDNFile& file : dataFiles) file.close();
   deleteBusyFile();
   status |= closed;
-  return 1;
 }
 
 bool FrontDoorNode::busyFileName(int number, std::array<char, 72>& name) const {
@@ -373,7 +372,7 @@ bool FrontDoorNode::semaphorePresent(const char* name) {
          (cut != full && fs.findFile(semaphorePath.data(), cut));
 }
 
-int FrontDoorNode::checkSemaphores() {
+FrontDoorNode::FreezeCheck FrontDoorNode::checkSemaphores() {
   char taskSemaphore[24];
   std::snprintf(taskSemaphore, sizeof taskSemaphore, "FDNLFREZ.%u",
                 static_cast<unsigned>(static_cast<uint16_t>(taskNumber)));
@@ -388,10 +387,10 @@ int FrontDoorNode::checkSemaphores() {
     }
   }
   if (!frozenBy_.empty()) {
-    if (isClosed()) return kStillFrozen;
+    if (isClosed()) return FreezeCheck::kStillFrozen;
     close();
-    return kFrozenNow;
+    return FreezeCheck::kFrozenNow;
   }
-  if (!isClosed()) return kUnchanged;
-  return open() ? kThawed : kStillUnusable;
+  if (!isClosed()) return FreezeCheck::kUnchanged;
+  return open() ? FreezeCheck::kThawed : FreezeCheck::kStillUnusable;
 }

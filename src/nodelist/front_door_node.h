@@ -86,12 +86,15 @@ class FrontDoorNode {
   static constexpr uint16_t noBusyFile = 0x1000;
   static constexpr uint16_t closed = 0x8000;
 
-  // Results of checkSemaphores.
-  static constexpr int kStillFrozen = 0;
-  static constexpr int kUnchanged = 1;
-  static constexpr int kFrozenNow = 2;
-  static constexpr int kThawed = 3;
-  static constexpr int kStillUnusable = 4;
+  // What checkSemaphores found and did; the values are those the freeze check has always
+  // had.
+  enum class FreezeCheck {
+    kStillFrozen = 0,    // a semaphore is there and the database was closed already
+    kUnchanged = 1,      // no semaphore, and the database is open
+    kFrozenNow = 2,      // a semaphore appeared: the database is closed now
+    kThawed = 3,         // the semaphores are gone and the database opened again
+    kStillUnusable = 4,  // the semaphores are gone, but the database cannot be opened
+  };
 
   // How an index search ended. An exact match is told by the outcome, not by the reference:
   // 0 and -1 are possible references.
@@ -124,23 +127,26 @@ class FrontDoorNode {
   void setSemaphorePath(const char* path);
   void setTaskNumber(int16_t task);
 
-  int open();
-  int close();
-  int isClosed() const { return (status & closed) != 0; }
+  // True when the database is open and usable; false with the object closed again and
+  // errorCode saying why.
+  bool open();
+  // Closes every file and removes the busy file.
+  void close();
+  bool isClosed() const { return (status & closed) != 0; }
   uint16_t getError() const { return errorCode; }
   void clearError() { errorCode = 0; }
-  // 0 still frozen, 1 unchanged, 2 frozen now, 3 thawed, 4 still unusable.
-  int checkSemaphores();
+  // Closes the database while the mailer's semaphores are there, opens it once they are gone.
+  FreezeCheck checkSemaphores();
   // The semaphore that the last check found (FDNC.NOW, FDNLFREZ.ALL, FDNLFREZ.<task>); empty
   // when it found none.
   const std::string& frozenBy() const { return frozenBy_; }
 
   // Page readers. A page that cannot be read whole is zeroed (count 0: a bad page) and
-  // gives 0.
-  int readNodePage(std::span<uint8_t, kNodePageSize> buffer, uint32_t page);
-  int readUserPage(std::span<uint8_t, kUserPageSize> buffer, uint32_t page);
-  int readPhonePage(std::span<uint8_t, kPhonePageSize> buffer, uint32_t page);
-  int readPhoneRecord(std::span<uint8_t, kPhoneRecordSize> buffer, uint32_t record);
+  // gives false.
+  bool readNodePage(std::span<uint8_t, kNodePageSize> buffer, uint32_t page);
+  bool readUserPage(std::span<uint8_t, kUserPageSize> buffer, uint32_t page);
+  bool readPhonePage(std::span<uint8_t, kPhonePageSize> buffer, uint32_t page);
+  bool readPhoneRecord(std::span<uint8_t, kPhoneRecordSize> buffer, uint32_t record);
 
   // Address index.
   static IndexKey makeNodeKey(uint16_t zone, uint16_t net, uint16_t node, uint16_t point);
@@ -155,7 +161,7 @@ class FrontDoorNode {
   int findNodes(FDNFind& cursor, uint16_t zone, uint16_t net);
   int findPoints(FDNFind& cursor, uint16_t zone, uint16_t net, uint16_t node);
   int findNext(FDNFind& cursor);
-  int seekInternal(FDNFind& cursor, uint32_t reference);
+  bool seekInternal(FDNFind& cursor, uint32_t reference);
 
   // User index.
   static uint8_t upcaseChar(uint8_t c);
@@ -258,8 +264,8 @@ class FrontDoorNode {
  private:
   void construct(const char* nodelistDirectory, const char* semaphoreDirectory, uint16_t options,
                  int16_t task);
-  int runOpenSequence();
-  int failOpen(uint16_t code);
+  bool runOpenSequence();
+  bool failOpen(uint16_t code);
   bool prepareFile(FDNFile& file, const char* name);
   bool semaphorePresent(const char* name);
   void makeBusyFile();
@@ -319,7 +325,7 @@ class FrontDoorNode {
   int nextUserEntry(FDNFind& cursor);
   SearchResult searchNodeIndexOpen(const IndexKey& key, uint32_t startPage, FDNFind& cursor);
   int stepNodeCursorOpen(FDNFind& cursor, const NodePage* pageRead);
-  int seekUserEntry(FDNFind& cursor, uint32_t page, std::size_t entry);
+  bool seekUserEntry(FDNFind& cursor, uint32_t page, std::size_t entry);
   // Reads the cursor's record; false, with the error set, when the database is closed.
   bool readRecordOpen(const FDNFind& cursor);
 

@@ -501,7 +501,7 @@ int FrontDoorNode::findNext(FDNFind& cursor) {
   }
 }
 
-int FrontDoorNode::seekInternal(FDNFind& cursor, uint32_t reference) {
+bool FrontDoorNode::seekInternal(FDNFind& cursor, uint32_t reference) {
   const EntryRef place(reference);
   const uint32_t page = place.page();
   const std::size_t entry = place.entry();
@@ -510,22 +510,22 @@ int FrontDoorNode::seekInternal(FDNFind& cursor, uint32_t reference) {
   cursor.done = 1;
   if (isClosed()) {
     setError(fdn_error::kDatabaseClosed);
-    return 0;
+    return false;
   }
   if (place.tag() == EntryRef::kNodeIndex) {
     const PerUseFile index(*this, nodeIndexFile, perUseNodeIndex, fdn_error::kNodeIndexOpen);
-    if (!index.ready()) return 0;
+    if (!index.ready()) return false;
     NodePage work;
     IndexPage view(work, kNodeEntrySize);
     bool ok = page != 0 && readNodePage(work, page) && view.valid() && entry < view.count();
     if (!ok) {
       setError(fdn_error::kBadNodePage);
-      return 0;
+      return false;
     }
     fillFromNodeEntry(cursor, view.entry(entry));
     cursor.kind = FDNFind::kKindAddress;
-    return 1;
+    return true;
   }
   if (place.tag() == EntryRef::kUserIndex) return seekUserEntry(cursor, page, entry);
-  return 0;
+  return false;
 }

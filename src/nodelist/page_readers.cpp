@@ -19,44 +19,44 @@ bool readWhole(FDNFile& file, uint8_t* buffer, uint32_t size, uint32_t number) {
 
 }  // namespace
 
-int FrontDoorNode::readNodePage(std::span<uint8_t, kNodePageSize> buffer, uint32_t page) {
+bool FrontDoorNode::readNodePage(std::span<uint8_t, kNodePageSize> buffer, uint32_t page) {
   if (!(status & noNodeRootCache) && nodeRootPage && page == nodeRootPageNumber()) {
     std::memcpy(buffer.data(), nodeRootPage->data(), kNodePageSize);
-    return 1;
+    return true;
   }
-  if (loadNodePage(buffer, page)) return 1;
-  if (!readWhole(nodeIndexFile, buffer.data(), kNodePageSize, page)) return 0;
+  if (loadNodePage(buffer, page)) return true;
+  if (!readWhole(nodeIndexFile, buffer.data(), kNodePageSize, page)) return false;
   storeNodePage(buffer, page);
-  return 1;
+  return true;
 }
 
-int FrontDoorNode::readUserPage(std::span<uint8_t, kUserPageSize> buffer, uint32_t page) {
+bool FrontDoorNode::readUserPage(std::span<uint8_t, kUserPageSize> buffer, uint32_t page) {
   if (!(status & noUserRootCache) && userRootPage && page == userRootPageNumber()) {
     std::memcpy(buffer.data(), userRootPage->data(), kUserPageSize);
-    return 1;
+    return true;
   }
-  if (loadUserPage(buffer, page)) return 1;
-  if (!readWhole(userIndexFile, buffer.data(), kUserPageSize, page)) return 0;
+  if (loadUserPage(buffer, page)) return true;
+  if (!readWhole(userIndexFile, buffer.data(), kUserPageSize, page)) return false;
   storeUserPage(buffer, page);
-  return 1;
+  return true;
 }
 
-int FrontDoorNode::readPhonePage(std::span<uint8_t, kPhonePageSize> buffer, uint32_t page) {
+bool FrontDoorNode::readPhonePage(std::span<uint8_t, kPhonePageSize> buffer, uint32_t page) {
   if (!(status & noPhoneRootCache) && phoneRootPage && page == phoneRootPageNumber()) {
     std::memcpy(buffer.data(), phoneRootPage->data(), kPhonePageSize);
   } else if (page == 0 || !readWhole(phoneIndexFile, buffer.data(), kPhonePageSize, page)) {
     // Page 0 holds the header, never tree entries.
     std::memset(buffer.data(), 0, kPhonePageSize);
-    return 0;
+    return false;
   }
   const uint8_t count = buffer[nodelist::format::index_page::kCount.offset];
   if (count == 0 || count > kMaxPageEntries) {
     setError(fdn_error::kBadPhonePage);
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }
 
-int FrontDoorNode::readPhoneRecord(std::span<uint8_t, kPhoneRecordSize> buffer, uint32_t record) {
-  return readWhole(phoneDataFile, buffer.data(), kPhoneRecordSize, record) ? 1 : 0;
+bool FrontDoorNode::readPhoneRecord(std::span<uint8_t, kPhoneRecordSize> buffer, uint32_t record) {
+  return readWhole(phoneDataFile, buffer.data(), kPhoneRecordSize, record);
 }

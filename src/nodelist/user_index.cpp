@@ -297,17 +297,17 @@ int FrontDoorNode::nextUser(FDNFind& cursor) {
   return 0;
 }
 
-int FrontDoorNode::seekUserEntry(FDNFind& cursor, uint32_t page, std::size_t entry) {
+bool FrontDoorNode::seekUserEntry(FDNFind& cursor, uint32_t page, std::size_t entry) {
   const PerUseFile index(*this, userIndexFile, perUseUserIndex, fdn_error::kUserIndexOpen);
-  if (!index.ready()) return 0;
+  if (!index.ready()) return false;
   UserPage work;
   IndexPage view(work, kUserEntrySize);
   bool ok = page != 0 && readUserPage(work, page) && view.valid() && entry < view.count();
   if (!ok) {
     setError(fdn_error::kBadUserPage);
-    return 0;
+    return false;
   }
   fillFromUserEntry(cursor, view.entry(entry));
   cursor.kind = FDNFind::kKindUser;
-  return 1;
+  return true;
 }

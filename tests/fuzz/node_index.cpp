@@ -41,7 +41,7 @@ std::vector<AKA> storedAddresses(std::span<const uint8_t> file) {
 void checkSeek(FrontDoorNode& db, const FDNFind& listed) {
   FDNFind seek;
   seek.database = &db;
-  if (db.seekInternal(seek, listed.internalReference()) == 0) {
+  if (db.seekInternal(seek, listed.internalReference())) {
     FUZZ_CHECK(seek.address() == listed.address(),
                "the internal reference of %u:%u/%u.%u leads to %u:%u/%u.%u", listed.zone,
                listed.net, listed.node, listed.point, seek.zone, seek.net, seek.node, seek.point);

@@ -250,36 +250,36 @@ TEST_F(DatabaseOpen, FreezeAndThawFollowTheSemaphores) {
   for (const Case& c : cases) {
     auto database = openDatabase(kDataPerUse, c.task);
     ASSERT_FALSE(database->isClosed());
-    EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::kUnchanged);
+    EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::FreezeCheck::kUnchanged);
     touch(semaphores / c.semaphore);
     if (!c.freezes) {
-      EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::kUnchanged) << c.semaphore;
+      EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::FreezeCheck::kUnchanged) << c.semaphore;
       fs::remove(semaphores / c.semaphore);
       continue;
     }
-    EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::kFrozenNow) << c.semaphore;
+    EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::FreezeCheck::kFrozenNow) << c.semaphore;
     EXPECT_TRUE(database->isClosed());
     EXPECT_EQ(database->nodeIndexFile.isOpen, 0);
     EXPECT_TRUE(busyFiles().empty());
-    EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::kStillFrozen);
+    EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::FreezeCheck::kStillFrozen);
     fs::remove(semaphores / c.semaphore);
-    EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::kThawed) << c.semaphore;
+    EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::FreezeCheck::kThawed) << c.semaphore;
     EXPECT_FALSE(database->isClosed());
     EXPECT_EQ(busyFiles().size(), 1u);
-    EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::kUnchanged);
+    EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::FreezeCheck::kUnchanged);
   }
 }
 
 TEST_F(DatabaseOpen, ThawOverBrokenFilesStaysUnusable) {
   auto database = openDatabase(kDataPerUse);
   touch(semaphores / "FDNC.NOW");
-  EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::kFrozenNow);
+  EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::FreezeCheck::kFrozenNow);
   fs::rename(db / "NODELIST.FDX", db / "NODELIST.OLD");
   fs::remove(semaphores / "FDNC.NOW");
-  EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::kStillUnusable);
+  EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::FreezeCheck::kStillUnusable);
   EXPECT_TRUE(database->isClosed());
   fs::rename(db / "NODELIST.OLD", db / "NODELIST.FDX");
-  EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::kThawed);
+  EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::FreezeCheck::kThawed);
 }
 
 class SteppedClock : public platform::Clock {
@@ -302,7 +302,7 @@ TEST_F(DatabaseOpen, StaleCursorsAreToldByReopensNotByTheClock) {
   touch(semaphores / "FDNC.NOW");
   database->checkSemaphores();
   fs::remove(semaphores / "FDNC.NOW");
-  ASSERT_EQ(database->checkSemaphores(), FrontDoorNode::kThawed);
+  ASSERT_EQ(database->checkSemaphores(), FrontDoorNode::FreezeCheck::kThawed);
   clock.now -= 3600;
   EXPECT_EQ(database->findNext(cursor), 1);
   EXPECT_EQ(database->getError(), fdn_error::kStaleCursor);
