@@ -3,6 +3,7 @@
 #include <string>
 
 #include "browser/fd_tessary.h"
+#include "browser/help_texts.h"
 #include "browser/search_text.h"
 #include "nodelist/front_door_node.h"
 #include "window/desktop.h"
@@ -35,7 +36,12 @@ FDNFind* FDTessary::promptForAddress() {
   FDNFind* chosen = nullptr;
   for (;;) {
     int key = desktop->editLine(promptWindow, text.data(), kInputColumn, kInputRow, 0, kInputWidth,
-                                kInputLength, colours[kEditColour], colours[kFrameColour]);
+                                kInputLength, colours[kEditColour], colours[kFrameColour],
+                                [this](int other) {
+                                  if (other == window::keys::kF1) {
+                                    showHelp(browser::HelpTopic::kPrompt);
+                                  }
+                                });
     // Esc means nothing chosen, whatever an earlier search ended with.
     if (key == kEsc) break;
     chosen = searchFor(text.data());

@@ -11,6 +11,9 @@
 
 class FrontDoorNode;
 class g_desktop;
+namespace browser {
+enum class HelpTopic;
+}
 
 class FDTessary {
  public:
@@ -67,6 +70,9 @@ class FDTessary {
   static std::vector<std::string> flagsWindowLines(const std::string& flags,
                                                    const std::string& systemName,
                                                    const std::string& phone, size_t width);
+
+  // The help window of a screen (F1), until Esc.
+  void showHelp(browser::HelpTopic topic);
 
   // The title row texts.
   static std::string productTitle();

@@ -4,7 +4,9 @@
 
 #include "browser/fd_tessary.h"
 #include "browser/flag_reading.h"
+#include "browser/help_texts.h"
 #include "browser/screen_layout.h"
+#include "browser/text_wrap.h"
 #include "menus/scroll_menu.h"
 #include "window/desktop.h"
 #include "window/key_codes.h"
@@ -27,30 +29,6 @@ constexpr size_t kFlagContinued = 2;
 std::string padded(std::string text, size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
-}
-
-// Splits at blanks into pieces of at most width characters; a longer word is cut.
-std::vector<std::string> wrapped(const std::string& text, size_t width) {
-  std::vector<std::string> lines;
-  std::string line;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find(' ', at);
-    if (end == std::string::npos) end = text.size();
-    std::string word = text.substr(at, end - at);
-    at = end + 1;
-    if (!line.empty() && line.size() + 1 + word.size() > width) {
-      lines.push_back(line);
-      line.clear();
-    }
-    while (word.size() > width) {
-      lines.push_back(word.substr(0, width));
-      word.erase(0, width);
-    }
-    line += (line.empty() ? "" : " ") + word;
-  }
-  if (!line.empty() || lines.empty()) lines.push_back(line);
-  return lines;
 }
 
 // A line wider than the window goes on under the indent: a host cut at the frame would
@@ -96,7 +74,7 @@ std::vector<std::string> FDTessary::flagsWindowLines(const std::string& flags,
   const size_t room = width > kMeaningIndent + 8 ? width - kMeaningIndent : 8;
   const std::vector<browser::FlagRow> rows = browser::explainFlags(flags);
   for (const browser::FlagRow& row : rows) {
-    const std::vector<std::string> meaning = wrapped(row.meaning, room);
+    const std::vector<std::string> meaning = browser::wrappedText(row.meaning, room);
     size_t next = 0;
     if (row.flag.size() <= kFlagWidth) {
       lines.push_back(padded(row.flag, kMeaningIndent) + meaning[next++]);
@@ -152,7 +130,10 @@ void FDTessary::showFlags(const std::string& address, const std::string& flags,
     });
     int32_t start = g_scrollmenu::kFirstLine;
     // Every other key that ends the menu leaves the window where it is.
-    while (menu.run(start) != kEsc) start = menu.currentLine;
+    for (int key = menu.run(start); key != kEsc; key = menu.run(start)) {
+      start = menu.currentLine;
+      if (key == window::keys::kF1) showHelp(browser::HelpTopic::kFlags);
+    }
     desktop->closeWindow(window);
   }
 }

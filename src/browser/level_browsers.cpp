@@ -6,6 +6,7 @@
 
 #include "browser/aka_list.h"
 #include "browser/fd_tessary.h"
+#include "browser/help_texts.h"
 #include "browser/screen_layout.h"
 #include "browser/search_text.h"
 #include "menus/scroll_menu.h"
@@ -19,6 +20,7 @@ namespace {
 
 using window::keys::kEnter;
 using window::keys::kEsc;
+using window::keys::kF1;
 using window::keys::kLeft;
 using window::keys::kRight;
 using window::keys::kTab;
@@ -92,6 +94,8 @@ struct FDTessary::ListScreen {
   int backParts = 0;
   // Typed keys that move the bar to the first line whose first column begins with them.
   enum class Jump { kNone, kDigits, kLetters } jump = Jump::kNone;
+  // What F1 shows.
+  browser::HelpTopic help = browser::HelpTopic::kNodes;
 };
 
 namespace {
@@ -241,6 +245,10 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
         currentAddress = *at.goTo(static_cast<uint32_t>(start));
         if (position != nullptr) *position = start;
         if (positionScope != nullptr) *positionScope = screen.scope;
+        if (key == kF1) {
+          showHelp(screen.help);
+          continue;
+        }
         if (isJumpKey(key, screen.jump)) {
           // Keys typed within a second of each other make one text.
           const int64_t now = platform::clock().steadyMilliseconds();
@@ -276,6 +284,7 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
 void FDTessary::browseUsers(const std::string& searchName) {
   ListScreen s;
   s.level = browser::kLevelUsers;
+  s.help = browser::HelpTopic::kUsers;
   s.title = " Userlist Browser ";
   s.arrowAttr = colours[kUserArrowColour];
   // The third column starts right after the second: they share column 48.
@@ -299,6 +308,7 @@ void FDTessary::browseUsers(const std::string& searchName) {
 void FDTessary::browseZones() {
   ListScreen s;
   s.level = browser::kLevelZones;
+  s.help = browser::HelpTopic::kZones;
   s.title = " Zones ";
   s.arrowAttr = colours[kBarColour];
   s.columns = {{"Zone", 2, 6, kAlignLeft},
@@ -328,6 +338,7 @@ void FDTessary::browseZones() {
 void FDTessary::browseNets() {
   ListScreen s;
   s.level = browser::kLevelNets;
+  s.help = browser::HelpTopic::kNets;
   s.title = " Nets in zone " + number(currentAddress.zone) + " ";
   s.arrowAttr = colours[kBarColour];
   s.columns = {{"Net", 2, 6, kAlignLeft},
@@ -371,6 +382,7 @@ void FDTessary::browseNets() {
 void FDTessary::browseNodes() {
   ListScreen s;
   s.level = browser::kLevelNodes;
+  s.help = browser::HelpTopic::kNodes;
   s.title = " Nodes in net " + number(currentAddress.zone) + ":" + number(currentAddress.net) + " ";
   s.arrowAttr = colours[kBarColour];
   s.columns = {{"Node", 2, 6, kAlignLeft},
@@ -413,6 +425,7 @@ void FDTessary::browseNodes() {
 void FDTessary::browsePoints() {
   ListScreen s;
   s.level = browser::kLevelPoints;
+  s.help = browser::HelpTopic::kPoints;
   s.title = " Points in node " + number(currentAddress.zone) + ":" + number(currentAddress.net) +
             "/" + number(currentAddress.node) + " ";
   s.arrowAttr = colours[kBarColour];
@@ -449,6 +462,7 @@ void FDTessary::browseText(const std::string& text) {
   ListScreen s;
   // Nothing found is told like an empty node list.
   s.level = browser::kLevelNodes;
+  s.help = browser::HelpTopic::kText;
   constexpr size_t kShownText = 50;
   s.title = " Entries with \"" + text.substr(0, kShownText) + "\" ";
   s.arrowAttr = colours[kBarColour];

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "browser/fd_tessary.h"
+#include "browser/help_texts.h"
 #include "browser/screen_layout.h"
 #include "browser/search_text.h"
 #include "nodelist/dial_string.h"
@@ -15,6 +16,7 @@ namespace {
 
 using window::keys::kEnter;
 using window::keys::kEsc;
+using window::keys::kF1;
 using window::keys::kF3;
 
 constexpr int kTitleLeft = 0;
@@ -152,8 +154,10 @@ int FDTessary::showDetails() {
 
   int key = 0;
   for (;;) {
-    key = desktop->getKey(kEsc, kEnter, '?', 'F', 'f', kF3);
-    if (key == '?') {
+    key = desktop->getKey(kEsc, kEnter, '?', 'F', 'f', kF3, kF1);
+    if (key == kF1) {
+      showHelp(browser::HelpTopic::kDetails);
+    } else if (key == '?') {
       showTechnicalInfo(entry);
     } else if (opensFlags(key)) {
       showFlags(address, flags, systemName, phone);
@@ -205,7 +209,8 @@ void FDTessary::showTechnicalInfo(FDNFind& entry) {
 
   // A left click (0) ends the wait too: only Enter and Esc close the window.
   for (;;) {
-    const int key = desktop->getKey(kEnter, kEsc);
+    const int key = desktop->getKey(kEnter, kEsc, kF1);
+    if (key == kF1) showHelp(browser::HelpTopic::kTechnical);
     if (key == kEnter || key == kEsc) break;
   }
   desktop->closeWindow(window);

@@ -233,8 +233,10 @@ class g_desktop {
   void setNextKeyAction(std::function<void()> action) { nextKeyAction_ = std::move(action); }
 
   // ---- line input ----
+  // otherKey: offered every key without a character that the field does not take itself
+  // (F1 ...), while the field stays open; nullptr or empty: such keys are ignored.
   int editLine(int id, char* buffer, int col, int row, int mode, int width, int maxLength,
-               int editAttr, int doneAttr);
+               int editAttr, int doneAttr, const std::function<void(int key)>& otherKey = {});
   int editLine(int id, char* buffer, int col, int row, int mode, int width, int maxLength);
 
   // ---- state read by menus and screens ----

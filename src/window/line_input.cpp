@@ -61,7 +61,7 @@ int g_desktop::editLine(int id, char* buffer, int col, int row, int mode, int wi
 }
 
 int g_desktop::editLine(int id, char* buffer, int col, int row, int mode, int width, int maxLength,
-                        int fieldAttr, int doneAttr) {
+                        int fieldAttr, int doneAttr, const std::function<void(int key)>& otherKey) {
   if (buffer == nullptr || width <= 0) return kEsc;
   maxLength = std::clamp(maxLength, 0, kMaxText);
   setCursorShape(id, 1);
@@ -145,6 +145,7 @@ int g_desktop::editLine(int id, char* buffer, int col, int row, int mode, int wi
       default:
         break;
     }
+    if (key >= 256 && otherKey) otherKey(key);
     if (key == 0 || key >= 256) continue;
     const uint16_t typed = filterKey(mode, key);
     if (typed == 0) continue;
