@@ -117,6 +117,7 @@ class RecordingTerminal : public platform::HeadlessTerminal {
   struct Shot {
     std::string text;  // rows joined with '\n'
     std::vector<platform::Cell> cells;
+    size_t pending = 0;  // scripted events not yet read when it was shown
     // 1-based screen row as UTF-8.
     std::string row(int r) const {
       size_t begin = 0;
@@ -137,7 +138,7 @@ class RecordingTerminal : public platform::HeadlessTerminal {
     if (shots.empty() || shots.back().cells != this->cells()) {
       std::string now = screenUtf8();
       screens.push_back(now);
-      shots.push_back({std::move(now), this->cells()});
+      shots.push_back({std::move(now), this->cells(), pendingEvents()});
     }
   }
   // Index of the first shot at or after `from` that shows the text; -1 when none does.

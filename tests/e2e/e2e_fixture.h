@@ -57,9 +57,17 @@ class EndToEnd : public ::testing::Test {
            ("tsy-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    writeFile(dir_ / "NODELIST.001", kNodelist);
     writeFile(dir_ / "points.txt", kPoints);
     writeFile(dir_ / "phone.ctl", kPhone);
+    ASSERT_NO_FATAL_FAILURE(compileList(kNodelist));
+    socket_ = "tessary-e2e-" + std::to_string(getpid());
+  }
+
+  // Makes the database anew from the given list, the points and the phone table (no
+  // browser runs yet: a rebuild would wait for one to let go).
+  void compileList(const std::string& nodelist) {
+    fs::remove_all(db());
+    writeFile(dir_ / "NODELIST.001", nodelist);
     int code = -1;
     const std::string out =
         run(kCompiler + " --quiet --setup --home 2:280/100 --country 49 --layout 1 -o " +
@@ -69,7 +77,6 @@ class EndToEnd : public ::testing::Test {
                 shellQuote((dir_ / "NODELIST.001").string()) + " 2>&1",
             &code);
     ASSERT_EQ(code, 0) << out;
-    socket_ = "tessary-e2e-" + std::to_string(getpid());
   }
 
   void TearDown() override {
