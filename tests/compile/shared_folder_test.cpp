@@ -234,10 +234,20 @@ TEST_F(SharedFolderTest, EveryFileOperationMayFailAndTheOldDatabaseSurvives) {
       if (!ops.hit) break;
       ++faults;
       ASSERT_TRUE(r.code == 0 || r.code == 1) << r.code << r.err;
-      const auto now = contents(path("db"));
-      if (r.code == 1) {
-        EXPECT_EQ(now, before) << r.err;
+      auto now = contents(path("db"));
+      // A fault that stops the compile is named with the system's reason.
+      if (r.code != 0) {
         EXPECT_NE(r.err.find(platform::errorText(row.error)), std::string::npos) << r.err;
+      }
+      if (r.err.find("the new database is in place, but") != std::string::npos) {
+        // FDNC.NOW of ours that could not be read or removed: said so, and the one thing
+        // left for the sysop to do.
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("browsers stay frozen until it is removed"), std::string::npos);
+        EXPECT_EQ(read(path("db/NODELIST.FDX")), newIndex);
+        EXPECT_TRUE(now.erase("FDNC.NOW"));
+      } else if (r.code == 1) {
+        EXPECT_EQ(now, before) << r.err;
       } else {
         EXPECT_EQ(read(path("db/NODELIST.FDX")), newIndex);
         EXPECT_TRUE(now.count("FDNODE3.BSY"));
@@ -247,6 +257,11 @@ TEST_F(SharedFolderTest, EveryFileOperationMayFailAndTheOldDatabaseSurvives) {
         EXPECT_NE(r.err.find(name), std::string::npos) << name << ": " << r.err;
       }
       EXPECT_FALSE(now.count("FDNC.NOW")) << r.err;
+      // Nothing is left that stops the next compile: no FDNC.NOW nobody owns, no folder in
+      // the way.
+      fs::remove(path("db/FDNC.NOW"));
+      const RunResult next = rebuild();
+      EXPECT_EQ(next.code, 0) << next.err;
     }
   }
   EXPECT_GT(faults, 30);

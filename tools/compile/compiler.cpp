@@ -226,8 +226,13 @@ class Compiler {
     }
     const Result<> committed = stopped() ? Result<>(Failure{"interrupted"}) : output_.commit();
     warn(committed);
-    // The database is in place (or the old one still is): a semaphore left is a warning.
-    if (const Result<> ended = freeze.end(); !ended) diagnostics_.warning(ended.error());
+    // Nobody can use the database, old or new, while our FDNC.NOW stays.
+    const Result<> ended = freeze.end();
+    warn(ended);
+    if (!ended) {
+      return Failure{committed ? "the new database is in place, but " + ended.error()
+                               : committed.error() + "; and " + ended.error()};
+    }
     if (!committed) return Failure{committed.error()};
     return {};
   }

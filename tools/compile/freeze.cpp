@@ -11,7 +11,9 @@
 
 #include "output_folder.h"
 #include "platform/byte_reader.h"
+#include "platform/files/file_ops.h"
 #include "platform/files/files.h"
+#include "platform/freeze_owner.h"
 #include "platform/process.h"
 #include "setup_file.h"
 #include "startup/setup.h"
@@ -29,6 +31,11 @@ std::string withSeparator(std::string folder) {
   return folder;
 }
 
+std::string withSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
 std::string uniqueToken() {
   std::random_device random;
   std::ostringstream s;
@@ -40,44 +47,9 @@ std::string uniqueToken() {
 // Busy files of browsers that still hold the database (or ended without removing theirs).
 std::vector<std::string> busyFilesIn(const std::string& folder) {
   std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    std::string name = entry.path().filename().string();
-    if (busyFileName(name)) names.push_back(name);
-  }
+  platform::fileOps().list(platform::kWholePath, folder, names);
+  std::erase_if(names, [](const std::string& name) { return !busyFileName(name); });
   return names;
-}
-
-// The first words of the semaphore we write; the process and machine follow, so a later
-// compile can tell one left by a killed run from one still in use.
-constexpr std::string_view kOwnText =
-    "tessary-compile freezes the nodelist while it replaces the database; process ";
-// Longer than any text we write; a bigger file is not ours.
-constexpr std::size_t kOwnTextLimit = 512;
-
-struct Maker {
-  long pid = 0;
-  std::string host;
-};
-
-// Who made an FDNC.NOW of ours ("... process <pid> on <host>; <token>"); nothing for any other.
-std::optional<Maker> makerOf(std::string_view text) {
-  if (text.substr(0, kOwnText.size()) != kOwnText) return std::nullopt;
-  text.remove_prefix(kOwnText.size());
-  Maker m;
-  std::size_t digits = 0;
-  while (digits < text.size() && digits < 10 && text[digits] >= '0' && text[digits] <= '9') {
-    m.pid = m.pid * 10 + (text[digits] - '0');
-    ++digits;
-  }
-  text.remove_prefix(digits);
-  constexpr std::string_view kOn = " on ";
-  if (digits == 0 || text.substr(0, kOn.size()) != kOn) return std::nullopt;
-  text.remove_prefix(kOn.size());
-  const std::size_t end = text.find("; ");
-  if (end == std::string_view::npos) return std::nullopt;
-  m.host = std::string(text.substr(0, end));
-  return m;
 }
 
 enum class SetupRead { kMissing, kUnusable, kRead };
@@ -187,11 +159,11 @@ Result<> Freeze::takeOverLeftover(const FreezePlan& plan) {
   const std::string name = plan.semaphoreText + kFreezeSemaphore;
   std::string text;
   if (std::unique_ptr<platform::FileHandle> file = files.openRead(name)) {
-    text.resize(kOwnTextLimit + 1);
+    text.resize(platform::kFreezeOwnerTextLimit + 1);
     const long got = file->read(text.data(), text.size());
     text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
   }
-  const std::optional<Maker> maker = text.size() <= kOwnTextLimit ? makerOf(text) : std::nullopt;
+  const std::optional<platform::FreezeOwner> maker = platform::freezeOwnerOf(text);
   if (!maker || maker->host != platform::hostName()) {
     return Failure{alreadyThere(plan.shownFolder)};
   }
@@ -216,34 +188,50 @@ Result<> Freeze::takeOverLeftover(const FreezePlan& plan) {
 
 Result<> Freeze::begin(const FreezePlan& plan) {
   platform::FileSystem& files = platform::fileSystem();
+  platform::FileOps& ops = platform::fileOps();
   Result<> begun;
   // Any case counts: browsers look for the name without regard to case.
   if (files.findFile(plan.semaphoreText, kFreezeSemaphore)) {
     begun = takeOverLeftover(plan);
     if (!begun) return begun;
   }
-  const std::string name = plan.semaphoreText + kFreezeSemaphore;
-  std::unique_ptr<platform::FileHandle> file = files.createExclusive(name);
-  if (file == nullptr) {
-    const platform::FileFailure& failure = files.lastFailure();
-    return Failure{failure.error == EEXIST
-                       ? alreadyThere(plan.shownFolder)
-                       : "cannot create " + std::string(kFreezeSemaphore) + " in " +
-                             plan.shownFolder + ": " + platform::errorText(failure.error)};
+  const std::string folder = withSlash(plan.shownFolder);
+  const std::string name = folder + kFreezeSemaphore;
+  const std::string token = uniqueToken();
+  const std::string text = platform::freezeOwnerText(token);
+  // The text goes into a name of its own first and FDNC.NOW appears whole, with one link:
+  // a full disk must never leave an empty FDNC.NOW that nobody knows as theirs.
+  const std::string temporary = folder + kFreezeTextPrefix + token;
+  int fd = -1;
+  int e = ops.createIn(platform::kWholePath, temporary, 0644, fd);
+  const bool made = e == 0;
+  if (e == 0) e = ops.writeAll(fd, text);
+  if (e == 0) e = ops.sync(fd);
+  if (const int closed = ops.close(fd); e == 0) e = closed;
+  if (e == 0) {
+    e = ops.link(temporary, name);
+    // A file system without hard links: a rename that never replaces does the same.
+    if (e == EPERM || e == EOPNOTSUPP || e == ENOSYS) e = ops.rename(temporary, name);
+  }
+  if (made) {
+    if (const int left = ops.unlinkAt(platform::kWholePath, temporary);
+        left != 0 && left != ENOENT) {
+      begun.warnings.push_back("cannot remove " + temporary + " (" + platform::errorText(left) +
+                               "); remove it by hand");
+    }
+  }
+  if (e != 0) {
+    return withWarnings(
+        Failure{e == EEXIST ? alreadyThere(plan.shownFolder)
+                            : "cannot create " + std::string(kFreezeSemaphore) + " in " +
+                                  plan.shownFolder + ": " + platform::errorText(e)},
+        begun);
   }
   file_ = name;
   shown_ = plan.shownFolder;
   waitSeconds_ = plan.waitSeconds;
   // Its text tells a sysop who made it, and tells us whether it is still ours at the end.
-  token_ = std::string(kOwnText) + std::to_string(platform::processId()) + " on " +
-           platform::hostName() + "; " + uniqueToken() + "\r\n";
-  if (!file->write(token_.data(), token_.size()) || !file->close()) {
-    const std::string why = "cannot write " + shown_ + std::string(kFreezeSemaphore) + ": " +
-                            platform::errorText(file->error());
-    file.reset();
-    static_cast<void>(end());  // ours, half written: it goes again
-    return Failure{why};
-  }
+  token_ = text;
   return begun;
 }
 
@@ -287,23 +275,30 @@ Result<> Freeze::wait(std::ostream* progress, const Pause& pause,
 
 Result<> Freeze::end() {
   if (file_.empty()) return {};
-  platform::FileSystem& files = platform::fileSystem();
+  platform::FileOps& ops = platform::fileOps();
   const std::string name = file_;
   file_.clear();
-  std::unique_ptr<platform::FileHandle> file = files.openRead(name);
-  if (file == nullptr) return {};  // someone removed it already
-  std::string text(token_.size() + 1, '\0');
-  const long got = file->read(text.data(), text.size());
-  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  file.reset();
-  if (text != token_) {
-    return Failure{std::string(kFreezeSemaphore) + " in " + shown_ +
-                   " is no longer the one this compile made; left in place"};
+  const std::string stays = "; browsers stay frozen until it is removed";
+  int fd = -1;
+  int e = ops.openReadIn(platform::kWholePath, name, fd);
+  if (e == ENOENT) return {};  // someone removed it already
+  std::string text;
+  if (e == 0) e = ops.readUpTo(fd, text, token_.size() + 1);
+  ops.close(fd);
+  if (e != 0 && e != ELOOP && e != platform::kNotRegularFile) {
+    return Failure{"cannot read " + std::string(kFreezeSemaphore) + " in " + shown_ +
+                   " to tell whether it is still ours: " + platform::errorText(e) + stays};
   }
-  if (!files.remove(name)) {
+  if (e != 0 || text != token_) {
+    Result<> foreign;
+    foreign.warnings.push_back(std::string(kFreezeSemaphore) + " in " + shown_ +
+                               " is no longer the one this compile made; left in place");
+    return foreign;
+  }
+  e = ops.unlinkAt(platform::kWholePath, name);
+  if (e != 0 && e != ENOENT) {
     return Failure{"cannot remove " + std::string(kFreezeSemaphore) + " from " + shown_ + ": " +
-                   platform::errorText(files.lastFailure().error) +
-                   "; browsers stay frozen until it is removed"};
+                   platform::errorText(e) + stays};
   }
   return {};
 }

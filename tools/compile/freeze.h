@@ -49,13 +49,15 @@ class Freeze {
   // Waits plan.waitSeconds, counting down on progress (nullptr: quietly); fails as soon as
   // stop() answers true. Warns of busy files that outlasted the wait.
   Result<> wait(std::ostream* progress, const Pause& pause, const std::function<bool()>& stop);
-  // Removes FDNC.NOW if it is still the one begin made; fails saying why not otherwise.
+  // Removes FDNC.NOW if it is still the one begin made (one that is not is left, with a
+  // warning). Only a name that is gone counts as removed already: it fails when ours cannot
+  // be read or removed, which leaves browsers frozen.
   Result<> end();
 
  private:
   Result<> takeOverLeftover(const FreezePlan& plan);
 
-  std::string file_;  // DOS or host text of the semaphore; empty when none is ours
+  std::string file_;  // host path of the semaphore; empty when none is ours
   std::string shown_;
   std::string token_;
   int waitSeconds_ = 0;

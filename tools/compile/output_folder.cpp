@@ -37,14 +37,17 @@ bool sharedFileName(const std::string& name) {
 }
 
 // Extension of the raw nodelist that the database in dir names, upper case; empty when its
-// NODELIST.FDX cannot tell.
-std::string storedExtension(const fs::path& dir) {
+// NODELIST.FDX cannot tell. failure: the errno of a NODELIST.FDX that is there but cannot be
+// read.
+std::string storedExtension(const fs::path& dir, int& failure) {
   int fd = -1;
-  if (fileOps().openReadIn(kWholePath, (dir / "NODELIST.FDX").string(), fd) != 0) return {};
+  failure = fileOps().openReadIn(kWholePath, (dir / "NODELIST.FDX").string(), fd);
+  if (failure == ENOENT || failure == ELOOP || failure == platform::kNotRegularFile) failure = 0;
+  if (fd < 0) return {};
   std::string head;
-  const int e = fileOps().readUpTo(fd, head, 260);
+  failure = fileOps().readUpTo(fd, head, 260);
   fileOps().close(fd);
-  if (e != 0 || head.size() < 260) return {};
+  if (failure != 0 || head.size() < 260) return {};
   auto n = static_cast<unsigned char>(head[256]);
   if (n < 1 || n > 3) return {};
   return upper(head.substr(257, n));
@@ -78,11 +81,15 @@ std::string whatStaysInTheWay(const fs::path& dir, const std::string& newExtensi
   if (const int e = fileOps().list(kWholePath, dir.string(), names)) {
     return "cannot be listed (" + reason(e) + ")";
   }
-  const std::string oldExtension = storedExtension(dir);
+  int unreadable = 0;
+  const std::string oldExtension = storedExtension(dir, unreadable);
+  if (unreadable != 0) return "cannot be read (NODELIST.FDX: " + reason(unreadable) + ")";
   bool database = false;
   for (const std::string& name : names) {
     const int e = fileOps().statAt(kWholePath, (dir / name).string(), info);
     if (e == ENOENT) continue;  // a browser's busy file that went meanwhile
+    // The text of a freeze on its way to FDNC.NOW, left by a compile killed right then.
+    if (name.rfind(kFreezeTextPrefix, 0) == 0) continue;
     if (e != 0) return "cannot be listed (" + name + ": " + reason(e) + ")";
     // Anyone who may make a busy file may plant a link or FIFO under a shared name instead:
     // that must not stop a rebuild, and it is not carried over.

@@ -52,6 +52,9 @@ class OutputFolder {
   void removeOld(const std::filesystem::path& old);
 };
 
+// The name FDNC.NOW's text is written under before it is linked into place.
+inline constexpr const char* kFreezeTextPrefix = ".tessary-freeze-";
+
 // A browser's busy file, FDNODE<hex>.<task or BSY>, in any case.
 bool busyFileName(const std::string& name);
 
