@@ -12,6 +12,7 @@
 #include "platform/byte_writer.h"
 #include "platform/clock.h"
 #include "platform/files/files.h"
+#include "platform/freeze_owner.h"
 
 namespace {
 
@@ -372,6 +373,18 @@ bool FrontDoorNode::semaphorePresent(const char* name) {
          (cut != full && fs.findFile(semaphorePath.data(), cut));
 }
 
+// An FDNC.NOW left by a tessary-compile of this machine that was killed freezes nobody: the
+// database beside it is whole (the old one or the new), and the next compile takes it over.
+bool FrontDoorNode::compileFreezeInForce() {
+  const std::string name = std::string(semaphorePath.data()) + "FDNC.NOW";
+  std::unique_ptr<platform::FileHandle> file = platform::fileSystem().openRead(name);
+  if (file == nullptr) return true;
+  std::string text(platform::kFreezeOwnerTextLimit + 1, '\0');
+  const long got = file->read(text.data(), text.size());
+  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return !platform::madeByAGoneCompile(text);
+}
+
 FrontDoorNode::FreezeCheck FrontDoorNode::checkSemaphores() {
   char taskSemaphore[24];
   std::snprintf(taskSemaphore, sizeof taskSemaphore, "FDNLFREZ.%u",
@@ -381,7 +394,7 @@ FrontDoorNode::FreezeCheck FrontDoorNode::checkSemaphores() {
   platform::forgetDirectoryListings();
   frozenBy_.clear();
   for (const char* name : {"FDNC.NOW", "FDNLFREZ.ALL", static_cast<const char*>(taskSemaphore)}) {
-    if (semaphorePresent(name)) {
+    if (semaphorePresent(name) && (std::strcmp(name, "FDNC.NOW") != 0 || compileFreezeInForce())) {
       frozenBy_ = name;
       break;
     }

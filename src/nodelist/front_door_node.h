@@ -268,6 +268,8 @@ class FrontDoorNode {
   bool failOpen(uint16_t code);
   bool prepareFile(FDNFile& file, const char* name);
   bool semaphorePresent(const char* name);
+  // FDNC.NOW is there: false only when a killed compile of this machine left it.
+  bool compileFreezeInForce();
   void makeBusyFile();
   void deleteBusyFile();
   bool busyFileName(int number, std::array<char, 72>& name) const;

@@ -452,9 +452,10 @@ TEST_F(EndToEnd, AKilledRebuildLeavesTheOldDatabaseThawed) {
   }
 }
 
-// kill -9 (or a crash) cannot be tidied up after: the browsers stay frozen until the next
-// compile, which sees that the FDNC.NOW is from a compile no longer running and takes it.
-TEST_F(EndToEnd, AfterACompileKilledInItsWaitTheNextOneThawsTheBrowser) {
+// kill -9 (or a crash) cannot be tidied up after: its FDNC.NOW stays. The browser sees that
+// it names a compile of this machine that no longer runs and reads on; the next compile
+// takes it over.
+TEST_F(EndToEnd, AfterACompileKilledInItsWaitTheBrowserThawsAndTheNextOneTakesOver) {
   // Checks every two seconds, and a wait of two.
   ASSERT_NO_FATAL_FAILURE(checkFreezeEverySecond(db() / "SETUP.FD"));
   writeFile(dir_ / "NODELIST.002", std::string(kNodelist) + kSevenLine);
@@ -462,10 +463,11 @@ TEST_F(EndToEnd, AfterACompileKilledInItsWaitTheNextOneThawsTheBrowser) {
   startCompile(dir_, "--quiet -o db NODELIST.002");
   const pid_t compiler = compilerInItsWait(dir_, db());
   ASSERT_GT(compiler, 0) << "no FDNC.NOW, or no process number";
+  EXPECT_TRUE(waitFor("Frozen due to semaphore", 5s)) << screen();
   ASSERT_EQ(kill(compiler, SIGKILL), 0);
   EXPECT_EQ(compileExit(dir_), 128 + SIGKILL);
   EXPECT_TRUE(fs::exists(db() / "FDNC.NOW"));
-  EXPECT_TRUE(waitFor("Frozen due to semaphore", 5s)) << screen();
+  EXPECT_TRUE(waitFor("    Frontdoor Tessary; 1.00;", 5s)) << screen();
 
   int code = -1;
   const std::string out = run("cd " + shellQuote(dir_.string()) + " && " + kOwnEnvironment +

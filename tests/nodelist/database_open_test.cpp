@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "compiled_database.h"
 #include "nodelist/front_door_node.h"
 #include "platform/clock.h"
+#include "platform/process.h"
 
 namespace fs = std::filesystem;
 
@@ -20,6 +23,7 @@ constexpr uint16_t kDataPerUse =
     FrontDoorNode::perUseNodeData | FrontDoorNode::perUseNetList | FrontDoorNode::perUsePointList;
 
 void touch(const fs::path& file) { std::ofstream(file).put('x'); }
+void touch(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
 
 class DatabaseOpen : public ::testing::Test {
  protected:
@@ -267,6 +271,41 @@ TEST_F(DatabaseOpen, FreezeAndThawFollowTheSemaphores) {
     EXPECT_FALSE(database->isClosed());
     EXPECT_EQ(busyFiles().size(), 1u);
     EXPECT_EQ(database->checkSemaphores(), FrontDoorNode::FreezeCheck::kUnchanged);
+  }
+}
+
+// What FDNC.NOW says decides whether it freezes: only one that a compile of this machine
+// left when it was killed is stale.
+TEST_F(DatabaseOpen, AnFdncNowOfAKilledCompileOfThisMachineFreezesNobody) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);  // gone, and its number free
+  const std::string own =
+      "tessary-compile freezes the nodelist while it replaces the database; process ";
+  const std::string host = platform::hostName();
+  struct Case {
+    const char* what;
+    std::string text;
+    bool freezes;
+  };
+  const std::vector<Case> cases{
+      {"a killed compile of this machine", own + std::to_string(child) + " on " + host + "; t\r\n",
+       false},
+      {"a compile still running", own + std::to_string(getpid()) + " on " + host + "; t\r\n", true},
+      {"a compile of another machine", own + std::to_string(child) + " on not-" + host + "; t\r\n",
+       true},
+      {"the mailer's own", "", true},
+      {"a text of ours cut short", own + std::to_string(child), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto database = openDatabase(kDataPerUse);
+    ASSERT_FALSE(database->isClosed());
+    touch(semaphores / "FDNC.NOW", c.text);
+    EXPECT_EQ(database->checkSemaphores(), c.freezes ? FrontDoorNode::FreezeCheck::kFrozenNow
+                                                     : FrontDoorNode::FreezeCheck::kUnchanged);
+    fs::remove(semaphores / "FDNC.NOW");
   }
 }
 
