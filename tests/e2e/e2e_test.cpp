@@ -133,7 +133,6 @@ TEST_F(EndToEnd, NameSearchDetailsAndChoiceThere) {
   send("?");
   ASSERT_TRUE(waitFor("Technical Info")) << screen();
   send("Escape");
-  // Esc and Enter arriving in one read are one key, Alt+Enter: let the window close first.
   ASSERT_TRUE(waitGone("Technical Info")) << screen();
   send("Enter");
   EXPECT_EQ(exitCode(), 0);
@@ -151,19 +150,23 @@ TEST_F(EndToEnd, DoubleClickChooses) {
   EXPECT_EQ(readFile(drop()), kFiveRecord);
 }
 
-TEST_F(EndToEnd, AltKeysAtThePromptAndInAListChangeNothing) {
+TEST_F(EndToEnd, AltLettersChangeNothingWhileAPastedEscStaysAnEsc) {
   ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt"));
   // tmux sends Alt+key as Esc and the key in one write, as terminals do.
   sendLiteral("2:280/");
-  send("M-x M-Enter");
+  send("M-x");
   sendLiteral("?");
   send("Enter");
   ASSERT_TRUE(waitFor(" Nodes in net 2:280 ")) << screen();
   EXPECT_EQ(screen().find("280/x"), std::string::npos) << screen();
-  send("Down Down M-q M-1");
-  send("Enter");
+  send("Down Down M-q");
+  // Esc, an address and Enter in one write, as a paste or a link packing keys sends them:
+  // the Esc leaves the list, the prompt takes the address and Enter chooses it.
+  sendLiteral(
+      "\x1b"
+      "2:281/2\r");
   EXPECT_EQ(exitCode(), 0) << screen();
-  EXPECT_EQ(readFile(drop()), kFiveRecord);
+  EXPECT_EQ(readFile(drop()).substr(0, 12), "1\r2:281/2.0\r");
 }
 
 TEST_F(EndToEnd, TheWheelScrollsTheListAndNeverChooses) {

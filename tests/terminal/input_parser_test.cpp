@@ -79,25 +79,38 @@ const std::vector<Case>& cases() {
       {"esc esc", "\x1b\x1b", {key(0x011B), key(0x011B)}},
       {"esc then sequence", "\x1b\x1b[A", {key(0x011B), key(0x4800)}},
       {"esc then ctrl c", "\x1b\x03", {key(0x011B), quit()}},
-      // Esc with a key in the same burst is that key with Alt: scan code alone, nothing typed.
+      // Esc with a letter in the same burst is that letter with Alt: scan code alone, nothing
+      // typed. With a digit, punctuation or Enter (a paste, keys packed by a link) it is Esc
+      // and then the key.
       {"alt letters",
        "\x1bx\x1b"
        "A",
        {key(0x2D00), key(0x1E00)},
        true},
-      {"alt digits",
+      {"esc then digits",
        "\x1b"
        "1\x1b"
        "9\x1b"
        "0",
-       {key(0x7800), key(0x8000), key(0x8100)},
+       {key(0x011B), key(0x0231), key(0x011B), key(0x0A39), key(0x011B), key(0x0B30)},
        true},
-      {"alt space punctuation", "\x1b \x1b;\x1b=", {key(0x3900), key(0x2700), key(0x8300)}, true},
-      {"alt enter backspace tab",
+      {"alt space, esc then punctuation",
+       "\x1b \x1b;\x1b=\x1b?\x1b/\x1b:\x1b.\x1b~",
+       {key(0x3900), key(0x011B), key(0x273B), key(0x011B), key(0x0D3D), key(0x011B), key(0x353F),
+        key(0x011B), key(0x352F), key(0x011B), key(0x273A), key(0x011B), key(0x342E), key(0x011B),
+        key(0x297E)},
+       true},
+      {"esc then enter, alt backspace tab",
        "\x1b\r\x1b\x7f\x1b\t",
-       {key(0x1C00), key(0x0E00), key(0xA500)},
+       {key(0x011B), key(0x1C0D), key(0x0E00), key(0xA500)},
        true},
-      {"alt [ at end", "\x1b[", {key(0x1A00)}},
+      {"a pasted esc, address and enter",
+       "\x1b"
+       "21:3/?\r",
+       {key(0x011B), key(0x0332), key(0x0231), key(0x273A), key(0x0433), key(0x352F), key(0x353F),
+        key(0x1C0D)},
+       true},
+      {"esc then [ at end", "\x1b[", {key(0x011B), key(0x1A5B)}},
       {"alt O at end", "\x1bO", {key(0x1800)}},
       {"alt O then enter", "\x1bO\r", {key(0x1800), key(0x1C0D)}, true},
       {"alt with a non-ascii letter", "\x1b\xc3\xa9x", {key(0x2D78)}, true},

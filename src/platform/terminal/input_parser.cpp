@@ -8,6 +8,14 @@
 namespace platform {
 namespace {
 
+// A byte after Esc in the same read that is not taken as Alt+key: digits, punctuation, Enter.
+bool isEscThenKey(uint8_t byte) {
+  if (byte == '\r' || byte == '\n') return true;
+  if (byte >= '0' && byte <= '9') return true;
+  return (byte >= 0x21 && byte <= 0x2F) || (byte >= 0x3A && byte <= 0x40) ||
+         (byte >= 0x5B && byte <= 0x60) || (byte >= 0x7B && byte <= 0x7E);
+}
+
 using Kind = InputEvent::Kind;
 
 // A key and its BIOS words with Shift, Ctrl and Alt held (Shift on these keys gives the
@@ -572,6 +580,10 @@ InputParser::Result InputParser::parseAltKey(std::string_view rest, size_t& pos,
     pos = at;
     return Result::kDone;
   }
+  // A paste, or a link that packs keystrokes together, brings Esc and the keys after it in
+  // one read, just as Alt+key comes. No screen gives Alt with a digit, a punctuation mark or
+  // Enter a meaning, so those are Esc and then the key; Alt+letter stays.
+  if (isEscThenKey(introByte)) return loneEsc(pos, out);
   if (keys::altKey(introByte) != 0) return altOf(rest[1], pos, out);
   return loneEsc(pos, out);  // Esc, then a key of its own: another Esc, ^C
 }
@@ -579,7 +591,8 @@ InputParser::Result InputParser::parseAltKey(std::string_view rest, size_t& pos,
 InputParser::Result InputParser::parseCsi(std::string_view rest, size_t& pos, bool final,
                                           std::vector<InputEvent>& out) {
   const size_t avail = rest.size();
-  if (avail < 3) return final ? altOf('[', pos, out) : Result::kNeedMore;
+  // Esc and '[' with nothing after: Esc, then the bracket (see isEscThenKey).
+  if (avail < 3) return final ? loneEsc(pos, out) : Result::kNeedMore;
   if (rest[2] == '[') return parseLinuxFunctionKey(rest, pos, final, out);
   if (rest[2] == 'M') return parseX10Mouse(rest, pos, final, out);
 
