@@ -104,9 +104,15 @@ class EndToEnd : public ::testing::Test {
     // A server left by a killed run of a test with the same process number would refuse
     // the session.
     run(tmux() + " kill-server 2>/dev/null");
-    run(tmux() + " -f /dev/null new-session -d -s s -x " + std::to_string(columns_) + " -y " +
-            std::to_string(rows_) + " " + shellQuote(script),
-        &code);
+    // A server still shutting down from the kill (or an earlier start of this test) makes
+    // the new one exit at once ("server exited unexpectedly"): try again shortly after.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      run(tmux() + " -f /dev/null new-session -d -s s -x " + std::to_string(columns_) + " -y " +
+              std::to_string(rows_) + " " + shellQuote(script),
+          &code);
+      if (code == 0) break;
+      run("sleep 0.1");
+    }
     ASSERT_EQ(code, 0);
     started_ = true;
     // The server lives no longer than this test process: a test killed by a timeout leaves
