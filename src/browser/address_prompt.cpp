@@ -71,7 +71,14 @@ FDNFind* FDTessary::searchFor(const char* text) {
 
 FDNFind* FDTessary::lookUpCurrent() {
   if (database->isClosed()) return nullptr;
-  return database->findAddress(cursor, currentAddress) == 0 ? &cursor : nullptr;
+  if (database->findAddress(cursor, currentAddress) != 0) return nullptr;
+  // A list copied over the indexed one holds another node's line at this place: that must
+  // never be chosen, nor written to a drop file.
+  if (!database->recordIsCurrent(cursor)) {
+    showMessage(database->changedFileMessage());
+    return nullptr;
+  }
+  return &cursor;
 }
 
 uint16_t FDTessary::runSearch(const char* text) {
@@ -135,17 +142,21 @@ uint16_t FDTessary::runSearch(const char* text) {
       case kLevelText:
         browseText(request.name);
         break;
-      case kLevelExact:
+      case kLevelExact: {
+        // A record file that changed under the index was told in a box already; the address
+        // may well be listed.
+        const uint32_t changedBefore = database->changedRecordReads();
         outcome = lookUpCurrent() != nullptr ? kOutcomeChosen : kOutcomeAbandoned;
         // A nodelist frozen meanwhile finds nothing: that says nothing about the address.
         if (outcome == kOutcomeAbandoned) {
           if (database->isClosed()) {
             rebuilding = true;
-          } else {
+          } else if (database->changedRecordReads() == changedBefore) {
             notListed = browser::addressText(currentAddress);
           }
         }
         break;
+      }
       default:
         outcome = kOutcomeAbandoned;
         break;

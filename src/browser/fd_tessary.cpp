@@ -1,6 +1,8 @@
 #include "browser/fd_tessary.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "browser/screen_layout.h"
 #include "nodelist/front_door_node.h"
@@ -97,4 +99,35 @@ void FDTessary::checkFreeze(g_desktop&) {
     default:
       break;
   }
+}
+
+void FDTessary::showMessage(const std::string& text, const std::string& title) {
+  constexpr int kLeft = 3;
+  constexpr int kRight = 76;
+  constexpr std::size_t kWidth = kRight - kLeft - 5;
+  // Wrapped at blanks; a word longer than a line (a long path) is cut into pieces.
+  std::vector<std::string> lines;
+  std::string rest = text;
+  while (!rest.empty()) {
+    std::size_t cut = rest.size();
+    if (cut > kWidth) {
+      cut = rest.rfind(' ', kWidth);
+      if (cut == std::string::npos || cut == 0) cut = kWidth;
+    }
+    lines.push_back(rest.substr(0, cut));
+    rest.erase(0, cut);
+    if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+  }
+  const int middle = desktop->middleRow();
+  const int height = static_cast<int>(lines.size()) + 2;
+  const int top = middle - height / 2 - 1;
+  const int box = desktop->openTitledWindow(kLeft, top, kRight, top + height + 1, title.c_str(),
+                                            kAlignCentred, " Press a key ", kAlignCentred);
+  colourWindow(box, kTextColour);
+  desktop->showWindow(box);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    desktop->printCentred(box, lines[i].c_str(), static_cast<int>(i) + 2);
+  }
+  desktop->getKey(0);
+  desktop->closeWindow(box);
 }

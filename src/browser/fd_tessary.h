@@ -58,6 +58,8 @@ class FDTessary {
   // Every entry whose system name, location, sysop or flags hold the text.
   void browseText(const std::string& text);
   void showNothingFound(int level);
+  // A box with the text, wrapped to its width, until a key.
+  void showMessage(const std::string& text, const std::string& title = "");
   static const char* statusText(const FDNFind& entry);
 
   // Detail windows. showDetails gives 1 when Enter chose the entry there.

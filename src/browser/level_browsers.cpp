@@ -187,6 +187,7 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
     // Line n must always be address n: stop at the first entry that cannot be kept whole,
     // and at the first step that fails.
     bool anyPoint = false;
+    const uint32_t changedBefore = database->changedRecordReads();
     if (screen.fill) {
       screen.fill(columns, menu, addresses);
     } else {
@@ -209,6 +210,11 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
 
     const bool empty = screen.needsPoint ? !anyPoint : menu.lineCount == 0;
     if (desktop->quitRequested()) {
+      key = kEsc;
+    } else if (database->changedRecordReads() != changedBefore) {
+      // Lines read from a list copied over the indexed one would be other nodes': the list
+      // is not shown at all.
+      showMessage(database->changedFileMessage());
       key = kEsc;
     } else if (empty) {
       showNothingFound(screen.level);

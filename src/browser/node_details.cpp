@@ -87,6 +87,12 @@ int FDTessary::showDetails() {
     return 0;
   }
 
+  // Another node's line, from a list copied over the indexed one, is never shown as this one.
+  if (!database->recordIsCurrent(entry)) {
+    showMessage(database->changedFileMessage(), title);
+    return 0;
+  }
+
   const uint16_t hubNet = entry.kind != 0 ? entry.hubNet : 0;
   const uint16_t hubNode = entry.kind != 0 ? entry.hubNode : 0;
   const g_rect at = detailsAt(desktop->columns, desktop->rows);

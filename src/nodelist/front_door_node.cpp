@@ -307,6 +307,7 @@ bool FrontDoorNode::runOpenSequence() {
 
   lookUpDefaultPhoneRecords();
   currentRecordRef = 0;
+  changedFile_ = -1;
   openTime = platform::clock().calendarSeconds();
   openCount = ++openSerial;
   return true;

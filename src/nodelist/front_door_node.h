@@ -52,6 +52,7 @@ inline constexpr uint16_t kPhoneIndexHeader = 28;
 inline constexpr uint16_t kDatabaseClosed = 29;
 inline constexpr uint16_t kPhonePageRead = 30;
 inline constexpr uint16_t kPhoneRecordRead = 31;
+inline constexpr uint16_t kListChanged = 32;
 }  // namespace fdn_error
 
 class FrontDoorNode {
@@ -204,7 +205,20 @@ class FrontDoorNode {
   static constexpr uint8_t kStorageNetList = nodelist::format::storage::kNetList;
   static constexpr uint8_t kStoragePointList = nodelist::format::storage::kPointList;
   static constexpr int16_t kNoRecordCost = nodelist::format::node_record::kNoCost;
-  void readRecord(uint32_t recordRef);
+  // Reads the record of the entry at address; a line of a text file must name that entry,
+  // else the record is empty and the file counts as changed (kListChanged).
+  void readRecord(uint32_t recordRef, const AKA& address);
+  // The record file found to be another than the one the index was built from (a new week's
+  // list copied over it), since the last open; nullptr when none was.
+  const FDNFile* changedFile() const;
+  // "<file> has changed since the index was built; run tessary-compile", the file as the
+  // host names it; empty when no file has changed.
+  std::string changedFileMessage() const;
+  // Reads the cursor's record; false when its line is not the entry's (the file changed).
+  bool recordIsCurrent(FDNFind& cursor);
+  // How many record reads found a changed file since the run began: a screen tells whether
+  // what it read met one.
+  uint32_t changedRecordReads() const { return changedRecordReads_; }
   void clearRecord();
   const char* getSystemName(FDNFind& cursor);
   const char* getLocation(FDNFind& cursor);
@@ -335,4 +349,8 @@ class FrontDoorNode {
   bool nodelistPathUnusable_ = false;
   bool semaphorePathUnusable_ = false;
   std::string frozenBy_;
+  // The address the record in the buffers was read for: a text line is checked against it.
+  AKA currentRecordAddress_;
+  int changedFile_ = -1;
+  uint32_t changedRecordReads_ = 0;
 };

@@ -6,6 +6,7 @@
 #include "nodelist/record_text.h"
 #include "platform/byte_reader.h"
 #include "platform/byte_writer.h"
+#include "platform/files/files.h"
 
 namespace {
 
@@ -28,7 +29,26 @@ void FrontDoorNode::clearRecord() {
   currentBaud = 0;
 }
 
-void FrontDoorNode::readRecord(uint32_t recordRef) {
+const FDNFile* FrontDoorNode::changedFile() const {
+  return changedFile_ < 0 ? nullptr : &dataFiles[static_cast<std::size_t>(changedFile_)];
+}
+
+std::string FrontDoorNode::changedFileMessage() const {
+  const FDNFile* file = changedFile();
+  if (file == nullptr) return {};
+  const std::string dosPath = file->path.data();
+  const platform::HostPath host = platform::toHostPath(dosPath);
+  return (host.ok ? host.path : dosPath) +
+         " has changed since the index was built; run tessary-compile";
+}
+
+bool FrontDoorNode::recordIsCurrent(FDNFind& cursor) {
+  const uint32_t before = changedRecordReads_;
+  readRecordOpen(cursor);
+  return changedRecordReads_ == before;
+}
+
+void FrontDoorNode::readRecord(uint32_t recordRef, const AKA& address) {
   if (isClosed()) {
     setError(fdn_error::kDatabaseClosed);
     return;
@@ -38,7 +58,7 @@ void FrontDoorNode::readRecord(uint32_t recordRef) {
     clearRecord();
     return;
   }
-  if (recordRef == currentRecordRef) return;
+  if (recordRef == currentRecordRef && address == currentRecordAddress_) return;
 
   int index = nodelist::format::storage::fileIndex(ref.storage());
   if (index < 0) {
@@ -72,11 +92,25 @@ void FrontDoorNode::readRecord(uint32_t recordRef) {
     }
   } else {
     // A short read (the last line of a file) must end at the bytes read, not at what the
-    // previous line left in the buffer.
+    // previous line left in the buffer. The line's start is read too: a list copied over the
+    // one the index was built from has other lines at the same offsets.
+    constexpr uint32_t kLead = static_cast<uint32_t>(nodelist::kLineLeadSize);
+    const uint32_t leadStart = position > kLead ? position - kLead : 0;
+    const uint32_t leadSize = position - leadStart;
+    std::array<char, nodelist::kLineLeadSize + text_line::kReadSize> bytes{};
     lineBuffer.fill(0);
-    loaded = file.seek(static_cast<int32_t>(position), FDNFile::kFromStart) &&
-             file.read(lineBuffer.data(), 1, text_line::kReadSize, false);
+    loaded =
+        file.seek(static_cast<int32_t>(leadStart), FDNFile::kFromStart) &&
+        file.read(bytes.data(), 1, static_cast<uint16_t>(leadSize + text_line::kReadSize), false);
+    const std::string_view lead(bytes.data(), leadSize);
+    if (loaded && !nodelist::leadNamesEntry(lead, leadStart == 0, address)) {
+      loaded = false;
+      changedFile_ = index;
+      ++changedRecordReads_;
+      setError(fdn_error::kListChanged);
+    }
     if (loaded) {
+      std::memcpy(lineBuffer.data(), bytes.data() + leadSize, text_line::kReadSize);
       lineBuffer[text_line::kLimit] = 0;
       std::string_view line(lineBuffer.data());
       line = line.substr(0, line.find_first_of("\r\n"));
@@ -102,10 +136,12 @@ void FrontDoorNode::readRecord(uint32_t recordRef) {
 
   // A record that cannot be read leaves nothing of the previous one behind, and is read
   // again on the next request.
-  if (loaded)
+  if (loaded) {
     currentRecordRef = recordRef;
-  else
+    currentRecordAddress_ = address;
+  } else {
     clearRecord();
+  }
   if (onDemand) file.close();
 }
 
@@ -123,7 +159,7 @@ bool FrontDoorNode::readRecordOpen(const FDNFind& cursor) {
     setError(fdn_error::kDatabaseClosed);
     return false;
   }
-  readRecord(cursor.recordRef);
+  readRecord(cursor.recordRef, cursor.address());
   return true;
 }
 
@@ -145,7 +181,7 @@ const char* FrontDoorNode::getSysopName(FDNFind& cursor) {
 const char* FrontDoorNode::getPhone(FDNFind& cursor) {
   // The phone is asked for by the cost lookup too, which reports the closed database itself.
   if (isClosed()) return "";
-  readRecord(cursor.recordRef);
+  readRecord(cursor.recordRef, cursor.address());
   return textAt(*nodeRecord, node_record::kPhone);
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <limits>
 
+#include "platform/ascii_case.h"
+
 namespace nodelist {
 namespace {
 
@@ -57,6 +59,38 @@ std::string_view lineFlags(std::string_view line) {
     start = comma + 1;
   }
   return line.substr(start);
+}
+
+bool leadNamesEntry(std::string_view lead, bool fromFileStart, const AKA& address) {
+  const std::size_t lineEnd = lead.find_last_of("\r\n");
+  if (lineEnd != std::string_view::npos) {
+    lead.remove_prefix(lineEnd + 1);
+  } else if (!fromFileStart) {
+    return false;
+  }
+  if (lead.empty() || lead.back() != ',') return false;
+  lead.remove_suffix(1);
+  const std::size_t comma = lead.find(',');
+  if (comma == std::string_view::npos) return false;
+  const std::string_view keyword = lead.substr(0, comma);
+  const std::string_view number = lead.substr(comma + 1);
+  if (number.empty() || number.size() > 5 ||
+      number.find_first_not_of("0123456789") != std::string_view::npos) {
+    return false;
+  }
+  const uint32_t value = leadingNumber(number);
+
+  using platform::equalNoCase;
+  const bool netLine = equalNoCase(keyword, "Zone") || equalNoCase(keyword, "Region") ||
+                       equalNoCase(keyword, "Host");
+  const bool nodeLine = equalNoCase(keyword, "") || equalNoCase(keyword, "Hub") ||
+                        equalNoCase(keyword, "Pvt") || equalNoCase(keyword, "Hold") ||
+                        equalNoCase(keyword, "Down") || equalNoCase(keyword, "Point");
+  if (address.point != 0) {
+    return nodeLine && !equalNoCase(keyword, "Hub") && value == address.point;
+  }
+  if (netLine) return address.node == 0 && value == address.net;
+  return nodeLine && !equalNoCase(keyword, "Point") && value == address.node;
 }
 
 void unpackLengthText(std::span<uint8_t> record, std::size_t offset, std::size_t width) {

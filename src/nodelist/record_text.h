@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "nodelist/aka.h"
 #include "nodelist/format/field.h"
 
 namespace nodelist {
@@ -22,6 +23,17 @@ uint32_t leadingNumber(std::string_view text);
 
 // The text after the fifth comma of a line (the nodelist's flags), empty with fewer commas.
 std::string_view lineFlags(std::string_view line);
+
+// Bytes before a text record's system-name field that the reader looks at: room for the
+// longest keyword, a number and their commas.
+inline constexpr std::size_t kLineLeadSize = 32;
+
+// Whether lead, the bytes of a text record file just before a record's system-name field,
+// end in the start of a nodelist entry, "<keyword>,<number>,", whose number is the address's:
+// its point on a point's line, its net on a Zone, Region or Host line, else its node. The
+// line starts after the last CR or LF in lead, or where lead starts when it is the start of
+// the file. Anything else means that the file is not the one the index was built from.
+bool leadNamesEntry(std::string_view lead, bool fromFileStart, const AKA& address);
 
 // Turns the length-prefixed text at offset into a terminated one in place, with the length
 // byte clamped to width so a damaged record never spills into the next field.

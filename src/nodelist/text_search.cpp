@@ -210,7 +210,20 @@ int FrontDoorNode::findText(std::string_view text, std::vector<TextMatch>& match
              textAt(node_record::kSysop),
              decodeFlags(platform::readLe32(record, node_record::kFlags.offset)));
       } else {
-        std::string_view line = reader.at(position, nodelist::format::text_line::kLimit);
+        // The line must be the entry's, as for the record reader: another list copied over
+        // the indexed one finds nothing rather than other nodes' texts.
+        const std::size_t leadSize = std::min<std::size_t>(position, nodelist::kLineLeadSize);
+        std::string_view line =
+            reader.at(position - leadSize, leadSize + nodelist::format::text_line::kLimit);
+        if (line.size() < leadSize ||
+            !nodelist::leadNamesEntry(line.substr(0, leadSize), leadSize == position,
+                                      entries[i].address)) {
+          changedFile_ = static_cast<int>(fileIndex);
+          ++changedRecordReads_;
+          setError(fdn_error::kListChanged);
+          continue;
+        }
+        line.remove_prefix(leadSize);
         line = line.substr(0, lineEnd(line));
         const LineField<node_record::width(node_record::kSystemName)> system(line, 0);
         const LineField<node_record::width(node_record::kLocation)> location(line, 1);

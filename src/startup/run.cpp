@@ -208,6 +208,7 @@ int runSteps(int argc, char** argv, bool& dropWritten) {
   std::unique_ptr<FDTessary> controller;
   std::string dropFailure;
   std::string rebuildNotice;
+  std::string changedNotice;
   int exitCode = kExitNothingChosen;
   std::string terminalNotice;
   try {
@@ -281,8 +282,16 @@ int runSteps(int argc, char** argv, bool& dropWritten) {
     }
     if (desktop->quitRequested()) chosen = nullptr;
 
-    // Result: the exit code says whether a node was chosen.
-    if (chosen != nullptr) exitCode = kExitChosen;
+    // Result: the exit code says whether a node was chosen. A lookup that met a record file
+    // copied over the indexed one could not answer: a script must not take that for "not
+    // listed".
+    if (chosen != nullptr) {
+      exitCode = kExitChosen;
+    } else if (!options->searchCriterion.empty() && database->changedFile() != nullptr &&
+               exitCode == kExitNothingChosen) {
+      exitCode = kExitDatabaseUnusable;
+      changedNotice = database->changedFileMessage() + "\n";
+    }
 
     // Drop file: written whatever was chosen; a failure's message waits until the terminal is back.
     dropWritten = true;
@@ -313,6 +322,10 @@ int runSteps(int argc, char** argv, bool& dropWritten) {
     return kExitScreenMemory;
   }
 
+  if (!changedNotice.empty()) {
+    std::fputs(changedNotice.c_str(), stderr);
+    std::fflush(stderr);
+  }
   if (!rebuildNotice.empty()) {
     std::fputs(rebuildNotice.c_str(), stderr);
     std::fflush(stderr);

@@ -524,6 +524,34 @@ TEST_F(Screens, FreezeUnderAListLeavesItButDetailsHaveNothing) {
   EXPECT_GT(nothing, frozen);
 }
 
+// The sysop copies another list over the stored one while a list is on screen: the details
+// and the choice of a line read the file again, and must not give another node's texts.
+TEST_F(Screens, AListCopiedUnderAListGivesNeitherDetailsNorAChoice) {
+  const fs::path raw = fs::path(databaseDir_) / "NODELIST.001";
+  scriptIdle({[raw] {
+    std::string text = test_files::readFile(raw);
+    text.insert(text.find("Zone,1"), ",9,Moved_In,Nowhere,Mo_Ved,1-555-0009,9600,CM\r\n");
+    writeFile(raw, text);
+  }});
+  terminal_->pushTimeout();
+  keys({keys::kDown, keys::kTab, keys::kEsc, keys::kEnter, keys::kEsc});
+  EXPECT_EQ(controller_->searchFor("2:280/?"), nullptr);
+  const int told = find("has changed since");
+  ASSERT_GE(told, 0);
+  EXPECT_NE(shot(told).text.find("NODELIST.001"), std::string::npos) << shot(told).text;
+  // Told again for the choice, after the first box was gone.
+  const int gone = [&] {
+    for (int i = told; i < static_cast<int>(terminal_->shots.size()); ++i) {
+      if (shot(i).text.find("has changed") == std::string::npos) return i;
+    }
+    return -1;
+  }();
+  ASSERT_GT(gone, told);
+  EXPECT_GT(find("has changed since", gone), gone);
+  EXPECT_FALSE(terminal_->everShowed("Site:"));
+  EXPECT_FALSE(terminal_->everShowed("Moved"));
+}
+
 TEST_F(Screens, EscAtThePromptIsNothingAfterAFailedChoice) {
   // The nodelist freezes under the list, so choosing there finds nothing; it thaws again
   // before Esc at the prompt.

@@ -437,6 +437,55 @@ TEST_F(EndToEnd, DuringARebuildALookupWaitsForTheNewListAndTheScreenSaysWhy) {
   EXPECT_EQ(readFile(drop()), "0\r");
 }
 
+// The new week's list copied over the stored one without compiling: the index's offsets fall
+// on other lines. Nothing of them is shown or dropped until a rebuild.
+TEST_F(EndToEnd, AListCopiedOverItsIndexIsToldUntilTheRebuild) {
+  std::string newer = kNodelist;
+  const std::size_t five = newer.find(",5,Node_Five");
+  ASSERT_NE(five, std::string::npos);
+  newer.insert(five, ",4,Node_Four,Berlin,Vera_Four,49-30-4444,9600,CM\r\n");
+  writeFile(db() / "NODELIST.001", newer);
+  writeFile(dir_ / "NODELIST.002", newer);
+  const std::string fd = quickChecks(dir_, db());
+  const std::string changed = (db() / "NODELIST.001").string() +
+                              " has changed since the index was built; run tessary-compile";
+
+  writeFile(drop(), kFiveRecord);
+  int code = -1;
+  const std::string lookup = kOwnEnvironment + "cd " + shellQuote(dir_.string()) + " && " + fd +
+                             " " + shellQuote(kTessary) + " /CRITERION:2:280/5 /DROP:drop.txt" +
+                             " </dev/null 2>&1";
+  std::string out = run(lookup, &code);
+  EXPECT_EQ(code, 11) << out;
+  EXPECT_EQ(out.rfind(changed + "\n", 0), 0u) << out;
+  EXPECT_EQ(readFile(drop()), "0\r");
+
+  ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt", fd));
+  // The box wraps the message after "was".
+  for (const char* search : {"2:280/5", "2:280/?"}) {
+    SCOPED_TRACE(search);
+    sendLiteral(search);
+    send("Enter");
+    ASSERT_TRUE(waitFor("db/NODELIST.001 has changed since the index was")) << screen();
+    EXPECT_NE(screen().find("built; run tessary-compile"), std::string::npos) << screen();
+    send("Enter");
+    EXPECT_TRUE(waitFor(" Enter network address or user name search string.")) << screen();
+    EXPECT_EQ(screen().find("not listed"), std::string::npos) << screen();
+    EXPECT_EQ(screen().find("Nodes in net"), std::string::npos) << screen();
+  }
+
+  // A real rebuild from the new list: the browser freezes, thaws and reads the right lines.
+  startCompile(dir_, "--quiet --country 49 -o db NODELIST.002");
+  EXPECT_EQ(compileExit(dir_), 0) << readFile(dir_ / "compile.txt");
+  sendLiteral("2:280/4");
+  send("Enter");
+  EXPECT_EQ(exitCode(), 0) << screen();
+  EXPECT_EQ(readFile(drop()).substr(0, 32), "1\r2:280/4.0\r2\r280\r4\r0\rNode Four\r");
+  out = run(lookup, &code);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_EQ(readFile(drop()).substr(0, 32), "1\r2:280/5.0\r2\r280\r5\r0\rNode Five\r");
+}
+
 TEST_F(EndToEnd, AKilledRebuildLeavesTheOldDatabaseThawed) {
   writeFile(dir_ / "NODELIST.002", std::string(kNodelist) + kSevenLine);
   const std::string oldIndex = readFile(db() / "NODELIST.FDX");

@@ -2,7 +2,7 @@
 // The input is a storage byte (bits 0-1 the storage, bit 2 the older layout), a count, that
 // many record references' offsets (LE32), then the storage file. Every record read goes into
 // the drop file, which must stay 14 printable lines whatever the file holds, and into its
-// JSON object, which must stay valid JSON.
+// JSON object, which must stay valid JSON; the text search then reads them all again.
 #include "nodelist/format/record_file.h"
 #include "platform/byte_reader.h"
 #include "support/database_files.h"
@@ -50,5 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::checkDropFile(files, cursor);
     fuzz::checkJsonEntry(cursor);
   }
+  // The text search reads the same records its own way, front to back.
+  std::vector<FrontDoorNode::TextMatch> matches;
+  db->findText("a", matches);
   return 0;
 }

@@ -306,6 +306,130 @@ TEST(RecordText, LineFields) {
   EXPECT_EQ(nodelist::lineFlags("a,b,c,d,e,"), "");
 }
 
+TEST(RecordText, TheLineStartMustNameTheEntry) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::string_view lead;
+    bool fromFileStart;
+    AKA address;
+    bool names;
+  };
+  const Case cases[] = {
+      {"CM\r\n,184,", false, {21, 4, 184, 0}, true},
+      {"XX\n,184,", false, {21, 4, 184, 0}, true},  // a list with LF ends
+      {"\r,184,", false, {21, 4, 184, 0}, true},
+      {",184,", true, {21, 4, 184, 0}, true},    // the first line of FDNET.PVT
+      {",184,", false, {21, 4, 184, 0}, false},  // no line start in sight
+      {"\r\n,183,", false, {21, 4, 184, 0}, false},
+      {"\r\n,0184,", false, {21, 4, 184, 0}, true},
+      {"\r\nHost,4,", false, {21, 4, 0, 0}, true},
+      {"\r\nhOsT,4,", false, {21, 4, 0, 0}, true},
+      {"\r\nZone,21,", false, {21, 21, 0, 0}, true},
+      {"\r\nRegion,24,", false, {1, 24, 0, 0}, true},
+      {"\r\nHost,4,", false, {21, 5, 0, 0}, false},
+      {"\r\nHost,4,", false, {21, 4, 4, 0}, false},  // a net's number is no node's
+      {"\r\n,4,", false, {21, 4, 0, 0}, false},
+      {"\r\nHub,100,", false, {2, 280, 100, 0}, true},
+      {"\r\nPvt,5,", false, {2, 280, 5, 0}, true},
+      {"\r\nHOLD,5,", false, {2, 280, 5, 0}, true},
+      {"\r\nDown,5,", false, {2, 280, 5, 0}, true},
+      {"\r\nPoint,7,", false, {2, 280, 100, 7}, true},
+      {"\r\n,7,", false, {2, 280, 100, 7}, true},
+      {"\r\n,7,", false, {2, 280, 7, 0}, true},
+      {"\r\nPoint,7,", false, {2, 280, 7, 0}, false},
+      {"\r\n,100,", false, {2, 280, 100, 7}, false},
+      {"\r\nBoss,7,", false, {2, 280, 100, 7}, false},
+      {"\r\nNode,5,", false, {2, 280, 5, 0}, false},
+      {"\r\n,5", false, {2, 280, 5, 0}, false},  // the offset is not after a field
+      {"\r\n,,", false, {2, 280, 0, 0}, false},
+      {"\r\n,5x,", false, {2, 280, 5, 0}, false},
+      {"\r\n,65541,", false, {2, 280, 5, 0}, false},  // 65541 is no 16-bit 5
+      {"\r\n,5,Name,", false, {2, 280, 5, 0}, false},
+      {"\r\n", false, {2, 280, 5, 0}, false},
+      {"", true, {2, 280, 5, 0}, false},
+      {"\r\n,5\0,"sv, false, {2, 280, 5, 0}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(nodelist::leadNamesEntry(c.lead, c.fromFileStart, c.address), c.names)
+        << '"' << c.lead << "\" " << c.address.net << "/" << c.address.node << "."
+        << c.address.point;
+  }
+}
+
+// The sysop copies the new week's list over the stored one without compiling: the offsets of
+// the index now fall on other nodes' lines.
+TEST(NodeRecord, AListCopiedOverTheIndexedOneGivesNoOtherNodesRecord) {
+  Opened o = compileAll("copied", 1);
+  const std::string raw = o.files->path("db/NODELIST.123").string();
+  const std::string original = readFile(raw);
+  // One node more near the top moves every line after it.
+  std::string newer = original;
+  const std::size_t host = newer.find("Host,280,");
+  ASSERT_NE(host, std::string::npos);
+  newer.insert(host, ",99,New_Node,New_Town,New_Sysop,1-555-0099,9600,CM\r\n");
+  writeFile(raw, newer);
+  writeFile(o.files->path("db/FDNET.PVT"), std::string(",1,Another,") + privateText);
+  writeFile(o.files->path("db/FDPOINT.PVT"), "Boss,2:280/100\r\n,9,P,T,S,1,2400,\r\n,1,Q,");
+
+  FrontDoorNode database(o.folder.c_str(), "", 0);
+  ASSERT_FALSE(database.isClosed());
+  EXPECT_EQ(database.changedFile(), nullptr);
+  EXPECT_EQ(database.changedFileMessage(), "");
+  struct Case {
+    AKA address;
+    const char* file;  // nullptr: the record is sound
+  };
+  const Case cases[] = {
+      {{2, 280, 100, 0}, "NODELIST.123"}, {{2, 2, 0, 0}, nullptr},  // the Zone line stays
+      {{2, 280, 0, 0}, "NODELIST.123"},   {{2, 281, 1, 0}, "FDNET.PVT"},
+      {{2, 280, 100, 1}, "FDPOINT.PVT"},  {{2, 280, 200, 0}, nullptr},  // FDNODE.FDA
+  };
+  uint32_t changedReads = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.address.net << "/" << c.address.node << "." << c.address.point);
+    FDNFind cursor;
+    ASSERT_EQ(database.findAddress(cursor, c.address), 0);
+    const Details d = readAll(cursor);
+    if (c.file == nullptr) {
+      EXPECT_NE(d.systemName, "");
+      EXPECT_TRUE(database.recordIsCurrent(cursor));
+      EXPECT_EQ(database.changedRecordReads(), changedReads);
+      continue;
+    }
+    // Nothing of the line that is there now: not its name, phone or flags.
+    EXPECT_EQ(d.systemName, "");
+    EXPECT_EQ(d.sysop, "");
+    EXPECT_EQ(d.phone, "");
+    EXPECT_EQ(d.flags, "");
+    EXPECT_EQ(d.baud, 0u);
+    EXPECT_FALSE(database.recordIsCurrent(cursor));
+    EXPECT_GT(database.changedRecordReads(), changedReads);
+    changedReads = database.changedRecordReads();
+    EXPECT_EQ(database.getError(), fdn_error::kListChanged);
+    ASSERT_NE(database.changedFile(), nullptr);
+    const std::string path = o.folder + c.file;
+    EXPECT_EQ(database.changedFileMessage(),
+              path + " has changed since the index was built; run tessary-compile");
+  }
+
+  // The text search reads the same lines: it finds nothing there, and says so.
+  std::vector<FrontDoorNode::TextMatch> matches;
+  database.findText("New_Town", matches);
+  EXPECT_TRUE(matches.empty());
+  database.findText("Some City", matches);
+  for (const FrontDoorNode::TextMatch& m : matches) EXPECT_EQ(m.address.net, 2u) << m.systemName;
+  EXPECT_GT(database.changedRecordReads(), changedReads);
+
+  // The right list back and the database opened again: nothing is changed any more.
+  writeFile(raw, original);
+  database.open();
+  EXPECT_EQ(database.changedFile(), nullptr);
+  FDNFind cursor;
+  ASSERT_EQ(database.findAddress(cursor, {2, 280, 100, 0}), 0);
+  EXPECT_STREQ(cursor.systemName(), "Fido Node");
+}
+
 TEST(RecordText, BaudFieldsAndSpeedCodes) {
   EXPECT_EQ(nodelist::leadingNumber("9600"), 9600u);
   EXPECT_EQ(nodelist::leadingNumber("14400x"), 14400u);
