@@ -170,6 +170,13 @@ int runJsonLines(FrontDoorNode& database, const SetupValues& setup, const Option
       [](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); });
   std::fflush(stdout);
   if (quit()) return kExitNothingChosen;
+  // Entries whose lines were not theirs came out without texts; the script must know why.
+  if (database.changedFile() != nullptr) {
+    const std::string text = database.changedFileMessage() + "\n";
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+    return kExitDatabaseUnusable;
+  }
   return count > 0 ? kExitChosen : kExitNothingChosen;
 }
 

@@ -459,6 +459,14 @@ TEST_F(EndToEnd, AListCopiedOverItsIndexIsToldUntilTheRebuild) {
   EXPECT_EQ(code, 11) << out;
   EXPECT_EQ(out.rfind(changed + "\n", 0), 0u) << out;
   EXPECT_EQ(readFile(drop()), "0\r");
+  // JSON for a script: the entry without another node's texts, and exit 11 with the reason.
+  out = run(kOwnEnvironment + "cd " + shellQuote(dir_.string()) + " && " + fd + " " +
+                shellQuote(kTessary) + " --json 2:280/5 2>err.txt </dev/null",
+            &code);
+  EXPECT_EQ(code, 11) << out;
+  EXPECT_EQ(out.find("Node_Four"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Node Four"), std::string::npos) << out;
+  EXPECT_EQ(readFile(dir_ / "err.txt"), changed + "\n");
 
   ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt", fd));
   // The box wraps the message after "was".
