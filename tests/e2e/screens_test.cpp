@@ -270,4 +270,18 @@ INSTANTIATE_TEST_SUITE_P(During, Resized, ::testing::ValuesIn(kResizes),
                            return std::string(c.param.name);
                          });
 
+TEST_F(Settled, StartedBelow80x25ItWaitsWithTheNoticeAndThenShowsThePrompt) {
+  setSize(70, 20);
+  ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt", "", false));
+  ASSERT_TRUE(waitFor("Tessary needs at least 80x25 (now 70x20)")) << screen();
+  send("Escape");  // nobody sees what it would do: it waits
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(readFile(dir_ / "exit.txt"), "");
+  resize(80, 25);
+  ASSERT_TRUE(waitFor("Address :")) << screen();
+  EXPECT_EQ(settledCells(), readFile(kReferences / "prompt.txt"));
+  send("Escape");
+  EXPECT_EQ(exitCode(), 1);
+}
+
 }  // namespace
