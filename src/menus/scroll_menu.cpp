@@ -1,6 +1,7 @@
 #include "menus/scroll_menu.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "menus/column_layout.h"
@@ -8,6 +9,9 @@
 #include "window/key_codes.h"
 
 namespace {
+
+// Bytes of the length in front of each text of a line's fields.
+constexpr size_t kLengthBytes = sizeof(uint32_t);
 
 // Lines one notch of the wheel scrolls, as terminal programs commonly do.
 constexpr int32_t kWheelLines = 3;
@@ -62,9 +66,14 @@ int g_scrollmenu::addColumn(std::string_view title, int startCol, int endCol, in
 
 int g_scrollmenu::addLine(std::span<const std::string_view> texts) {
   g_scroll_line line;
-  line.fields.reserve(std::min<size_t>(texts.size(), static_cast<size_t>(columnCount)));
-  for (size_t i = 0; i < texts.size() && i < static_cast<size_t>(columnCount); ++i) {
-    line.fields.emplace_back(texts[i]);
+  const size_t count = std::min<size_t>(texts.size(), static_cast<size_t>(columnCount));
+  size_t bytes = 0;
+  for (size_t i = 0; i < count; ++i) bytes += kLengthBytes + texts[i].size();
+  line.fields.reserve(bytes);
+  for (size_t i = 0; i < count; ++i) {
+    const auto length = static_cast<uint32_t>(texts[i].size());
+    line.fields.append(reinterpret_cast<const char*>(&length), kLengthBytes);
+    line.fields.append(texts[i]);
   }
   compose(line);
   const int added = lineList.add(line);
@@ -75,11 +84,17 @@ int g_scrollmenu::addLine(std::span<const std::string_view> texts) {
 void g_scrollmenu::compose(g_scroll_line& line) {
   line.text.clear();
   int previousEnd = 0;
-  size_t next = 0;
-  for (auto* node = columnList.head; node != nullptr; node = node->next, ++next) {
+  size_t at = 0;
+  for (auto* node = columnList.head; node != nullptr; node = node->next) {
     const g_scroll_cols& column = node->value;
-    const std::string_view text =
-        next < line.fields.size() ? std::string_view(line.fields[next]) : std::string_view();
+    std::string_view text;
+    if (at + kLengthBytes <= line.fields.size()) {
+      uint32_t length = 0;
+      std::memcpy(&length, line.fields.data() + at, kLengthBytes);
+      at += kLengthBytes;
+      text = std::string_view(line.fields).substr(at, length);
+      at += text.size();
+    }
     menus::appendColumnGap(line.text, column.startCol, previousEnd);
     menus::appendColumnCell(line.text, text, column.endCol - column.startCol + 1, column.align);
     previousEnd = column.endCol;

@@ -30,10 +30,10 @@ inline int g_listMatch(const g_scroll_cols& element, const g_scroll_cols& key) {
 struct g_scroll_line {
   std::string text;  // the composed line, padded to the interior width
   uint8_t reserved = 0;
-  // The texts it was composed of, so a new layout can compose it again, and the layout
-  // text belongs to.
-  std::vector<std::string> fields;
-  uint32_t layout = 0;
+  // The texts it was composed of, so a new layout can compose it again: one string, each
+  // text behind its length (4 bytes), so a line costs one allocation more, not one per text.
+  std::string fields;
+  uint32_t layout = 0;  // the layout text was composed for
 };
 
 inline int g_listMatch(const g_scroll_line& element, const g_scroll_line& key) {
