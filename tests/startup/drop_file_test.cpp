@@ -87,9 +87,10 @@ TEST_F(DropFile, OneRecordForEachStorage) {
   }
 }
 
-// Control bytes patched into each storage of the compiled database: the record stays 14
-// lines, and each such byte is a blank.
-TEST_F(DropFile, ControlBytesInStoredTextsBecomeBlanks) {
+// Bytes patched into each storage of the compiled database: the record stays 14 lines, a
+// control byte is a blank, and a CP437 letter (0x80 to 0xFF) is kept as it is, since the
+// readers of the file are DOS programs.
+TEST_F(DropFile, StoredTextsKeepCp437LettersAndBlankControlBytes) {
   struct Case {
     const char* file;
     std::string from;
@@ -127,6 +128,14 @@ TEST_F(DropFile, ControlBytesInStoredTextsBecomeBlanks) {
        {2, 280, 100, 1},
        9,
        "Point Sysop"},
+      {"NODELIST.042", "John_Doe", "J\x81rgen_\x9a", {2, 280, 100, 0}, 9, "J\x81rgen \x9a"},
+      {"FDNODE.FDA",
+       "Held System",
+       "H\x82ld \x80yst\xffm",
+       {2, 280, 200, 0},
+       7,
+       "H\x82ld \x80yst\xffm"},
+      {"FDPOINT.PVT", "Point_Sysop", "P\x94int_S\xe1sop", {2, 280, 100, 1}, 9, "P\x94int S\xe1sop"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.expected);
