@@ -55,6 +55,41 @@ TEST_F(CompileTest, ZipArchivesAreReadByContentAndTheMemberNamedLikeTheListIsTak
   EXPECT_EQ(last_.err.find('\x1b'), std::string::npos);
 }
 
+// Archives as other packers make them: the list before, between or after other members,
+// in a folder of the archive with the folder's own entry, beside a name like a list's
+// without a day number.
+TEST_F(CompileTest, TheListIsTakenWhereverTheArchiveStoresIt) {
+  const std::string points = "Boss,2:280/3\r\n,1,Pt,P,Po_Int,1,9600,\r\n";
+  struct Case {
+    const char* what;
+    test_zip::Members list;
+    test_zip::Members pointList;
+  };
+  const Case cases[] = {
+      {"first",
+       {{"NODELIST.362", kList362}, {"README.TXT", "read me"}, {"FILE_ID.DIZ", "list"}},
+       {{"POINTS.TXT", points}}},
+      {"between",
+       {{"README.TXT", "read me"}, {"NODELIST.362", kList362}, {"FILE_ID.DIZ", "list"}},
+       {{"POINTS.TXT", points}}},
+      {"in a folder",
+       {{"lists/", ""}, {"lists/NODELIST.362", kList362}, {"lists/NODELIST.TXT", "notes"}},
+       {{"points/", ""}, {"points/POINTS.TXT", points}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool deflate : {true, false}) {
+      RunResult r =
+          run({write("NODELIST.ZIP", zipOf(c.list, deflate)), "-o", path("db").string(), "--quiet",
+               "--home", "2:280/3", "--points", write("POINTS.ZIP", zipOf(c.pointList, deflate))});
+      ASSERT_EQ(r.code, 0) << r.err;
+      EXPECT_EQ(read(path("db/NODELIST.362")), kList362);
+      EXPECT_EQ(read(path("db/FDPOINT.PVT")), points);
+      EXPECT_EQ(nodesOf(path("db")), (std::vector<uint16_t>{0, 0, 3, 362}));
+    }
+  }
+}
+
 TEST_F(CompileTest, ArchivesThatCannotBeUsedAreNamedWithTheReasonAndChangeNothing) {
   compile(kList362);
   const std::string before = read(path("db/NODELIST.FDX"));
@@ -100,8 +135,10 @@ TEST_F(CompileTest, ArchivesThatCannotBeUsedAreNamedWithTheReasonAndChangeNothin
 TEST_F(CompileTest, AFolderMeansTheListWithTheLatestDateInIt) {
   fs::create_directories(path("in"));
   write("in/NODELIST.362", kList362);
-  // The year's turn: day 003 is newer than day 362, and an archive counts like a list.
-  write("in/NODELIST.Z03", zipOf({{"NODELIST.003", kList003}}));
+  // The year's turn: day 003 is newer than day 362, and an archive counts like a list:
+  // one larger than the first kilobytes read of a plain list, its list not last in it.
+  write("in/NODELIST.Z03",
+        zipOf({{"NODELIST.003", kList003}, {"README.TXT", std::string(8000, 'r')}}, false));
   write("in/NODELIST.FDX", std::string(741, '\0'));
   write("in/NODELIST.999", "Zone,9,No_Date,P,S,1,9600,\r\n");
   write("in/NODEDIFF.004", listOf("Saturday, January 4, 1997", "004", ""));

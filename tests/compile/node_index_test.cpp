@@ -224,6 +224,68 @@ TEST_F(CompileTest, LinesThatCannotBeIndexedAreReportedWithTheirLineAndSkipped) 
   EXPECT_NE(last_.err.find("NODELIST.123:1: no Zone"), std::string::npos) << last_.err;
 }
 
+// Each limit of a list line met exactly and passed by one: the line at the limit is indexed
+// with nothing said about it (but the cut text the longest line needs), the line past it is
+// named with the reason, and indexed only when the browser can still show it.
+TEST_F(CompileTest, ALineAtEachLimitIsTakenAndOnePastItIsNamed) {
+  auto line = [](const std::string& number, std::size_t name, std::size_t location,
+                 std::size_t sysop, std::size_t phone) {
+    return "," + number + "," + std::string(name, 'n') + "," + std::string(location, 'l') + "," +
+           std::string(sysop, 's') + "," + std::string(phone, '5') + ",9600,CM";
+  };
+  struct Case {
+    const char* limit;
+    std::string atLimit;
+    const char* atLimitMessage;  // "" for none
+    std::string past;
+    const char* pastMessage;
+    bool pastIndexed;
+  };
+  const Case cases[] = {
+      {"node number", line("65535", 1, 1, 1, 3), "", line("65536", 1, 1, 1, 3),
+       "number beyond 65535: \"65536\"", false},
+      {"system name", line("3", 30, 1, 1, 3), "", line("3", 31, 1, 1, 3),
+       "system name of 31 characters is shown as its first 30", true},
+      {"location", line("3", 1, 40, 1, 3), "", line("3", 1, 41, 1, 3),
+       "location of 41 characters is shown as its first 40", true},
+      {"sysop name", line("3", 1, 1, 36, 3), "", line("3", 1, 1, 37, 3),
+       "sysop name of 37 characters is shown as its first 36", true},
+      {"phone number", line("3", 1, 1, 1, 40), "", line("3", 1, 1, 1, 41),
+       "phone number of 41 characters, more than the 40 a node record holds; skipped", false},
+      // From the system name to the end of the baud rate: 1+1+240+3+4 characters and 4 commas
+      // are the 253 the browser reads of a line.
+      {"line read", line("3", 1, 1, 240, 3),
+       "sysop name of 240 characters is shown as its first 36", line("3", 1, 1, 241, 3),
+       "the fields up to the baud rate run past the 253 characters the browser reads of a line;"
+       " skipped",
+       false},
+  };
+  auto indexed = [&](uint16_t node) {
+    auto entries = nodeEntries(read(path("db") / "NODELIST.FDX"));
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const NodeEntry& e) { return e.net == 280 && e.node == node; });
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    const std::string head =
+        "Zone,2,Z,P,Zed_Zone,1,9600,\nHost,280,N,P,Hal_Host,1,9600,\n,1,S,P,Sy_Sop,1,9600,\n";
+    const uint16_t node = c.atLimit.rfind(",65535,", 0) == 0 ? 65535 : 3;
+    compile(head + c.atLimit + "\n");
+    const std::string said = std::string(c.atLimitMessage).empty()
+                                 ? ""
+                                 : "NODELIST.123:4: " + std::string(c.atLimitMessage) + "\n";
+    EXPECT_EQ(last_.err, said);
+    EXPECT_TRUE(indexed(node));
+    compile(head + c.past + "\n");
+    EXPECT_NE(last_.err.find("NODELIST.123:4: " + std::string(c.pastMessage) + "\n"),
+              std::string::npos)
+        << last_.err;
+    // The zone, the net and node 1, and the line past the limit when it is shown.
+    EXPECT_EQ(nodeEntries(read(path("db") / "NODELIST.FDX")).size(), c.pastIndexed ? 4u : 3u);
+    EXPECT_EQ(indexed(3), c.pastIndexed);
+  }
+}
+
 // A world list has hundreds of names longer than their record field: each file lists its
 // first five and counts the rest in one line, and every one still counts as a warning.
 TEST_F(CompileTest, CutTextsListTheFirstFiveOfEachFileAndCountTheRest) {

@@ -143,6 +143,27 @@ TEST_F(CompileTest, PhoneTableDefaultsThatAreMissingAreWarnedAbout) {
   }
 }
 
+// A prefix of 20 characters and translations of 40 fill their fields; one more is refused.
+TEST(PhoneTable, PrefixesAndTranslationsAtTheirWidthsAreKept) {
+  const std::string prefix20 = "49-" + std::string(17, '1');
+  const std::string text40(40, '7');
+  const std::string table = "DIAL " + text40 + " " + std::string(40, '8') + "\n" + prefix20 + " " +
+                            text40 + "\n" + prefix20 + "2 x\n" + "49-3 " + text40 + "9\nEND\n";
+  std::ostringstream err;
+  compile::Diagnostics d(err);
+  auto got = compile::parsePhoneTable(table, "t", 49, d);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].translation, std::string(40, '8'));
+  EXPECT_EQ(got[1].translation, text40);
+  EXPECT_EQ(got[2].key, prefix20);
+  EXPECT_EQ(got[2].translation, text40);
+  const std::string said = err.str();
+  EXPECT_EQ(said.find("t:1:"), std::string::npos) << said;
+  EXPECT_EQ(said.find("t:2:"), std::string::npos) << said;
+  EXPECT_NE(said.find("t:3: prefix longer than 20 characters"), std::string::npos) << said;
+  EXPECT_NE(said.find("t:4: translation longer than 40 characters"), std::string::npos) << said;
+}
+
 TEST_F(CompileTest, PhoneTableWithoutCountryWarnsThatNothingIsDomestic) {
   compile(kNodelist, {"--phone", write("FDNODE.CTL", "DIAL 0 00\nEND\n")});
   EXPECT_NE(last_.err.find("--phone without --country"), std::string::npos) << last_.err;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "compile_fixture.h"
 #include "index_walk.h"
 
@@ -41,7 +43,8 @@ TEST_F(CompileTest, NodesFileBecomesFdnodeRecordsInEitherLayout) {
   const std::string nodes =
       "; kept nodes\r\n"
       "2:280/101|Kept System|Kept City|Karl Kept|49-40-555|9600|CM,XA,V32B|12\r\n"
-      "2:280/200|New Only|Far Away|Nina New|49-40-556|#3||\r\n"
+      // Blanks and tabs around the fields, as an editor leaves them.
+      " 2:280/200 | New Only |\tFar Away\t| Nina New |49-40-556 | #3 | | \r\n"
       "2:280/201|Bad Speed|X|Y|1|1234||\r\n"
       "2:280|Bad Address|X|Y|1|9600||\r\n"
       "2:280/202|Too|Few|Fields\r\n"
@@ -70,6 +73,10 @@ TEST_F(CompileTest, NodesFileBecomesFdnodeRecordsInEitherLayout) {
     std::string r1 = fda.substr(178, 178);
     EXPECT_EQ(static_cast<int16_t>(le16(r1, 17)), -2);  // no cost of its own
     EXPECT_EQ(static_cast<uint8_t>(r1[23]), 3);
+    EXPECT_EQ(counted(r1, 24), "New Only");
+    EXPECT_EQ(counted(r1, 55), "49-40-556");
+    EXPECT_EQ(counted(r1, 96), "Far Away");
+    EXPECT_EQ(counted(r1, 137), "Nina New");
     std::string r2 = fda.substr(356, 178);
     EXPECT_EQ(counted(r2, 24), "An Extremely Long System Name ");
     EXPECT_EQ(le32(r2, 19), 0u);
@@ -96,6 +103,25 @@ TEST_F(CompileTest, NodesFileBecomesFdnodeRecordsInEitherLayout) {
   EXPECT_NE(users.find("KEPT KARL"), std::string::npos);
   EXPECT_EQ(users.find("STED LI"), std::string::npos);
   EXPECT_EQ(users.find("SYSOP"), std::string::npos);
+}
+
+// A private list may carry points after a Boss line of its own; the next node-level line
+// ends them, so the nodes after it stay nodes instead of becoming points of the Boss.
+TEST_F(CompileTest, ABossSectionEndsAtTheNextNodeLevelLine) {
+  const std::string pvt =
+      "Boss,2:280/101\r\n"
+      ",7,Pvt_Point,P,Pat_Seven,1,9600,\r\n"
+      "Host,997,Net_997,P,Ho_St,1,9600,\r\n"
+      ",1,After_Boss,P,Af_Ter,1,9600,\r\n"
+      "Hub,2,Hub_Two,P,Hu_Bert,1,9600,\r\n";
+  fs::path db = compile(kNodelist, {"--private", write("a.pvt", pvt), "--home", "2:280/1"});
+  std::vector<std::tuple<uint16_t, uint16_t, uint16_t>> got;
+  for (const Entry& e : entries(db)) got.emplace_back(e.net, e.node, e.point);
+  const std::vector<std::tuple<uint16_t, uint16_t, uint16_t>> want{
+      {2, 0, 0},     {280, 0, 0}, {280, 100, 0}, {280, 101, 0},
+      {280, 101, 7}, {997, 0, 0}, {997, 1, 0},   {997, 2, 0}};
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(last_.err, "");
 }
 
 TEST_F(CompileTest, PrivateAndPointListsAreStoredAndIndexedInPlace) {

@@ -56,7 +56,9 @@ TEST_F(CompileTest, UserIndexKeepsEverySysopInKeyOrderWithTheNodesAddress) {
       "Hold,3,S3,P,Jan_Smit,1,9600,\r\n"
       ",4,S4,P,J\x81rgen_M\x81ller,1,9600,\r\n"
       ",5,S5,P,,1,9600,\r\n"
-      ",6,S6,P,John_Doe,1,9600,\r\n";
+      ",6,S6,P,John_Doe,1,9600,\r\n"
+      // Blanks alone, written as underscores, are no name either.
+      ",7,S7,P,___,1,9600,\r\n";
   for (int pageEntries : {32, 2}) {
     SCOPED_TRACE(pageEntries);
     fs::path db = compile(text, {"--page-entries", std::to_string(pageEntries)});

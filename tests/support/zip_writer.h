@@ -11,7 +11,7 @@ namespace test_zip {
 
 using Members = std::vector<std::pair<std::string, std::string>>;  // stored name, bytes
 
-// Empty when libarchive refuses.
+// Empty when libarchive refuses. A name ending in "/" is stored as a folder entry.
 inline std::string zipOf(const Members& members, bool deflate = true) {
   std::size_t room = 1 << 16;
   for (const auto& m : members) room += m.second.size() + m.second.size() / 8 + 1024;
@@ -25,12 +25,14 @@ inline std::string zipOf(const Members& members, bool deflate = true) {
   for (const auto& [name, bytes] : members) {
     if (!ok) break;
     archive_entry* e = archive_entry_new();
+    const bool folder = !name.empty() && name.back() == '/';
     archive_entry_set_pathname(e, name.c_str());
-    archive_entry_set_filetype(e, AE_IFREG);
-    archive_entry_set_perm(e, 0644);
-    archive_entry_set_size(e, static_cast<la_int64_t>(bytes.size()));
+    archive_entry_set_filetype(e, folder ? AE_IFDIR : AE_IFREG);
+    archive_entry_set_perm(e, folder ? 0755 : 0644);
+    archive_entry_set_size(e, folder ? 0 : static_cast<la_int64_t>(bytes.size()));
     ok = archive_write_header(a, e) == ARCHIVE_OK &&
-         archive_write_data(a, bytes.data(), bytes.size()) == static_cast<la_ssize_t>(bytes.size());
+         (folder || archive_write_data(a, bytes.data(), bytes.size()) ==
+                        static_cast<la_ssize_t>(bytes.size()));
     archive_entry_free(e);
   }
   ok = archive_write_close(a) == ARCHIVE_OK && ok;
