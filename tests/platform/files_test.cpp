@@ -52,6 +52,11 @@ TEST_F(FilesTest, HostPathMapping) {
       // FD=C:\FD\ gives a doubled separator; the name must still be the folder's one name.
       {"C:\\FD\\\\SETUP.FD", root / "Fd" / "setup.fd"},
       {"C:\\Fd\\\\NodeList\\\\new.bsy", root / "Fd" / "NodeList" / "new.bsy"},
+      // ".." at the root of a drive stays there, as in DOS: nothing above the drive's folder
+      // can be named through it.
+      {"C:\\..\\..\\x", root / "x"},
+      {"C:..\\FD\\SETUP.FD", root / "Fd" / "setup.fd"},
+      {"C:\\FD\\..\\..\\..\\FD\\.\\NODELIST\\", root / "Fd" / "NodeList" / ""},
   };
   for (const Case& c : cases) {
     platform::HostPath hp = platform::toHostPath(c.dos);

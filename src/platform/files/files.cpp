@@ -277,6 +277,29 @@ class HostFileSystem final : public FileSystem {
 HostFileSystem hostFileSystem;
 FileSystem* current = &hostFileSystem;
 
+// A path below a drive's folder, its "." and ".." taken as DOS takes them: ".." at the
+// root of the drive stays there, so C:\..\..\x is C:\x and never leaves the drive's folder.
+std::string withinDrive(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t slash = text.find('/', start);
+    if (slash == std::string::npos) slash = text.size();
+    std::string part = text.substr(start, slash - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (part != "." && !part.empty()) {
+      parts.push_back(std::move(part));
+    }
+    start = slash + 1;
+  }
+  std::string joined;
+  for (const std::string& part : parts) joined += (joined.empty() ? "" : "/") + part;
+  // A folder named with its separator keeps it.
+  if (!joined.empty() && !text.empty() && text.back() == '/') joined += '/';
+  return joined;
+}
+
 }  // namespace
 
 HostPath toHostPath(std::string_view dosText, NameMatch lookup) {
@@ -303,6 +326,7 @@ HostPath toHostPath(std::string_view dosText, NameMatch lookup) {
     text.erase(0, 2);
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
     if (!text.empty() && text.front() == '/') text.erase(0, 1);
+    text = withinDrive(text);
   } else if (!text.empty() && text.front() == '/') {
     prefix = "/";
     text.erase(0, 1);
