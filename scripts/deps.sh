@@ -4,7 +4,8 @@
 #   scripts/deps.sh [PACKAGE...]    also the packages named (the fuzz build's clang)
 set -euo pipefail
 packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux
-  libarchive-dev nlohmann-json3-dev jq ncurses-term clang-format groff-base dpkg-dev file lintian "$@")
+  libarchive-dev nlohmann-json3-dev jq ncurses-term clang-format groff-base dpkg-dev file lintian
+  strace "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

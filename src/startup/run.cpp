@@ -307,9 +307,12 @@ int runSteps(int argc, char** argv, bool& dropWritten) {
       exitCode = kExitDropFileFailed;
     }
 
-    // Teardown, in this order: controller (closes its windows), desktop (gives the terminal back),
-    // database (closes its files, removes its busy file).
+    // Teardown, in this order: controller (closes its windows), database (closes its files,
+    // removes its busy file), desktop (gives the terminal back and puts the default signal
+    // actions back: a SIGTERM after that ends the process at once, so the busy file must be
+    // gone by then).
     controller.reset();
+    database->close();
     desktop.reset();
     if (unusable) reportUnusableDatabase(*database);
     database.reset();
@@ -320,6 +323,7 @@ int runSteps(int argc, char** argv, bool& dropWritten) {
     const auto* inWindows = dynamic_cast<const window_failure::OutOfMemory*>(&failure);
     const int code = inWindows != nullptr ? inWindows->code() : window_failure::kWorkBuffer;
     controller.reset();
+    database->close();
     desktop.reset();
     database.reset();
     std::fputs(window_failure::message(code).c_str(), stdout);
