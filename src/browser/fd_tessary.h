@@ -68,6 +68,8 @@ class FDTessary {
   // Every flag of an entry with its meaning, the ways in over the Internet at the top.
   void showFlags(const std::string& address, const std::string& flags,
                  const std::string& systemName, const std::string& phone);
+  // Tests the ways in over the Internet of currentAddress (T in the detail and flags windows).
+  void testNode(const std::string& flags, const std::string& systemName, const std::string& phone);
   // The lines of that window, each at most width characters wide.
   static std::vector<std::string> flagsWindowLines(const std::string& flags,
                                                    const std::string& systemName,

@@ -105,8 +105,9 @@ void FDTessary::showFlags(const std::string& address, const std::string& flags,
   };
   const g_rect at = layOut(desktop->columns, desktop->rows);
   const std::string title = " Flags of " + address + " ";
-  const int window = desktop->openFixedTitledWindow(at.x1, at.y1, at.x2, at.y2, title.c_str(),
-                                                    kTitleCentred, " Esc to Exit ", kTitleCentred);
+  const int window =
+      desktop->openFixedTitledWindow(at.x1, at.y1, at.x2, at.y2, title.c_str(), kTitleCentred,
+                                     " T-Test, Esc to Exit ", kTitleCentred);
   desktop->setPlacement(window, layOut);
   colourWindow(window, kFrameColour);
   {
@@ -129,10 +130,12 @@ void FDTessary::showFlags(const std::string& address, const std::string& flags,
       menu.redraw();
     });
     int32_t start = g_scrollmenu::kFirstLine;
-    // Every other key that ends the menu leaves the window where it is.
+    // F1 helps, T tests the node; every other key that ends the menu leaves the window where
+    // it is.
     for (int key = menu.run(start); key != kEsc; key = menu.run(start)) {
       start = menu.currentLine;
       if (key == window::keys::kF1) showHelp(browser::HelpTopic::kFlags);
+      if (key == 'T' || key == 't') testNode(flags, systemName, phone);
     }
     desktop->closeWindow(window);
   }

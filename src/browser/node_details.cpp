@@ -96,10 +96,10 @@ int FDTessary::showDetails() {
   const uint16_t hubNet = entry.kind != 0 ? entry.hubNet : 0;
   const uint16_t hubNode = entry.kind != 0 ? entry.hubNode : 0;
   const g_rect at = detailsAt(desktop->columns, desktop->rows);
-  const int window =
-      desktop->openFixedTitledWindow(at.x1, at.y1, at.x2, at.y2, title.c_str(),
-                                     hubNet == 0 && hubNode == 0 ? kTitleCentred : kTitleLeft,
-                                     " Enter to Select, F-Flags, Esc to Exit ", kTitleCentred);
+  const int window = desktop->openFixedTitledWindow(
+      at.x1, at.y1, at.x2, at.y2, title.c_str(),
+      hubNet == 0 && hubNode == 0 ? kTitleCentred : kTitleLeft,
+      " Enter to Select, F-Flags, T-Test, Esc to Exit ", kTitleCentred);
   desktop->setPlacement(window, detailsAt);
   colourWindow(window, kFrameColour);
   desktop->showWindow(window);
@@ -160,13 +160,15 @@ int FDTessary::showDetails() {
 
   int key = 0;
   for (;;) {
-    key = desktop->getKey(kEsc, kEnter, '?', 'F', 'f', kF3, kF1);
+    key = desktop->getKey(kEsc, kEnter, '?', 'F', 'f', kF3, kF1, 'T', 't');
     if (key == kF1) {
       showHelp(browser::HelpTopic::kDetails);
     } else if (key == '?') {
       showTechnicalInfo(entry);
     } else if (opensFlags(key)) {
       showFlags(address, flags, systemName, phone);
+    } else if (key == 'T' || key == 't') {
+      testNode(flags, systemName, phone);
     } else if (key == kEnter || key == kEsc) {
       break;
     }

@@ -48,6 +48,9 @@ bool isHelpSwitch(const char* argument) {
   return isFlagSwitch(argument, "?") || isFlagSwitch(argument, "H") || isGnuHelp(argument);
 }
 
+// "--test ADDRESS": the one switch whose value is the next argument, as on other Linux tools.
+bool isTestSwitch(const char* argument) { return equalNoCase(argument, "--test"); }
+
 bool isUnknown(const char* argument) {
   return !isGnuHelp(argument) && !isVersionSwitch(argument) && !isJsonSwitch(argument) &&
          isUnrecognisedArgument(canonicalArgument(argument).c_str());
@@ -167,6 +170,7 @@ std::string usageText() {
          "  /DROP:<file>    Create ASCII drop file after selection\n"
          "  /CRITERION:     Specifies search criterion\n"
          "  /WAIT:<seconds> How long a criterion waits for a nodelist rebuild (60; 0 = not)\n"
+         "  --test <address> Tests the node over the Internet (binkp) and exits\n"
          "\nPlease consult documentation for more detail\n";
 }
 
@@ -186,6 +190,10 @@ std::optional<int> answerHelpOrVersion(int argc, char** argv) {
   bool version = false;
   const bool json = asksForJson(argc, argv);
   for (int i = 1; i < argc; ++i) {
+    if (isTestSwitch(argv[i])) {
+      ++i;
+      continue;
+    }
     // A switch that is not understood is reported with the configuration read, as always.
     if (isUnknown(argv[i]) && !(json && isPlainWord(argv[i]))) return std::nullopt;
     if (isHelpSwitch(argv[i])) help = true;
@@ -220,12 +228,19 @@ StartupResult<Options> parseOptions(int argc, char** argv) {
   std::string criterion;
   bool waitSeen = false;
   std::string wait;
+  bool testSeen = false;
+  std::string test;
   const char* unrecognised = nullptr;
   const char* bareDrop = nullptr;
   const char* secondWord = nullptr;
   options.json = asksForJson(argc, argv);
   // The program name is never a switch (on Linux it starts with "/").
   for (int i = 1; i < argc; ++i) {
+    if (isTestSwitch(argv[i])) {
+      testSeen = true;
+      if (i + 1 < argc) test = argv[++i];
+      continue;
+    }
     const std::string canonical = canonicalArgument(argv[i]);
     const char* argument = canonical.c_str();
     if (isHelpSwitch(argument)) help = true;
@@ -266,6 +281,8 @@ StartupResult<Options> parseOptions(int argc, char** argv) {
     return refuse("\nNo Criterion specified, but /CRITERION used");
   if ((dropSeen && drop.empty()) || bareDrop != nullptr)
     return refuse("\nNo Drop File specified, but /DROP used");
+  if (testSeen && test.empty()) return refuse("\nNo address specified, but --test used");
+  if (test.size() > kValueLimit) return refuse("\nThe --test value is longer than 71 characters\n");
   if (waitSeen && !readSeconds(wait, options.waitSeconds)) {
     return refuse("\nThe /WAIT value is not a number of seconds from 0 to 65535: " + wait + "\n");
   }
@@ -275,5 +292,6 @@ StartupResult<Options> parseOptions(int argc, char** argv) {
   }
   options.dropFileName = drop;
   options.searchCriterion = criterion;
+  options.testAddress = test;
   return options;
 }

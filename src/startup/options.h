@@ -21,6 +21,8 @@ struct Options {
   std::uint16_t waitSeconds = kDefaultWaitSeconds;  // 0: do not wait for a rebuild to end
   // --json: print what the criterion finds as JSON Lines instead of showing screens.
   bool json = false;
+  // --test ADDRESS: test the node over the Internet instead of browsing; empty: no test.
+  std::string testAddress;
 };
 
 // Switch names match in any case; values keep the case they were typed in (file names on

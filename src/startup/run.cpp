@@ -13,6 +13,8 @@
 
 #include "browser/fd_tessary.h"
 #include "browser/json_lines.h"
+#include "browser/node_test.h"
+#include "browser/search_text.h"
 #include "nodelist/front_door_node.h"
 #include "platform/clock.h"
 #include "platform/files/files.h"
@@ -134,6 +136,28 @@ std::string rebuildingText(const FrontDoorNode& database, const std::string& sem
          semaphoreFolder(semaphorePath) + "); try again later\n";
 }
 
+// tessary --test ADDRESS: the node test as plain text; no terminal, no drop file.
+int runNodeTest(FrontDoorNode& database, const SetupValues& setup, const std::string& address) {
+  const AKA home{setup.homeZone, setup.homeNet, setup.homeNode, 0};
+  const browser::SearchRequest request = browser::classifySearchText(address, home);
+  if (request.level != browser::kLevelExact || request.outOfRange) {
+    std::fprintf(stderr, "--test needs the address of one node, such as 2:280/100, not \"%s\"\n",
+                 address.c_str());
+    return kExitUsage;
+  }
+  database.setNodelistPath(setup.nodelistPath.c_str());
+  database.setSemaphorePath(setup.semaphorePath.c_str());
+  database.setTaskNumber(static_cast<int16_t>(taskNumberFromEnvironment()));
+  database.open();
+  if (database.isClosed() != 0) {
+    reportUnusableDatabase(database);
+    return kExitDatabaseUnusable;
+  }
+  const int code = browser::printNodeTest(database, request.address, home, stdout);
+  database.close();
+  return code;
+}
+
 // --json: what the criterion finds as JSON Lines on stdout, and nothing else there; no
 // terminal is used. Exit 0 when something was printed, 1 when nothing was.
 int runJsonLines(FrontDoorNode& database, const SetupValues& setup, const Options& options) {
@@ -207,6 +231,9 @@ int runSteps(int argc, char** argv, bool& dropWritten) {
   if (!options) return failedAtStart(options.failure());
 
   // For scripts: no screen, no banner.
+  if (!options->testAddress.empty()) {
+    return runNodeTest(*database, setup.value(), options->testAddress);
+  }
   if (options->json) return runJsonLines(*database, setup.value(), options.value());
 
   // Screen: the desktop takes the terminal only now: the messages of the exits above must reach

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -215,6 +216,9 @@ class g_desktop {
   // kWheelDown with the pointer's cell in mouseCol and mouseRow; every other wait ignores the
   // wheel.
   uint16_t getKeyOrWheel();
+  // As getKey(0), but gives up after timeoutMs: nothing when no key came (a screen that
+  // shows work going on beside the wait).
+  std::optional<uint16_t> getKeyWithin(int timeoutMs);
   // The next key without waiting (0 when none), taken off the queue when remove is 1.
   uint16_t readKeyBuffer(int remove);
   int initMouse();

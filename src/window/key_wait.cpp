@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <climits>
 
 #include "multitask/multitasker.h"
@@ -127,6 +128,54 @@ uint16_t g_desktop::getKeyOrWheel() {
   const uint16_t key = getKey(0);
   wheelWanted_ = false;
   return key;
+}
+
+std::optional<uint16_t> g_desktop::getKeyWithin(int timeoutMs) {
+  mouseClicked = 0;
+  if (quitRequested_) return kEsc;
+  // The steady clock of the system, not the injectable one: this wait is for real work.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    flush();
+    releaseTimeSlice();
+    platform::InputEvent e;
+    bool ready = nextEvent(0, e);
+    if (!ready) {
+      if (runIdleHook()) flush();
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+              .count();
+      if (left <= 0) return std::nullopt;
+      const int idle = idleWaitMs();
+      const int wait = static_cast<int>(idle < 0 ? left : std::min<int64_t>(idle, left));
+      ready = nextEvent(wait, e);
+      if (!ready) continue;
+    }
+    switch (e.kind) {
+      case platform::InputEvent::Kind::kKey:
+        if (e.key != 0) return (e.key & 0xFF) != 0 ? static_cast<uint16_t>(e.key & 0xFF) : e.key;
+        break;
+      case platform::InputEvent::Kind::kMousePress:
+        if (mousePresent == 0 || mouseEnabled == 0) break;
+        if (e.button == 0) {
+          mouseClicked = 1;
+          mouseCol = static_cast<int16_t>(e.col);
+          mouseRow = static_cast<int16_t>(e.row);
+          return 0;
+        }
+        if (e.button == 1) return kEsc;
+        break;
+      case platform::InputEvent::Kind::kResize:
+        redrawAll();
+        break;
+      case platform::InputEvent::Kind::kQuit:
+        requestQuit();
+        return kEsc;
+      case platform::InputEvent::Kind::kWheel:
+      case platform::InputEvent::Kind::kNone:
+        break;
+    }
+  }
 }
 
 uint16_t g_desktop::getKey(std::span<const uint16_t> keys) {

@@ -1,0 +1,115 @@
+// The window of a node test: one row per way in and address as each finishes, then what the
+// answering side said of itself. The tests run beside the key wait; Esc ends them all.
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "browser/fd_tessary.h"
+#include "browser/node_test.h"
+#include "browser/search_text.h"
+#include "window/desktop.h"
+#include "window/key_codes.h"
+
+namespace {
+
+using window::keys::kEsc;
+constexpr int kTitleCentred = 1;
+constexpr int kLeftEdge = 3;
+constexpr int kRightEdge = 76;
+constexpr int kTopRow = 3;
+constexpr int kFirstColumn = 2;
+// Often enough that a finished row shows at once, seldom enough to cost nothing.
+constexpr int kPollMs = 5;
+
+int utcSecondOfDay() {
+  const std::time_t now = std::time(nullptr);
+  return static_cast<int>(now % (24 * 60 * 60));
+}
+
+}  // namespace
+
+void FDTessary::testNode(const std::string& flags, const std::string& systemName,
+                         const std::string& phone) {
+  const AKA listed = currentAddress;
+  browser::NodeTest test({listed, flags, systemName, phone},
+                         browser::identityOf(*database, {homeZone, homeNet, homeNode, 0}),
+                         browser::testTimeout());
+  const std::string address = browser::addressText(listed);
+  const std::string title = " Test of " + address + " ";
+  const int bottom = std::max(kTopRow + 4, desktop->rows - 3);
+  const int window =
+      desktop->openFixedTitledWindow(kLeftEdge, kTopRow, kRightEdge, bottom, title.c_str(),
+                                     kTitleCentred, " Esc to Exit ", kTitleCentred);
+  colourWindow(window, kFrameColour);
+  desktop->showWindow(window);
+  const int width = desktop->windowWidth(window) - 2 - 2 * (kFirstColumn - 1);
+  const int height = desktop->windowHeight(window) - 2;
+
+  std::vector<std::string> lines;
+  std::vector<browser::TestRow> rows;
+  if (!test.hasWays()) {
+    lines.push_back("No Internet way in is listed for " + address);
+  } else {
+    lines.emplace_back("Testing ...");
+    test.start();
+  }
+  int top = 0;
+  bool finished = !test.hasWays();
+  auto draw = [&] {
+    for (int r = 0; r < height; ++r) {
+      const size_t at = static_cast<size_t>(top + r);
+      const std::string& text = at < lines.size() ? lines[at] : std::string();
+      desktop->printPadded(window, text.c_str(), kFirstColumn, r + 1, colours[kTextColour], width);
+    }
+  };
+  draw();
+
+  for (;;) {
+    const std::optional<uint16_t> key = desktop->getKeyWithin(finished ? 1000 : kPollMs);
+    if (key) {
+      if (*key == kEsc) break;
+      const int last = std::max(0, static_cast<int>(lines.size()) - height);
+      if (*key == window::keys::kDown) top = std::min(top + 1, last);
+      if (*key == window::keys::kUp) top = std::max(top - 1, 0);
+      if (*key == window::keys::kPgDn) top = std::min(top + height, last);
+      if (*key == window::keys::kPgUp) top = std::max(top - height, 0);
+      draw();
+      continue;
+    }
+    if (finished) continue;
+    std::vector<browser::TestRow> fresh = test.take();
+    const bool over = test.done() && fresh.empty();
+    if (fresh.empty() && !over) continue;
+    // Rows stay above the line that says the test goes on; the answers come at the end.
+    lines.pop_back();
+    for (browser::TestRow& row : fresh) {
+      std::string line = browser::rowLine(row);
+      if (row.result.outcome != binkp::Outcome::kAnswers) {
+        const std::string note = browser::offlineNote(flags, listed.zone, utcSecondOfDay());
+        if (!note.empty()) line += "; " + note;
+      }
+      lines.push_back(std::move(line));
+      rows.push_back(std::move(row));
+    }
+    if (over) {
+      finished = true;
+      for (const browser::TestRow& row : rows) {
+        const std::vector<std::string> answer = browser::answerLines(row, listed);
+        if (answer.empty()) continue;
+        lines.emplace_back();
+        lines.insert(lines.end(), answer.begin(), answer.end());
+      }
+      lines.emplace_back();
+      lines.push_back(browser::testSummary(rows));
+    } else {
+      lines.emplace_back("Testing ...");
+    }
+    draw();
+  }
+  // Esc ends every test still running at once: the window goes before they are done.
+  test.cancel();
+  desktop->closeWindow(window);
+  desktop->flush();
+}
