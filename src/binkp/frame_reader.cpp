@@ -60,6 +60,11 @@ ReadState HandshakeReader::fail(ReadState state, std::string detail) {
 ReadState HandshakeReader::feed(std::span<const uint8_t> bytes) {
   while (state_ == ReadState::kMore && !bytes.empty()) {
     if (want_ == 0) {
+      // Even the header of the address frame must come within the budget.
+      if (header_.empty() && taken_ + kHeaderSize > kHandshakeBudget) {
+        return fail(ReadState::kTooMuch, "more than " + std::to_string(kHandshakeBudget) +
+                                             " bytes before its addresses");
+      }
       header_.push_back(bytes.front());
       bytes = bytes.subspan(1);
       ++taken_;
@@ -70,14 +75,15 @@ ReadState HandshakeReader::feed(std::span<const uint8_t> bytes) {
       // No file was asked for: data is no part of a handshake.
       if (!command) return fail(ReadState::kNotBinkp, "data before the handshake");
       if (length == 0) return fail(ReadState::kNotBinkp, "an empty frame");
-      if (taken_ + length > kHandshakeBudget) {
-        return fail(ReadState::kTooMuch, "a frame of " + std::to_string(length) +
-                                             " bytes, more than " +
-                                             std::to_string(kHandshakeBudget) + " in all");
-      }
+      overBudget_ = taken_ + length > kHandshakeBudget;
       want_ = length;
       body_.clear();
       continue;
+    }
+    if (body_.empty() && overBudget_ && bytes.front() != kAdr) {
+      return fail(ReadState::kTooMuch, "a frame of " + std::to_string(want_) + " bytes after " +
+                                           std::to_string(taken_) + ", more than " +
+                                           std::to_string(kHandshakeBudget) + " in all");
     }
     const std::size_t take = std::min(want_, bytes.size());
     body_.insert(body_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));

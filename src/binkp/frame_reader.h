@@ -23,7 +23,8 @@ inline constexpr uint8_t kErr = 7;
 inline constexpr uint8_t kBsy = 8;
 inline constexpr uint8_t kLastCommand = 10;  // M_SKIP
 
-// All bytes a stranger may send before its addresses, headers included.
+// All bytes a stranger may send before its addresses, headers included. The address frame
+// itself may be a whole frame: a system with many AKAs needs the room.
 inline constexpr std::size_t kHandshakeBudget = 4096;
 inline constexpr std::size_t kShownAddresses = 20;
 inline constexpr std::size_t kLongestFrame = 0x7FFF;
@@ -67,7 +68,8 @@ class HandshakeReader {
   std::size_t taken_ = 0;
   std::vector<uint8_t> header_;
   std::vector<uint8_t> body_;
-  std::size_t want_ = 0;  // body bytes still to come
+  std::size_t want_ = 0;     // body bytes still to come
+  bool overBudget_ = false;  // this frame passes the budget: only an address frame may
   std::string detail_;
 };
 

@@ -95,14 +95,15 @@ void FDTessary::testNode(const std::string& flags, const std::string& systemName
     }
     if (over) {
       finished = true;
+      // The verdict right below the rows, where it is seen without scrolling.
+      lines.emplace_back();
+      lines.push_back(browser::testSummary(rows));
       for (const browser::TestRow& row : rows) {
         const std::vector<std::string> answer = browser::answerLines(row, listed);
         if (answer.empty()) continue;
         lines.emplace_back();
         lines.insert(lines.end(), answer.begin(), answer.end());
       }
-      lines.emplace_back();
-      lines.push_back(browser::testSummary(rows));
     } else {
       lines.emplace_back("Testing ...");
     }

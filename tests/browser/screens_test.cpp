@@ -305,7 +305,7 @@ TEST_F(Screens, DetailValuesStayInsideTheirRow) {
       std::string::npos)
       << s.row(16);
   EXPECT_NE(s.row(17).find("└"), std::string::npos);
-  EXPECT_NE(s.row(17).find("Enter to Select, F-Flags, Esc to Exit"), std::string::npos)
+  EXPECT_NE(s.row(17).find("Enter to Select, F-Flags, T-Test, Esc to Exit"), std::string::npos)
       << s.row(17);
 }
 

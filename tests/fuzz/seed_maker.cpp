@@ -234,5 +234,23 @@ int main(int argc, char** argv) {
             "\x02\x04\x03"
             "\x1b[<0;10;5M\x1b[<2;3;4m\x1b[M #!");
   writeSeed(out, "input_parser", "lone", "\x01\x01\x1b\x1b[24~\x1b\x1b[H");
+
+  // What an answering mailer sends before its addresses, with the cuts first as above.
+  auto command = [](uint8_t id, const std::string& argument) {
+    const std::size_t length = argument.size() + 1;
+    return Bytes{static_cast<char>(0x80 | (length >> 8)), static_cast<char>(length & 0xFF),
+                 static_cast<char>(id)} +
+           argument;
+  };
+  writeSeed(out, "binkp_frames", "answer",
+            "\x02\x03\x07" + command(0, "OPT CRAM-MD5-0123456789abcdef") +
+                command(0, "SYS Some BBS") + command(0, "ZYZ Some Body") +
+                command(0, "LOC Somewhere") + command(0, "TIME Sun, 3 Jan 2027 00:00:00 +0000") +
+                command(0, "VER mailer/1.0 binkp/1.1") +
+                command(1, "2:280/5@fidonet 2:280/6.1@fidonet"));
+  std::string many;
+  for (int i = 1; i <= 100; ++i) many += "2:5020/" + std::to_string(i) + "@fidonet ";
+  writeSeed(out, "binkp_frames", "many", "\x00" + command(0, "SYS Hub") + command(1, many));
+  writeSeed(out, "binkp_frames", "refused", "\x01\x01" + command(7, "Bad password"));
   return failed ? 1 : 0;
 }
