@@ -8,6 +8,7 @@
 
 #include "browser/fd_tessary.h"
 #include "browser/node_test.h"
+#include "browser/screen_layout.h"
 #include "browser/search_text.h"
 #include "window/desktop.h"
 #include "window/key_codes.h"
@@ -38,14 +39,18 @@ void FDTessary::testNode(const std::string& flags, const std::string& systemName
                          browser::testTimeout());
   const std::string address = browser::addressText(listed);
   const std::string title = " Test of " + address + " ";
-  const int bottom = std::max(kTopRow + 4, desktop->rows - 3);
-  const int window =
-      desktop->openFixedTitledWindow(kLeftEdge, kTopRow, kRightEdge, bottom, title.c_str(),
-                                     kTitleCentred, " Esc to Exit ", kTitleCentred);
+  // As wide and tall as the screen, with the margins the flags window keeps.
+  auto placement = [](int columns, int rows) {
+    return g_rect{kLeftEdge, kTopRow,
+                  std::max(kLeftEdge + 20, columns - (browser::kBaseColumns - kRightEdge)),
+                  std::max(kTopRow + 4, rows - 3)};
+  };
+  const g_rect at = placement(desktop->columns, desktop->rows);
+  const int window = desktop->openFixedTitledWindow(at.x1, at.y1, at.x2, at.y2, title.c_str(),
+                                                    kTitleCentred, " Esc to Exit ", kTitleCentred);
+  desktop->setPlacement(window, placement);
   colourWindow(window, kFrameColour);
   desktop->showWindow(window);
-  const int width = desktop->windowWidth(window) - 2 - 2 * (kFirstColumn - 1);
-  const int height = desktop->windowHeight(window) - 2;
 
   std::vector<std::string> lines;
   std::vector<browser::TestRow> rows;
@@ -58,18 +63,22 @@ void FDTessary::testNode(const std::string& flags, const std::string& systemName
   int top = 0;
   bool finished = !test.hasWays();
   auto draw = [&] {
+    const int width = desktop->windowWidth(window) - 2 - 2 * (kFirstColumn - 1);
+    const int height = desktop->windowHeight(window) - 2;
     for (int r = 0; r < height; ++r) {
-      const size_t at = static_cast<size_t>(top + r);
-      const std::string& text = at < lines.size() ? lines[at] : std::string();
+      const size_t line = static_cast<size_t>(top + r);
+      const std::string& text = line < lines.size() ? lines[line] : std::string();
       desktop->printPadded(window, text.c_str(), kFirstColumn, r + 1, colours[kTextColour], width);
     }
   };
   draw();
+  desktop->setRedraw(window, draw);
 
   for (;;) {
     const std::optional<uint16_t> key = desktop->getKeyWithin(finished ? 1000 : kPollMs);
     if (key) {
       if (*key == kEsc) break;
+      const int height = desktop->windowHeight(window) - 2;
       const int last = std::max(0, static_cast<int>(lines.size()) - height);
       if (*key == window::keys::kDown) top = std::min(top + 1, last);
       if (*key == window::keys::kUp) top = std::max(top - 1, 0);
