@@ -158,12 +158,10 @@ int runNodeTest(FrontDoorNode& database, const SetupValues& setup, const std::st
   return code;
 }
 
-// --json: what the criterion finds as JSON Lines on stdout, and nothing else there; no
-// terminal is used. Exit 0 when something was printed, 1 when nothing was.
-int runJsonLines(FrontDoorNode& database, const SetupValues& setup, const Options& options) {
-  // A script that stops the run gets no busy file left behind.
-  const std::unique_ptr<platform::SignalWatch> signals = platform::SignalWatch::install(-1);
-  const auto quit = [] { return platform::SignalWatch::quitSeen(); };
+// A run without screens: opens the database and, for a criterion, waits out a rebuild.
+// 0 when the database can be read; otherwise the exit code, the message printed.
+int openWithoutScreens(FrontDoorNode& database, const SetupValues& setup, const Options& options,
+                       const std::function<bool()>& quit) {
   database.setNodelistPath(setup.nodelistPath.c_str());
   database.setSemaphorePath(setup.semaphorePath.c_str());
   database.setTaskNumber(static_cast<int16_t>(taskNumberFromEnvironment()));
@@ -174,20 +172,37 @@ int runJsonLines(FrontDoorNode& database, const SetupValues& setup, const Option
   }
   // A list being rebuilt says nothing about what it holds: never answer "none" then.
   database.checkSemaphores();
+  if (options.searchCriterion.empty() && !options.json) return 0;
   waitForThaw(
       database, options.waitSeconds, setup.freezeCheckInterval, [&] { database.checkSemaphores(); },
       quit);
-  if (quit()) return kExitNothingChosen;
-  if (database.isClosed() != 0) {
-    if (database.frozenBy().empty()) {
-      reportUnusableDatabase(database);
-      return kExitDatabaseUnusable;
-    }
-    const std::string text = rebuildingText(database, setup.semaphorePath);
-    std::fputs(text.c_str(), stderr);
-    std::fflush(stderr);
-    return kExitRebuilding;
+  if (quit() || database.isClosed() == 0) return 0;
+  if (database.frozenBy().empty()) {
+    reportUnusableDatabase(database);
+    return kExitDatabaseUnusable;
   }
+  const std::string text = rebuildingText(database, setup.semaphorePath);
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
+  return kExitRebuilding;
+}
+
+// The record files changed under the index: the answer a script got may lack what it asked.
+int reportChangedFile(const FrontDoorNode& database) {
+  const std::string text = database.changedFileMessage() + "\n";
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
+  return kExitDatabaseUnusable;
+}
+
+// --json: what the criterion finds as JSON Lines on stdout, and nothing else there; no
+// terminal is used. Exit 0 when something was printed, 1 when nothing was.
+int runJsonLines(FrontDoorNode& database, const SetupValues& setup, const Options& options) {
+  // A script that stops the run gets no busy file left behind.
+  const std::unique_ptr<platform::SignalWatch> signals = platform::SignalWatch::install(-1);
+  const auto quit = [] { return platform::SignalWatch::quitSeen(); };
+  if (const int code = openWithoutScreens(database, setup, options, quit); code != 0) return code;
+  if (quit()) return kExitNothingChosen;
   const AKA home{setup.homeZone, setup.homeNet, setup.homeNode, 0};
   const std::size_t count = browser::writeJsonLines(
       database, options.searchCriterion, home,
@@ -195,13 +210,59 @@ int runJsonLines(FrontDoorNode& database, const SetupValues& setup, const Option
   std::fflush(stdout);
   if (quit()) return kExitNothingChosen;
   // Entries whose lines were not theirs came out without texts; the script must know why.
-  if (database.changedFile() != nullptr) {
-    const std::string text = database.changedFileMessage() + "\n";
-    std::fputs(text.c_str(), stderr);
-    std::fflush(stderr);
-    return kExitDatabaseUnusable;
-  }
+  if (database.changedFile() != nullptr) return reportChangedFile(database);
   return count > 0 ? kExitChosen : kExitNothingChosen;
+}
+
+// The address when the criterion names one complete address, which needs no screen.
+std::optional<AKA> oneAddress(const SetupValues& setup, const Options& options) {
+  if (options.searchCriterion.empty()) return std::nullopt;
+  const browser::SearchRequest request = browser::classifySearchText(
+      options.searchCriterion, AKA{setup.homeZone, setup.homeNet, setup.homeNode, 0});
+  if (request.outOfRange || request.level != browser::kLevelExact) return std::nullopt;
+  return request.address;
+}
+
+// Without a terminal every screen would be answered with Esc: only a criterion that is one
+// complete address can choose anything, so no screen is built at all (a listing or a name
+// search chooses nothing, as its screen would). Exit codes, drop file and banner as with
+// screens.
+int runBatchLookup(FrontDoorNode& database, const SetupValues& setup, const Options& options,
+                   bool& dropWritten) {
+  const std::unique_ptr<platform::SignalWatch> signals = platform::SignalWatch::install(-1);
+  const auto quit = [] { return platform::SignalWatch::quitSeen(); };
+  if (const int code = openWithoutScreens(database, setup, options, quit); code != 0) return code;
+
+  FDNFind cursor;
+  FDNFind* chosen = nullptr;
+  const std::optional<AKA> address = oneAddress(setup, options);
+  // A list copied over the indexed one holds another node's line there: never chosen.
+  if (address && database.isClosed() == 0 && database.findAddress(cursor, *address) == 0 &&
+      database.recordIsCurrent(cursor)) {
+    chosen = &cursor;
+  }
+  if (quit()) chosen = nullptr;
+
+  int exitCode = chosen != nullptr ? kExitChosen : kExitNothingChosen;
+  std::string changedNotice;
+  if (chosen == nullptr && !options.searchCriterion.empty() && database.changedFile() != nullptr &&
+      !quit()) {
+    exitCode = kExitDatabaseUnusable;
+    changedNotice = database.changedFileMessage() + "\n";
+  }
+  dropWritten = true;
+  std::string dropFailure;
+  if (!options.dropFileName.empty() && !writeDropFile(options.dropFileName, chosen, dropFailure)) {
+    exitCode = kExitDropFileFailed;
+  }
+  database.close();
+  for (const std::string* text : {&changedNotice, &dropFailure}) {
+    if (text->empty()) continue;
+    std::fputs(text->c_str(), stderr);
+    std::fflush(stderr);
+  }
+  if (exitCode != kExitDatabaseUnusable) printBanner();
+  return exitCode;
 }
 
 // One pass: configuration, database, screens, drop file. Every early end returns its exit
@@ -235,6 +296,10 @@ int runSteps(int argc, char** argv, bool& dropWritten) {
     return runNodeTest(*database, setup.value(), options->testAddress);
   }
   if (options->json) return runJsonLines(*database, setup.value(), options.value());
+  // Without a terminal nobody can be shown a screen.
+  if (!platform::onTerminal()) {
+    return runBatchLookup(*database, setup.value(), options.value(), dropWritten);
+  }
 
   // Screen: the desktop takes the terminal only now: the messages of the exits above must reach
   // the normal screen, not an alternate one that vanishes when it is given back.
@@ -247,6 +312,11 @@ int runSteps(int argc, char** argv, bool& dropWritten) {
   std::string terminalNotice;
   try {
     platform::OpenedTerminal opened = platform::openTerminal();
+    // A lookup of one address shows no screen: a terminal that cannot show one is no reason
+    // to refuse it.
+    if (!opened.terminal && oneAddress(setup.value(), options.value())) {
+      return runBatchLookup(*database, setup.value(), options.value(), dropWritten);
+    }
     if (!opened.terminal) {
       std::fputs(opened.problem.c_str(), stderr);
       std::fflush(stderr);

@@ -602,6 +602,15 @@ TEST_F(EndToEnd, AnUnusableTerminalEndsWithFiveBeforeTheScreens) {
     EXPECT_EQ(readFile(drop()), "0\r");
     EXPECT_FALSE(busyFileLeft());
     fs::remove(dir_ / "exit.txt");
+
+    // A lookup of one address needs no screen: it runs as without a terminal.
+    fs::remove(drop());
+    ASSERT_NO_FATAL_FAILURE(start("/CRITERION:2:280/5 /DROP:drop.txt", environment, false));
+    EXPECT_EQ(exitCode(), 0) << screen();
+    EXPECT_EQ(readFile(drop()), kFiveRecord);
+    EXPECT_FALSE(screen().find("The terminal cannot be used") != std::string::npos) << screen();
+    EXPECT_FALSE(busyFileLeft());
+    fs::remove(dir_ / "exit.txt");
   }
 }
 

@@ -86,9 +86,11 @@ TerminalEntryChoice chooseTerminalEntry(std::string_view term,
   return choice;
 }
 
+bool onTerminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
+
 OpenedTerminal openTerminal() {
   OpenedTerminal opened;
-  if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) {
+  if (!onTerminal()) {
     opened.terminal = std::make_unique<BatchTerminal>();
     return opened;
   }

@@ -32,6 +32,9 @@ struct OpenedTerminal {
   std::string problem;
 };
 
+// Whether standard input and output are both terminals: someone is there to be shown screens.
+bool onTerminal();
+
 // With standard input and output on ttys, the real terminal (never the headless screen: a
 // user is there to type); otherwise a headless one on which every key wait gets Esc, so a
 // batch run never hangs.
