@@ -23,7 +23,7 @@ constexpr std::chrono::milliseconds kDefaultTimeout{5000};
 constexpr std::chrono::milliseconds kLongestTimeout{600000};
 constexpr size_t kProtocolWidth = 7;
 constexpr size_t kShownSystem = 40;
-constexpr int kSecondsPerHour = 3600;
+constexpr std::time_t kSecondsPerDay = 86400;
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -68,7 +68,7 @@ std::string cut(std::string text, size_t width) {
 
 std::string outcomeText(const TestRow& row) {
   const binkp::Result& r = row.result;
-  auto withDetail = [&](std::string text) {
+  auto withDetail = [&](const std::string& text) {
     return r.detail.empty() ? text : text + " (" + r.detail + ")";
   };
   switch (r.outcome) {
@@ -390,7 +390,7 @@ int printNodeTest(FrontDoorNode& database, const AKA& listed, const AKA& home, s
   std::fflush(out);
   test.start();
   std::vector<TestRow> rows;
-  const int second = static_cast<int>(std::time(nullptr) % (24 * 60 * 60));
+  const int second = static_cast<int>(std::time(nullptr) % kSecondsPerDay);
   while (!test.done()) {
     for (TestRow& row : test.take()) {
       std::string line = rowLine(row);

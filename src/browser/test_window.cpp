@@ -26,7 +26,8 @@ constexpr int kPollMs = 5;
 
 int utcSecondOfDay() {
   const std::time_t now = std::time(nullptr);
-  return static_cast<int>(now % (24 * 60 * 60));
+  constexpr std::time_t kSecondsPerDay = 86400;
+  return static_cast<int>(now % kSecondsPerDay);
 }
 
 }  // namespace
@@ -66,7 +67,7 @@ void FDTessary::testNode(const std::string& flags, const std::string& systemName
     const int width = desktop->windowWidth(window) - 2 - 2 * (kFirstColumn - 1);
     const int height = desktop->windowHeight(window) - 2;
     for (int r = 0; r < height; ++r) {
-      const size_t line = static_cast<size_t>(top + r);
+      const size_t line = static_cast<size_t>(top) + static_cast<size_t>(r);
       const std::string& text = line < lines.size() ? lines[line] : std::string();
       desktop->printPadded(window, text.c_str(), kFirstColumn, r + 1, colours[kTextColour], width);
     }

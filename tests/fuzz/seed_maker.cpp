@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
                 command(1, "2:280/5@fidonet 2:280/6.1@fidonet"));
   std::string many;
   for (int i = 1; i <= 100; ++i) many += "2:5020/" + std::to_string(i) + "@fidonet ";
-  writeSeed(out, "binkp_frames", "many", "\x00" + command(0, "SYS Hub") + command(1, many));
+  writeSeed(out, "binkp_frames", "many", Bytes(1, '\0') + command(0, "SYS Hub") + command(1, many));
   writeSeed(out, "binkp_frames", "refused", "\x01\x01" + command(7, "Bad password"));
   return failed ? 1 : 0;
 }

@@ -208,7 +208,7 @@ void Connection::close() {
 void Connection::finish(Deadline deadline, const Cancel& cancel) {
   if (fd_ < 0) return;
   ::shutdown(fd_, SHUT_WR);
-  constexpr std::size_t kMostDropped = 64 * 1024;
+  constexpr std::size_t kMostDropped = std::size_t{64} * 1024;
   uint8_t buffer[4096];
   std::size_t dropped = 0;
   while (dropped < kMostDropped) {
