@@ -199,8 +199,10 @@ uint16_t g_desktop::getKey(std::span<const uint16_t> keys) {
         ready = nextEvent(idleWaitMs(), e);
         if (!ready) continue;
       }
-      // Nobody can see what a key would do on the notice: only a resize or a quit counts.
-      if (terminalTooSmall() && e.kind != platform::InputEvent::Kind::kResize &&
+      // Nobody can see what a key would do on the notice: only a resize or a quit counts
+      // (and, with nobody there to type, the Esc that ends the wait).
+      if (terminalTooSmall() && !terminal_->unattended() &&
+          e.kind != platform::InputEvent::Kind::kResize &&
           e.kind != platform::InputEvent::Kind::kQuit) {
         continue;
       }

@@ -466,3 +466,91 @@ TEST(ScrollMenuRun, EmptyMenuEndsAtOnce) {
 
 }  // namespace
 }  // namespace menus
+
+namespace menus {
+namespace {
+
+// A list window that follows the screen: a resize while the menu runs re-lays it, the bar on
+// the same line and in sight, no rows past the end, the name column as wide as the window.
+TEST(ScrollMenuRelayout, AResizeKeepsTheBarOnItsLineAndWidensTheColumns) {
+  struct Case {
+    int lines;
+    int start;
+    std::vector<std::pair<int, int>> sizes;
+  };
+  const Case cases[] = {
+      {100, 40, {{80, 15}, {132, 60}, {80, 25}}},
+      {100, 95, {{90, 40}, {80, 25}}},
+      {30, 3, {{200, 60}, {80, 26}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lines) + " lines from " + std::to_string(c.start));
+    MenuScreen screen(80, 25, false);
+    g_desktop& desk = *screen.desktop;
+    auto place = [](int columns, int rows) { return g_rect{1, 1, columns - 2, rows - 3}; };
+    const int window = desk.openWindow(1, 1, 78, 22);
+    desk.setPlacement(window, place);
+    desk.showWindow(window);
+    g_scrollmenu menu(&desk, window, 1, 20, 0, kLine, kBar, kTrack, kArrow, kHeader);
+    auto columns = [&] {
+      menu.addColumn("Number", 2, 8, kAlignRight);
+      menu.addColumn("Name", 10, desk.columns - 5, kAlignLeft);
+    };
+    columns();
+    for (int i = 1; i <= c.lines; ++i) {
+      menu.addLine(std::to_string(i), "Line " + std::to_string(i) +
+                                          " with a name longer than eighty columns " +
+                                          std::string(60, '.') + "end");
+    }
+    desk.setRedraw(window, [&] {
+      menu.clearColumns();
+      columns();
+      menu.relayout(desk.rows - 5);
+      menu.redraw();
+    });
+    for (const auto& [columnCount, rowCount] : c.sizes) {
+      screen.terminal->pushResize(columnCount, rowCount);
+    }
+    screen.keys({k::kEsc});
+    ASSERT_EQ(menu.run(c.start), 27);  // Esc
+    EXPECT_EQ(menu.currentLine, c.start);
+    const int rows = desk.rows - 5;
+    EXPECT_EQ(menu.visibleRows, std::min(rows, c.lines));
+    EXPECT_LE(menu.topLine, c.start);
+    EXPECT_LT(c.start, menu.topLine + menu.visibleRows);
+    EXPECT_LE(menu.topLine + menu.visibleRows - 1, c.lines);
+    const int barRow = 1 + (c.start - menu.topLine) + 1;
+    EXPECT_EQ(screen.attrAt(3, barRow), kBar);
+    EXPECT_NE(screen.rowText(barRow).find("Line " + std::to_string(c.start) + " with"),
+              std::string::npos)
+        << screen.rowText(barRow);
+  }
+}
+
+// Wider: the line shows what 80 columns cut.
+TEST(ScrollMenuRelayout, AWiderWindowShowsWhatWasCut) {
+  MenuScreen screen(80, 25, false);
+  g_desktop& desk = *screen.desktop;
+  const int window = desk.openWindow(1, 1, 78, 22);
+  desk.setPlacement(window, [](int columns, int rows) {
+    return g_rect{1, 1, columns - 2, rows - 3};
+  });
+  desk.showWindow(window);
+  g_scrollmenu menu(&desk, window, 1, 20, 0, kLine, kBar, kTrack, kArrow, kHeader);
+  menu.addColumn("Name", 2, 40, kAlignLeft);
+  const std::string name = "A system name much longer than forty-one cells, whole when wide";
+  menu.addLine(name);
+  desk.setRedraw(window, [&] {
+    menu.clearColumns();
+    menu.addColumn("Name", 2, 40 + desk.columns - 80, kAlignLeft);
+    menu.relayout(desk.rows - 5);
+    menu.redraw();
+  });
+  screen.terminal->pushResize(132, 40);
+  screen.keys({k::kEsc});
+  menu.run(g_scrollmenu::kFirstLine);
+  EXPECT_EQ(screen.textAt(3, 2, static_cast<int>(name.size())), name);
+}
+
+}  // namespace
+}  // namespace menus

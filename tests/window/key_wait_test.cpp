@@ -256,6 +256,9 @@ TEST_F(KeyWaitTest, ASmallTerminalTakesNoKeysUntilItIsLargeEnough) {
   EXPECT_EQ(desk->rows, 30);
   EXPECT_EQ(term->text(99, 29, 1), " ");
   EXPECT_EQ(term->screenUtf8().find("needs at least"), std::string::npos);
+  // With nobody there to type, the wait ends as any other would, however small.
+  term->pushResize(60, 20);
+  EXPECT_EQ(desk->getKey(0), 27);
 }
 
 }  // namespace
