@@ -350,14 +350,16 @@ namespace {
 TEST(ListParser, RecordOffsetsStopAt24Bits) {
   std::ostringstream err;
   Diagnostics d(err);
-  // The host's name field lies 3 bytes below the last 24-bit offset, the node's beyond it.
+  // The host's name field lies 3 bytes below the last 24-bit offset, the node's beyond it:
+  // the reading stops there, with no warning for it or the lines after it.
   std::vector<ListEntry> withNet;
-  std::string hosted = "Host,5,H,P,S,1,9600,\n,1,A,P,S,1,9600,\n";
-  parseList({"big.pvt", hosted, kMaxRecordOffset - 10, uint16_t{2}, false}, d, withNet);
+  std::string hosted = "Host,5,H,P,S,1,9600,\n,1,A,P,S,1,9600,\n,2,B,P,S,1,9600,\n";
+  const ListEnd end =
+      parseList({"big.pvt", hosted, kMaxRecordOffset - 10, uint16_t{2}, false}, d, withNet);
   ASSERT_EQ(withNet.size(), 1u);
   EXPECT_EQ(withNet[0].offset, kMaxRecordOffset - 10 + 7);
-  EXPECT_NE(err.str().find("big.pvt:2: record offset beyond 24 bits"), std::string::npos)
-      << err.str();
+  EXPECT_EQ(end.pastRecordOffsets, 2);
+  EXPECT_EQ(err.str(), "");
 }
 
 }  // namespace

@@ -329,8 +329,10 @@ class Compiler {
     }
   }
 
-  void parseInto(const std::string& path, const std::string& text, uint32_t base, uint8_t storage,
-                 bool progress) {
+  // Fails when the list runs past what 24-bit record offsets address in stored: dropping
+  // the entries beyond would lose them with exit 0, and warning of each floods the screen.
+  Result<> parseInto(const std::string& path, const std::string& text, uint32_t base,
+                     uint8_t storage, bool progress, const std::string& stored) {
     std::size_t source = addSource(std::filesystem::path(path).filename().string());
     std::vector<ListEntry> entries;
     // A list line runs to some 60 bytes; room for a few more spares regrowing the vector.
@@ -338,8 +340,17 @@ class Compiler {
     ListSource ls{sources_[source], text, base, std::nullopt, storage == kStoragePointList};
     if (o_.home && storage != kStorageNodelist) ls.zone = o_.home->zone;
     Progress bar(out_, diagnostics_, progress && !o_.quiet, sources_[source], text.size());
-    parseList(ls, diagnostics_, entries, [&](std::size_t done) { bar.update(done); });
+    const ListEnd end =
+        parseList(ls, diagnostics_, entries, [&](std::size_t done) { bar.update(done); });
+    if (end.pastRecordOffsets != 0) {
+      return Failure{sources_[source] + ":" + std::to_string(end.pastRecordOffsets) +
+                     ": this entry and every one after it lie past the first 16 MiB (" +
+                     std::to_string(kMaxRecordOffset + 1) + " bytes) of " + stored +
+                     ", all that 24-bit record offsets address; nothing compiled, the database"
+                     " is as it was"};
+    }
     addEntries(entries, source, storage);
+    return {};
   }
 
   // A private or point list as stored: its text up to an end-of-file mark, ending in a
@@ -391,15 +402,20 @@ class Compiler {
   }
 
   Result<> readLists() {
-    parseInto(nodelistName_, nodelistText_, 0, kStorageNodelist, true);
+    if (Result<> parsed = parseInto(nodelistName_, nodelistText_, 0, kStorageNodelist, true,
+                                    "NODELIST." + extension_);
+        !parsed) {
+      return parsed;
+    }
 
     struct Kind {
       const std::vector<std::string>& files;
       std::string& stored;
       uint8_t storage;
+      const char* storedName;
     };
-    Kind kinds[] = {{o_.privateLists, netListText_, kStorageNetList},
-                    {o_.pointLists, pointListText_, kStoragePointList}};
+    Kind kinds[] = {{o_.privateLists, netListText_, kStorageNetList, "FDNET.PVT"},
+                    {o_.pointLists, pointListText_, kStoragePointList, "FDPOINT.PVT"}};
     for (Kind& k : kinds) {
       for (const std::string& file : k.files) {
         Result<InputText> read = readInput(file, InputKind::kList);
@@ -411,11 +427,19 @@ class Compiler {
         appendList(k.stored, text);
         // Past 24 bits every line of this list is refused by the parser anyway.
         auto base32 = static_cast<uint32_t>(std::min<std::size_t>(base, kMaxRecordOffset + 1));
-        parseInto(input.fromArchive ? input.name : file, k.stored.substr(base), base32, k.storage,
-                  false);
+        if (Result<> parsed =
+                parseInto(input.fromArchive ? input.name : file, k.stored.substr(base), base32,
+                          k.storage, false, k.storedName);
+            !parsed) {
+          return parsed;
+        }
       }
     }
     return {};
+  }
+
+  std::size_t nodeRecordLimit() const {
+    return hooks_.nodeRecordLimit != 0 ? hooks_.nodeRecordLimit : kMaxNodeRecords;
   }
 
   Result<> readNodeData() {
@@ -435,6 +459,13 @@ class Compiler {
                                      " listed twice (first at " + sources_[source] + ":" +
                                      std::to_string(first->second) + "); skipped");
         continue;
+      }
+      if (nodeRecords_.size() >= nodeRecordLimit()) {
+        return Failure{sources_[source] + ":" + std::to_string(r.line) +
+                       ": FDNODE.FDA holds at most " + std::to_string(nodeRecordLimit()) +
+                       " records (2 GiB of " + std::to_string(kNodeRecordSize) +
+                       "-byte records, at most 2^24 record numbers); this one and every one"
+                       " after it do not fit; nothing compiled, the database is as it was"};
       }
       uint32_t number = static_cast<uint32_t>(nodeRecords_.size());
       auto it = byAddress_.find(r.address.packed());

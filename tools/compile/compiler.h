@@ -21,6 +21,7 @@
 // The database folder always holds NODELIST.FDX, USERLIST.FDX, PHONE.FDX, PHONE.FDA and
 // NODELIST.<EXT>; FDNET.PVT, FDPOINT.PVT, FDNODE.FDA and SETUP.FD only when asked for.
 // Lines that cannot be indexed are reported on err as "file:line: message" and skipped.
+#include <cstddef>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -29,6 +30,9 @@
 struct CompilerHooks {
   // Sleeps while browsers let go of a database being replaced; empty: really sleep.
   std::function<void(int milliseconds)> pause;
+  // The most records FDNODE.FDA may hold; 0: what the format addresses. Tests pass a small
+  // one instead of writing 12 million lines.
+  std::size_t nodeRecordLimit = 0;
 };
 
 // Runs the compiler as the command line would; returns the exit code (0 ok, 1 input

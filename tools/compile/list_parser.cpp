@@ -70,6 +70,8 @@ int8_t statusOf(Keyword kw) {
 
 class Parser {
  public:
+  // The line that stopped the reading: its record offset does not fit. 0 while none has.
+  int pastRecordOffsets() const { return pastRecordOffsets_; }
   Parser(const ListSource& source, Diagnostics& diagnostics, std::vector<ListEntry>& entries)
       : source_(source), diagnostics_(diagnostics), entries_(entries) {
     if (source.zone) {
@@ -214,9 +216,12 @@ class Parser {
   }
 
   void add(ListEntry e, uint64_t offset, std::string_view fromName) {
+    if (offset > kMaxRecordOffset) {
+      pastRecordOffsets_ = line_;
+      return;
+    }
     if (!skip_.empty()) return warn(skip_ + "; skipped");
     if (!cutNote_.empty()) diagnostics_.cutTextWarning(source_.name, line_, cutNote_);
-    if (offset > kMaxRecordOffset) return warn("record offset beyond 24 bits");
     e.offset = static_cast<uint32_t>(offset);
     e.sysop = recordField(fromName, 2);
     entries_.push_back(std::move(e));
@@ -224,6 +229,7 @@ class Parser {
 
   const ListSource& source_;
   Diagnostics& diagnostics_;
+  int pastRecordOffsets_ = 0;
   std::vector<ListEntry>& entries_;
   int line_ = 0;
   uint16_t zone_ = 0, net_ = 0;
@@ -276,8 +282,9 @@ std::string recordField(std::string_view fromName, int n) {
   return fieldOfLine(line, n);
 }
 
-void parseList(const ListSource& source, Diagnostics& diagnostics, std::vector<ListEntry>& entries,
-               const std::function<void(std::size_t)>& progress) {
+ListEnd parseList(const ListSource& source, Diagnostics& diagnostics,
+                  std::vector<ListEntry>& entries,
+                  const std::function<void(std::size_t)>& progress) {
   Parser parser(source, diagnostics, entries);
   std::string_view text = source.text;
   // An end-of-file mark ends the list.
@@ -291,6 +298,7 @@ void parseList(const ListSource& source, Diagnostics& diagnostics, std::vector<L
     std::string_view line = text.substr(at, end - at);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     parser.line(line, at, ++number);
+    if (parser.pastRecordOffsets() != 0) break;
     at = lf == std::string_view::npos ? text.size() : lf + 1;
     if (progress && at >= nextReport) {
       progress(at);
@@ -299,6 +307,7 @@ void parseList(const ListSource& source, Diagnostics& diagnostics, std::vector<L
   }
   if (progress) progress(source.text.size());
   diagnostics.cutTextsDone(source.name);
+  return {parser.pastRecordOffsets()};
 }
 
 }  // namespace compile

@@ -46,9 +46,16 @@ struct ListSource {
   bool pointList = false;        // only Boss lines and the points below them
 };
 
+struct ListEnd {
+  // The first line whose record offset does not fit in 24 bits, 0 when all do. The reading
+  // stops there: every line after it lies further still.
+  int pastRecordOffsets = 0;
+};
+
 // progress gets the number of bytes read so far, now and then.
-void parseList(const ListSource& source, Diagnostics& diagnostics, std::vector<ListEntry>& entries,
-               const std::function<void(std::size_t)>& progress = {});
+ListEnd parseList(const ListSource& source, Diagnostics& diagnostics,
+                  std::vector<ListEntry>& entries,
+                  const std::function<void(std::size_t)>& progress = {});
 
 // The text of field n counted from the system-name field, as the record reader takes it:
 // the line cut to 253 characters, underscores turned to blanks unless it is the last field.

@@ -12,6 +12,7 @@
 // flags    comma-separated flag names of the chosen layout (CM, XA, V32B, ...); may be empty
 // cost     -32768 to 32767, or empty for none (stored as -2)
 // Texts longer than their fields (30, 40, 40, 36, 40) are cut with a warning.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,11 @@
 namespace compile {
 
 constexpr std::size_t kNodeRecordSize = nodelist::format::node_record::kSize;
+// What the reader can address of FDNODE.FDA: record numbers of 24 bits, and a record's start
+// within 2 GiB (it seeks with a signed 32-bit offset).
+constexpr std::size_t kMaxNodeRecords =
+    std::min<std::size_t>(std::size_t{nodelist::format::RecordRef::kMaxOffset} + 1,
+                          std::size_t{INT32_MAX} / kNodeRecordSize + 1);
 constexpr int16_t kNoCost = nodelist::format::node_record::kNoCost;
 
 struct NodeRecord {
