@@ -341,6 +341,36 @@ TEST_F(RebuildTest, ASemaphoreFolderThatCannotBeUsedStopsTheRebuild) {
   }
 }
 
+// A semaphore folder outside the folder that is swapped keeps the browsers' busy files out
+// of the swap: nothing of theirs has to be carried over while they come and go.
+TEST_F(RebuildTest, WithSetupTheSemaphoreFolderMayLieOutsideTheSwappedFolder) {
+  fs::create_directories(path("sem"));
+  const std::vector<std::string> options{"--setup", "--home", "2:280/1", "--semaphore",
+                                         path("sem").string()};
+  compile(kOld, options);
+  EXPECT_EQ(std::string(read(path("db/SETUP.FD")).c_str() + kSemaphoreAt),
+            path("sem").string() + "/");
+  write("sem/FDNODE0.BSY", "");  // a browser of the old database
+  bool frozenThere = false, frozenInTarget = false;
+  pause_ = [&](int) {
+    frozenThere = frozenThere || semaphoreIn(path("sem"));
+    frozenInTarget = frozenInTarget || fs::exists(path("db/FDNC.NOW"));
+  };
+  // The next weekly rebuild needs no --semaphore: the target's SETUP.FD names the folder.
+  RunResult r = rebuild({"--setup", "--home", "2:280/1", "--semaphore", path("sem").string()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(frozenThere);
+  EXPECT_FALSE(frozenInTarget);
+  EXPECT_FALSE(fs::exists(path("db/FDNODE0.BSY")));
+  EXPECT_TRUE(fs::exists(path("sem/FDNODE0.BSY")));
+  EXPECT_FALSE(fs::exists(path("sem/FDNC.NOW")));
+  pause_ = {};
+  r = rebuild({"--no-wait"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(std::string(read(path("db/SETUP.FD")).c_str() + kSemaphoreAt),
+            path("sem").string() + "/");
+}
+
 TEST_F(RebuildTest, DosPathsGoIntoSetupFd) {
   compile(kOld, {"--setup", "--home", "2:280/1", "--dos-path", "C:\\FD\\NODELIST",
                  "--dos-semaphore", "C:\\FD\\SEM"});

@@ -267,13 +267,20 @@ class Compiler {
     std::string hostPath = target_.string();
     if (hostPath.empty() || hostPath.back() != '/') hostPath += '/';
     setupPaths_.database = o_.dosPath.empty() ? hostPath : o_.dosPath;
+    // The folder browsers are told to let go in is the one they keep their busy files in:
+    // outside the target, nothing of theirs has to cross the swap.
+    const bool hostSemaphore = o_.dosSemaphore.empty() && !o_.semaphoreDir.empty();
     setupPaths_.semaphore = o_.dosSemaphore;
+    if (hostSemaphore) {
+      setupPaths_.semaphore = normalisedTarget(o_.semaphoreDir).string() + "/";
+    }
     struct Named {
       const std::string& path;
       const char* what;
     };
-    for (const Named& p : {Named{setupPaths_.database, o_.dosPath.empty() ? "-o" : "--dos-path"},
-                           Named{setupPaths_.semaphore, "--dos-semaphore"}}) {
+    for (const Named& p :
+         {Named{setupPaths_.database, o_.dosPath.empty() ? "-o" : "--dos-path"},
+          Named{setupPaths_.semaphore, hostSemaphore ? "--semaphore" : "--dos-semaphore"}}) {
       if (p.path.size() > kSetupUsablePath) {
         // The data folder was not the user's choice, and the browser looks in no other one
         // by itself.
