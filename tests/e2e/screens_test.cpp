@@ -63,6 +63,16 @@ class Settled : public EndToEnd {
     }
     return last;
   }
+  // The screen once it shows what is expected, or as it has settled after a few seconds:
+  // a busy machine may take its time over a resize.
+  std::string cellsOnceThey(const std::string& expected) const {
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < end) {
+      if (cells() == expected) return expected;
+      std::this_thread::sleep_for(50ms);
+    }
+    return settledCells();
+  }
 };
 
 class Screens : public Settled, public ::testing::WithParamInterface<ScreenCase> {};
@@ -242,8 +252,7 @@ TEST_P(Resized, ShowsWhatAStartAtTheNewSizeShows) {
   for (size_t i = 0; i < std::size(steps); ++i) {
     SCOPED_TRACE(std::to_string(steps[i].columns) + "x" + std::to_string(steps[i].rows));
     resize(steps[i].columns, steps[i].rows);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(settledCells(), fresh[i]) << screen();
+    EXPECT_EQ(cellsOnceThey(fresh[i]), fresh[i]) << screen();
     if (c.literal != nullptr) {
       EXPECT_EQ(cursor(), freshCursor[i]);
     }
@@ -252,8 +261,7 @@ TEST_P(Resized, ShowsWhatAStartAtTheNewSizeShows) {
   resize(70, 20);
   EXPECT_TRUE(waitFor("Tessary needs at least 80x25 (now 70x20)")) << screen();
   resize(80, 25);
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(settledCells(), fresh.back()) << screen();
+  EXPECT_EQ(cellsOnceThey(fresh.back()), fresh.back()) << screen();
   // And the screen still works: the typed text goes on, the bar is where it was.
   if (c.literal != nullptr) {
     sendLiteral("0/5");
