@@ -184,6 +184,9 @@ class NodeTestEndToEnd : public ::testing::Test {
     list += ",6,Silent_Node,Hamburg,Otto,-Unpublished-,300,CM,IBN:127.0.0.1:" +
             std::to_string(silentPort_) + "\r\n";
     list += ",7,Six_Only,Hamburg,Otto,-Unpublished-,300,CM,INO4," + both + "\r\n";
+    // A host name, resolved from the hosts file; a name no resolver knows.
+    list += ",8,Named_Node,Hamburg,Otto,-Unpublished-,300,CM,IBN:localhost:" + b + "\r\n";
+    list += ",17,Nameless,Hamburg,Otto,-Unpublished-,300,CM,IBN:no-such-host.invalid\r\n";
     int node = 10;
     for (const char* name :
          {"oversized", "garbage", "escapes", "trickle", "many", "cut", "empty"}) {
@@ -272,6 +275,8 @@ TEST_F(NodeTestEndToEnd, BatchOutcomesAgainstBinkdAndDeadPorts) {
         "The node answers, but not with its listed address."}},
       {"2:281/5", 1, {"  refused", "No binkp way in answered."}},
       {"2:281/6", 1, {"  timed out"}},
+      {"2:281/8", 7, {"binkp  localhost:" + b, "  answers as Binkd Test System"}},
+      {"2:281/17", 1, {"binkp  no-such-host.invalid:24554  no such host"}},
       {"2:281/9", 1, {"2:281/9 is not listed"}},
       {"2:280/100", 1, {"No Internet way in is listed for 2:280/100"}},
   };
