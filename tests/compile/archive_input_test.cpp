@@ -50,7 +50,9 @@ TEST_F(CompileTest, ZipArchivesAreReadByContentAndTheMemberNamedLikeTheListIsTak
   EXPECT_EQ(read(path("db/NODELIST.362")), kList362);
 
   // The member's name heads every message about its lines, so it cannot drive the terminal.
-  compile(zipOf({{"list\x1b[2J.362", kList362 + ",7,Short\r\n"}}), {}, "nodelist.zip");
+  const std::string withShortLine =
+      listOf("Friday, December 27, 1996", "362", ",362,Old,P,Sy_Old,1,9600,\r\n,7,Short\r\n");
+  compile(zipOf({{"list\x1b[2J.362", withShortLine}}), {}, "nodelist.zip");
   EXPECT_NE(last_.err.find("list?[2J.362:5: 3 fields"), std::string::npos) << last_.err;
   EXPECT_EQ(last_.err.find('\x1b'), std::string::npos);
 }

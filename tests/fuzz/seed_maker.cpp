@@ -105,7 +105,9 @@ fs::path compileSmall(const fs::path& sources, const fs::path& work) {
   std::ostringstream messages;
   const int code = runCompiler(
       {"tessary-compile", (work / "NODELIST.350").string(), "-o", db.string(), "--phone",
-       (sources / "phone.ctl").string(), "--country", "49", "--page-entries", "3", "--quiet"},
+       (sources / "phone.ctl").string(), "--country", "49", "--page-entries", "3", "--quiet",
+       // The first 20 lines are not the text the first line's CRC is for.
+       "--ignore-crc"},
       messages, messages);
   if (code != 0) {
     std::fprintf(stderr, "seed_maker: the small compile failed: %s\n", messages.str().c_str());

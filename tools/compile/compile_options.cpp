@@ -42,6 +42,8 @@ std::string usageText() {
          "                       folder the target's SETUP.FD names, else the target);\n"
          "                       with --setup, SETUP.FD names it too\n"
          "  --no-wait            replace a database without waiting for browsers\n"
+         "  --ignore-crc         compile a list whose text does not have the CRC its first\n"
+         "                       line names (a damaged or cut download) anyway\n"
          "  --country N          own country code (default 0: no dial strings)\n"
          "  --layout 0|1         older or newer database layout (default 1)\n"
          "  --page-entries N     at most N entries per index page, 1 to 32 (default 32)\n"
@@ -134,6 +136,8 @@ bool parseOptionsInto(const std::vector<std::string>& args, CompileOptions& o, s
         error = "--semaphore needs a folder";
         return false;
       }
+    } else if (arg == "--ignore-crc") {
+      o.ignoreCrc = true;
     } else if (arg == "--no-wait") {
       if (!flag()) return false;
       o.noWait = true;

@@ -23,6 +23,7 @@ struct CompileOptions {
   std::string dosSemaphore;  // the semaphore folder SETUP.FD names; empty: none
   std::string semaphoreDir;  // where running browsers look for FDNC.NOW; empty: SETUP.FD's
   bool noWait = false;
+  bool ignoreCrc = false;  // compile a list whose text does not match its first line's CRC
   std::optional<Address> home;
   uint16_t country = 0;
   int layout = 1;

@@ -370,6 +370,20 @@ class Compiler {
     if (!t.empty() && t.back() != '\n') stored += "\r\n";
   }
 
+  // A list whose first line names a CRC must have it: a download cut short or damaged on
+  // the way would compile silently into a database that lacks nodes.
+  Result<> checkCrc(const std::string& name, std::string_view text) {
+    const std::optional<ListCrc> crc = listCrc(text);
+    if (!crc || crc->matches()) return {};
+    const std::string found = name + ": the CRC of the text is " + std::to_string(crc->text) +
+                              ", its first line says " + crc->named;
+    if (o_.ignoreCrc) {
+      diagnostics_.warning(found + ": compiled anyway (--ignore-crc)");
+      return {};
+    }
+    return Failure{found + ": the file is damaged or cut; --ignore-crc compiles it anyway"};
+  }
+
   // The nodelist, with every difference file applied to it, as it will be stored.
   Result<> readNodelist() {
     Result<InputText> read = readInput(o_.nodelist, InputKind::kNodelist);
@@ -384,6 +398,7 @@ class Compiler {
     if (list.path != o_.nodelist && !o_.quiet) {
       out_ << "Newest list in " << o_.nodelist << ": " << list.path << "\n";
     }
+    if (const Result<> crc = checkCrc(list.name, list.bytes); !crc) return crc;
     nodelistName_ = list.name;
     nodelistText_ = std::move(list.bytes);
     for (const std::string& file : o_.diffs) {
@@ -430,6 +445,7 @@ class Compiler {
         if (!read) return failureOf<void>(read);
         const InputText& input = read.value();
         const std::string& text = input.bytes;
+        if (const Result<> crc = checkCrc(input.name, text); !crc) return crc;
         std::size_t base = k.stored.size();
         appendList(k.stored, text);
         // Past 24 bits every line of this list is refused by the parser anyway.

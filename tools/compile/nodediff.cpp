@@ -110,8 +110,7 @@ std::optional<uint32_t> namedCrc(std::string_view line) {
 
 }  // namespace
 
-uint16_t nodelistCrc(std::string_view bytes) {
-  uint16_t crc = 0;
+uint16_t nodelistCrc(std::string_view bytes, uint16_t crc) {
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
   std::size_t n = bytes.size();
   // The register's two bytes go into the first two of each block.
@@ -124,6 +123,45 @@ uint16_t nodelistCrc(std::string_view bytes) {
     crc = static_cast<uint16_t>((crc << 8) ^ kCrc[0][(crc >> 8) ^ *p]);
   }
   return crc;
+}
+
+std::optional<ListCrc> listCrc(std::string_view list) {
+  const std::size_t eof = list.find('\x1A');
+  if (eof != std::string_view::npos) list = list.substr(0, eof);
+  const std::size_t firstEnd = list.find('\n');
+  std::string_view first = list.substr(0, firstEnd);
+  if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
+  const std::size_t colon = first.rfind(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::string_view digits = first.substr(colon + 1);
+  while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+  while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t')) {
+    digits.remove_suffix(1);
+  }
+  if (digits.size() != 5 || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  ListCrc result;
+  result.named = std::string(digits);
+  for (char c : digits) result.namedValue = result.namedValue * 10 + static_cast<uint32_t>(c - '0');
+  if (firstEnd == std::string_view::npos) return result;
+  std::string_view rest = list.substr(firstEnd + 1);
+  uint16_t crc = 0;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    if (end == std::string_view::npos) {
+      // A last line without a line end is taken as it is.
+      crc = nodelistCrc(line, crc);
+      break;
+    }
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    crc = nodelistCrc(line, crc);
+    crc = nodelistCrc("\r\n", crc);
+    rest.remove_prefix(end + 1);
+  }
+  result.text = crc;
+  return result;
 }
 
 std::string_view firstLine(std::string_view text) {

@@ -21,7 +21,20 @@
 
 namespace compile {
 
-uint16_t nodelistCrc(std::string_view bytes);
+// crc: the CRC of the bytes before these, to go on from.
+uint16_t nodelistCrc(std::string_view bytes, uint16_t crc = 0);
+
+// A list whose first line names a CRC ("... : 21696", five digits after its last ":") with
+// the CRC of the rest of its text: every line after the first, each ended by CR LF whatever
+// ends it in the file (a list converted to LF ends checks the same), up to an end-of-file
+// mark. Nothing when the first line names none.
+struct ListCrc {
+  std::string named;  // the five digits as the first line has them
+  uint32_t namedValue = 0;
+  uint16_t text = 0;
+  bool matches() const { return namedValue == text; }
+};
+std::optional<ListCrc> listCrc(std::string_view list);
 
 // The first line of a list or difference file, without its line end; the text stops at
 // an end-of-file mark.
