@@ -66,7 +66,19 @@ FDNFind* FDTessary::promptForAddress() {
 FDNFind* FDTessary::searchFor(const char* text) {
   runSearch(text);
   desktop->hideWindow(busyWindow);
-  return outcome == kOutcomeChosen ? lookUpCurrent() : nullptr;
+  if (outcome != kOutcomeChosen) return nullptr;
+  const uint32_t changedBefore = database->changedRecordReads();
+  FDNFind* chosen = lookUpCurrent();
+  // A line chosen in a list that a rebuild has since changed: the prompt says why nothing
+  // was chosen.
+  if (chosen == nullptr && notListed.empty() && !rebuilding) {
+    if (database->isClosed()) {
+      rebuilding = true;
+    } else if (database->changedRecordReads() == changedBefore) {
+      notListed = browser::addressText(currentAddress);
+    }
+  }
+  return chosen;
 }
 
 FDNFind* FDTessary::lookUpCurrent() {

@@ -8,6 +8,7 @@
 #include "nodelist/front_door_node.h"
 #include "startup/banner.h"
 #include "window/desktop.h"
+#include "window/key_codes.h"
 
 namespace {
 
@@ -95,6 +96,11 @@ void FDTessary::checkFreeze(g_desktop&) {
       break;
     case FrontDoorNode::FreezeCheck::kThawed:
       showTitle(productTitle().c_str());
+      // The rebuilt list may have changed or dropped what the screen shows.
+      if (listScreens > 0) {
+        listStale = true;
+        desktop->queueKey(window::keys::kRefresh);
+      }
       break;
     default:
       break;
@@ -128,6 +134,7 @@ void FDTessary::showMessage(const std::string& text, const std::string& title) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     desktop->printCentred(box, lines[i].c_str(), static_cast<int>(i) + 2);
   }
-  desktop->getKey(0);
+  while (desktop->getKey(0) == window::keys::kRefresh) {
+  }
   desktop->closeWindow(box);
 }

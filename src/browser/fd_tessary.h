@@ -108,6 +108,10 @@ class FDTessary {
   // The address the last search looked up and did not find; empty when it found one or
   // was no lookup.
   std::string notListed;
+  // List screens open (a list under details counts); after a thaw they read their lines
+  // again, the details their entry.
+  int listScreens = 0;
+  bool listStale = false;
   // The last search met a nodelist being rebuilt: it could not look at all.
   bool rebuilding = false;
   static constexpr const char* kRebuildingText =

@@ -22,6 +22,7 @@ using window::keys::kEnter;
 using window::keys::kEsc;
 using window::keys::kF1;
 using window::keys::kLeft;
+using window::keys::kRefresh;
 using window::keys::kRight;
 using window::keys::kTab;
 
@@ -123,6 +124,29 @@ bool isJumpKey(int key, FDTessary::ListScreen::Jump jump) {
 
 }  // namespace
 
+namespace {
+
+// The line of the address in a list read again; when it is gone, the first line after it
+// (lists in address order) or the line at the same place.
+int32_t lineAfterRefill(const std::vector<AKA>& lines, const AKA& address, int32_t oldLine,
+                        bool inAddressOrder) {
+  auto key = [](const AKA& a) {
+    return (uint64_t{a.zone} << 48) | (uint64_t{a.net} << 32) | (uint64_t{a.node} << 16) | a.point;
+  };
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == address) return static_cast<int32_t>(i + 1);
+  }
+  if (inAddressOrder) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (key(lines[i]) > key(address)) return static_cast<int32_t>(i + 1);
+    }
+  }
+  const auto count = static_cast<int32_t>(lines.size());
+  return std::clamp(oldLine, g_scrollmenu::kFirstLine, std::max(count, g_scrollmenu::kFirstLine));
+}
+
+}  // namespace
+
 int32_t FDTessary::startLine(const ListScreen& screen, const std::vector<AKA>& lines,
                              const int32_t* position, const AKA* positionScope) const {
   if (goingBack && screen.backParts > 0) {
@@ -164,126 +188,156 @@ void FDTessary::showJumpText(int window, const std::string& typed) {
 }
 
 int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* positionScope) {
-  const int rows = desktop->rows;
-  const g_rect place = listWindowAt(desktop->columns, rows);
-  const int window =
-      desktop->openFixedTitledWindow(place.x1, place.y1, place.x2, place.y2, screen.title.c_str(),
-                                     kTitleCentred, " Esc to Exit ", kTitleCentred);
-  desktop->setPlacement(window, listWindowAt);
-  colourWindow(window, kFrameColour);
-
+  // After a thaw the list is read again, as the rebuilt nodelist has it: the bar stays on
+  // its entry, or goes to the next one when that is gone.
+  bool refilled = false;
+  AKA barAddress;
+  int32_t barLine = g_scrollmenu::kFirstLine;
   int key = kNothingFound;
-  AKAList addresses;
-  // The first column of every line, and the addresses again, for finding a line.
-  std::vector<std::string> lineKeys;
-  std::vector<AKA> lineAddresses;
-  {
-    g_scrollmenu menu(desktop, window, 1, rows - kRowsBelowList, 0, colours[kTextColour],
-                      colours[kBarColour], colours[kFrameColour], screen.arrowAttr,
-                      colours[kTextColour]);
-    std::vector<Column> columns = screen.columns;
-    addColumns(menu, columns, desktop->columns);
+  ++listScreens;
+  for (;;) {
+    listStale = false;
+    key = kNothingFound;
+    const int rows = desktop->rows;
+    const g_rect place = listWindowAt(desktop->columns, rows);
+    const int window =
+        desktop->openFixedTitledWindow(place.x1, place.y1, place.x2, place.y2, screen.title.c_str(),
+                                       kTitleCentred, " Esc to Exit ", kTitleCentred);
+    desktop->setPlacement(window, listWindowAt);
+    colourWindow(window, kFrameColour);
 
-    // Line n must always be address n: stop at the first entry that cannot be kept whole,
-    // and at the first step that fails.
-    bool anyPoint = false;
-    const uint32_t changedBefore = database->changedRecordReads();
-    if (screen.fill) {
-      screen.fill(columns, menu, addresses);
-    } else {
-      screen.firstSearch();
-    }
-    // A quit signal ends the run within one entry, however long the listing.
-    while (!screen.fill && cursor.done == 0 && !desktop->quitRequested()) {
-      const std::vector<std::string> texts = screen.lineTexts();
-      const AKA address = cursor.address();
-      if (addresses.add(address) == 0) break;
-      std::vector<std::string_view> views(texts.begin(), texts.end());
-      if (menu.addLine(std::span<const std::string_view>(views)) == 0) break;
-      if (address.point != 0) anyPoint = true;
-      lineKeys.push_back(texts.empty() ? std::string() : texts[0]);
-      lineAddresses.push_back(address);
-      FrontDoorNode* owner = cursor.database != nullptr ? cursor.database : database;
-      if (owner->findNext(cursor) != 0) break;
-    }
-    desktop->hideWindow(busyWindow);
+    AKAList addresses;
+    // The first column of every line, and the addresses again, for finding a line.
+    std::vector<std::string> lineKeys;
+    std::vector<AKA> lineAddresses;
+    {
+      g_scrollmenu menu(desktop, window, 1, rows - kRowsBelowList, 0, colours[kTextColour],
+                        colours[kBarColour], colours[kFrameColour], screen.arrowAttr,
+                        colours[kTextColour]);
+      std::vector<Column> columns = screen.columns;
+      addColumns(menu, columns, desktop->columns);
 
-    const bool empty = screen.needsPoint ? !anyPoint : menu.lineCount == 0;
-    if (desktop->quitRequested()) {
-      key = kEsc;
-    } else if (database->changedRecordReads() != changedBefore) {
-      // Lines read from a list copied over the indexed one would be other nodes': the list
-      // is not shown at all.
-      showMessage(database->changedFileMessage());
-      key = kEsc;
-    } else if (empty) {
-      showNothingFound(screen.level);
-    } else {
-      desktop->showWindow(window);
-      // The legend keeps its distance to the right edge.
-      auto drawLegend = [&] {
-        const int legendRow = desktop->rows - kRowsBelowList + 2;
-        const int shift = std::max(desktop->columns - browser::kBaseColumns, 0);
-        desktop->drawSeparator(window, legendRow - 1);
-        for (const LegendItem& item : screen.legend) {
-          desktop->printAtAttr(window, item.text, item.col + shift, legendRow,
-                               colours[item.keyName ? kKeyNameColour : kTextColour]);
-        }
-      };
-      drawLegend();
-      desktop->setRedraw(window, [&] {
-        menu.clearColumns();
-        addColumns(menu, columns, desktop->columns);
-        menu.relayout(desktop->rows - kRowsBelowList);
-        drawLegend();
-        menu.redraw();
-      });
-      desktop->enableMouse();
-
-      int32_t start = startLine(screen, lineAddresses, position, positionScope);
-      AKAListIterator at(addresses);
-      std::string typed;
-      int64_t lastTyped = 0;
-      for (;;) {
-        key = menu.run(start);
-        at.restart();
-        start = menu.currentLine;
-        currentAddress = *at.goTo(static_cast<uint32_t>(start));
-        if (position != nullptr) *position = start;
-        if (positionScope != nullptr) *positionScope = screen.scope;
-        if (key == kF1) {
-          showHelp(screen.help);
-          continue;
-        }
-        if (isJumpKey(key, screen.jump)) {
-          // Keys typed within a second of each other make one text.
-          const int64_t now = platform::clock().steadyMilliseconds();
-          if (now - lastTyped > kJumpPauseMs) typed.clear();
-          lastTyped = now;
-          typed.push_back(static_cast<char>(key));
-          for (size_t i = 0; i < lineKeys.size(); ++i) {
-            if (beginsWith(lineKeys[i], typed)) {
-              start = static_cast<int32_t>(i + 1);
-              break;
-            }
-          }
-          showJumpText(window, typed);
-          continue;
-        }
-        if (key == kTab && showDetails() == 1) key = kEnter;
-        if (key == kEnter || key == kEsc || (key == kLeft && screen.endsOnLeft) ||
-            (key == kRight && screen.endsOnRight)) {
-          break;
+      // Line n must always be address n: stop at the first entry that cannot be kept whole,
+      // and at the first step that fails.
+      bool anyPoint = false;
+      const uint32_t changedBefore = database->changedRecordReads();
+      if (screen.fill) {
+        screen.fill(columns, menu, addresses);
+      } else {
+        screen.firstSearch();
+      }
+      // A quit signal ends the run within one entry, however long the listing.
+      while (!screen.fill && cursor.done == 0 && !desktop->quitRequested()) {
+        const std::vector<std::string> texts = screen.lineTexts();
+        const AKA address = cursor.address();
+        if (addresses.add(address) == 0) break;
+        std::vector<std::string_view> views(texts.begin(), texts.end());
+        if (menu.addLine(std::span<const std::string_view>(views)) == 0) break;
+        if (address.point != 0) anyPoint = true;
+        lineKeys.push_back(texts.empty() ? std::string() : texts[0]);
+        lineAddresses.push_back(address);
+        FrontDoorNode* owner = cursor.database != nullptr ? cursor.database : database;
+        if (owner->findNext(cursor) != 0) break;
+      }
+      if (screen.fill) {
+        AKAListIterator each(addresses);
+        const AKA* address = each.first();
+        for (int32_t n = 0; n < menu.lineCount && address != nullptr; ++n, address = each.next()) {
+          lineAddresses.push_back(*address);
         }
       }
-      if (!screen.mouseStaysOn) desktop->disableMouse();
+      desktop->hideWindow(busyWindow);
+
+      const bool empty = screen.needsPoint ? !anyPoint : menu.lineCount == 0;
+      if (desktop->quitRequested()) {
+        key = kEsc;
+      } else if (database->changedRecordReads() != changedBefore) {
+        // Lines read from a list copied over the indexed one would be other nodes': the list
+        // is not shown at all.
+        showMessage(database->changedFileMessage());
+        key = kEsc;
+      } else if (empty) {
+        showNothingFound(screen.level);
+      } else {
+        desktop->showWindow(window);
+        // The legend keeps its distance to the right edge.
+        auto drawLegend = [&] {
+          const int legendRow = desktop->rows - kRowsBelowList + 2;
+          const int shift = std::max(desktop->columns - browser::kBaseColumns, 0);
+          desktop->drawSeparator(window, legendRow - 1);
+          for (const LegendItem& item : screen.legend) {
+            desktop->printAtAttr(window, item.text, item.col + shift, legendRow,
+                                 colours[item.keyName ? kKeyNameColour : kTextColour]);
+          }
+        };
+        drawLegend();
+        desktop->setRedraw(window, [&] {
+          menu.clearColumns();
+          addColumns(menu, columns, desktop->columns);
+          menu.relayout(desktop->rows - kRowsBelowList);
+          drawLegend();
+          menu.redraw();
+        });
+        desktop->enableMouse();
+
+        int32_t start = refilled ? lineAfterRefill(lineAddresses, barAddress, barLine,
+                                                   screen.level != browser::kLevelUsers)
+                                 : startLine(screen, lineAddresses, position, positionScope);
+        AKAListIterator at(addresses);
+        std::string typed;
+        int64_t lastTyped = 0;
+        for (;;) {
+          key = menu.run(start);
+          at.restart();
+          start = menu.currentLine;
+          currentAddress = *at.goTo(static_cast<uint32_t>(start));
+          barLine = start;
+          if (position != nullptr) *position = start;
+          if (positionScope != nullptr) *positionScope = screen.scope;
+          if (key == kRefresh) break;
+          if (key == kF1) {
+            showHelp(screen.help);
+            continue;
+          }
+          if (isJumpKey(key, screen.jump)) {
+            // Keys typed within a second of each other make one text.
+            const int64_t now = platform::clock().steadyMilliseconds();
+            if (now - lastTyped > kJumpPauseMs) typed.clear();
+            lastTyped = now;
+            typed.push_back(static_cast<char>(key));
+            for (size_t i = 0; i < lineKeys.size(); ++i) {
+              if (beginsWith(lineKeys[i], typed)) {
+                start = static_cast<int32_t>(i + 1);
+                break;
+              }
+            }
+            showJumpText(window, typed);
+            continue;
+          }
+          if (key == kTab && showDetails() == 1) key = kEnter;
+          // A thaw while the details were open: the list is read again first.
+          if (listStale && key != kEnter) {
+            key = kRefresh;
+            break;
+          }
+          if (key == kEnter || key == kEsc || (key == kLeft && screen.endsOnLeft) ||
+              (key == kRight && screen.endsOnRight)) {
+            break;
+          }
+        }
+        if (!screen.mouseStaysOn) desktop->disableMouse();
+      }
+      desktop->setNextKeyAction(nullptr);
+      goingBack = false;
+      desktop->hideWindow(window);
+      desktop->closeWindow(window);
     }
-    desktop->setNextKeyAction(nullptr);
-    goingBack = false;
-    desktop->hideWindow(window);
-    desktop->closeWindow(window);
+    addresses.clear();
+    if (key != kRefresh) break;
+    refilled = true;
+    barAddress = currentAddress;
   }
-  addresses.clear();
+  --listScreens;
   return key;
 }
 
@@ -516,7 +570,8 @@ void FDTessary::showNothingFound(int level) {
   colourWindow(messageWindow, kTextColour);
   desktop->showWindow(messageWindow);
   if (level >= 1 && level <= 5) desktop->printCentred(messageWindow, kMessages[level - 1], 2);
-  desktop->getKey(0);
+  while (desktop->getKey(0) == kRefresh) {
+  }
   desktop->closeWindow(messageWindow);
 }
 

@@ -18,6 +18,7 @@ using window::keys::kEnter;
 using window::keys::kEsc;
 using window::keys::kF1;
 using window::keys::kF3;
+using window::keys::kRefresh;
 
 constexpr int kTitleLeft = 0;
 constexpr int kTitleCentred = 1;
@@ -77,12 +78,14 @@ int FDTessary::showDetails() {
     desktop->setPlacement(box, noInformationAt);
     colourWindow(box, kFrameColour);
     desktop->showWindow(box);
-    auto say = [&] {
-      desktop->printCentredAttr(box, "No Information Available", 2, colours[kTextColour]);
-    };
+    // The line was in the list: a rebuild took the entry away, or is taking place now.
+    const std::string why =
+        database->isClosed() ? std::string(kRebuildingText) : address + " is no longer listed";
+    auto say = [&] { desktop->printCentredAttr(box, why.c_str(), 2, colours[kTextColour]); };
     say();
     desktop->setRedraw(box, say);
-    desktop->getKey(0);
+    while (desktop->getKey(0) == kRefresh) {
+    }
     desktop->closeWindow(box);
     return 0;
   }
@@ -160,7 +163,12 @@ int FDTessary::showDetails() {
 
   int key = 0;
   for (;;) {
-    key = desktop->getKey(kEsc, kEnter, '?', 'F', 'f', kF3, kF1, 'T', 't');
+    key = desktop->getKey(kEsc, kEnter, '?', 'F', 'f', kF3, kF1, 'T', 't', kRefresh);
+    if (key == kRefresh) {
+      // Thawed: the entry as the rebuilt nodelist has it, or that it is gone.
+      desktop->closeWindow(window);
+      return showDetails();
+    }
     if (key == kF1) {
       showHelp(browser::HelpTopic::kDetails);
     } else if (key == '?') {

@@ -235,6 +235,8 @@ class g_desktop {
   // Run once, as the next key is taken and before any wait sees it (a screen's note that
   // lasts until the next key). nullptr: nothing.
   void setNextKeyAction(std::function<void()> action) { nextKeyAction_ = std::move(action); }
+  // The key is taken by the next wait before anything the terminal sends.
+  void queueKey(uint16_t key);
 
   // ---- line input ----
   // otherKey: offered every key without a character that the field does not take itself

@@ -36,5 +36,8 @@ inline constexpr uint16_t kF12 = 0x8600;
 // One notch of the mouse wheel, from getKeyOrWheel only; no key gives these words.
 inline constexpr uint16_t kWheelUp = 0xFE00;
 inline constexpr uint16_t kWheelDown = 0xFF00;
+// Queued by the program itself (queueKey) when what a screen shows has changed under it:
+// a wait that is not ready for it passes over it; no key gives this word.
+inline constexpr uint16_t kRefresh = 0xFD00;
 
 }  // namespace window::keys

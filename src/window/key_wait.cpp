@@ -21,6 +21,13 @@ void g_desktop::setIdleHandler(IdleHandler handler) { idleHandler = std::move(ha
 
 void g_desktop::setIdleInterval(int seconds) { idleInterval = static_cast<int16_t>(seconds); }
 
+void g_desktop::queueKey(uint16_t key) {
+  platform::InputEvent e;
+  e.kind = platform::InputEvent::Kind::kKey;
+  e.key = key;
+  deferred_.push_back(e);
+}
+
 void g_desktop::setQuitHandler(QuitHandler handler) { quitHandler_ = std::move(handler); }
 
 int g_desktop::initMouse() {

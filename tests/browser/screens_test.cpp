@@ -512,7 +512,7 @@ TEST_F(Screens, TitleRowFollowsFreezeAndThaw) {
   EXPECT_NE(controller_->searchFor("5"), nullptr);
 }
 
-TEST_F(Screens, FreezeUnderAListLeavesItButDetailsHaveNothing) {
+TEST_F(Screens, FreezeUnderAListLeavesItAndTheDetailsSayWhyTheyHaveNothing) {
   scriptIdle({[this] { writeFile(semaphore(), ""); }});
   terminal_->pushTimeout();
   keys({keys::kDown, keys::kTab, keys::kEnter, keys::kEsc});
@@ -520,8 +520,9 @@ TEST_F(Screens, FreezeUnderAListLeavesItButDetailsHaveNothing) {
   const int frozen = find("Frozen due to semaphore");
   ASSERT_GE(frozen, 0);
   EXPECT_NE(shot(frozen).text.find("Hubert Hub"), std::string::npos);
-  const int nothing = find("No Information Available", frozen);
+  const int nothing = find(FDTessary::kRebuildingText, frozen);
   EXPECT_GT(nothing, frozen);
+  EXPECT_FALSE(terminal_->everShowed("No Information Available"));
 }
 
 // The sysop copies another list over the stored one while a list is on screen: the details
@@ -550,6 +551,73 @@ TEST_F(Screens, AListCopiedUnderAListGivesNeitherDetailsNorAChoice) {
   EXPECT_GT(find("has changed since", gone), gone);
   EXPECT_FALSE(terminal_->everShowed("Site:"));
   EXPECT_FALSE(terminal_->everShowed("Moved"));
+}
+
+// A list left open through a rebuild shows the rebuilt nodelist once it thaws: changed lines
+// anew, deleted ones gone, the bar on its entry or on the next one.
+TEST_F(Screens, AfterAThawTheOpenListIsReadAgain) {
+  std::string newer = kNodelist;
+  const std::size_t five = newer.find(",5,Node_Five");
+  newer.erase(five, newer.find("\r\n", five) + 2 - five);
+  newer.replace(newer.find("Hub_One"), 7, "Hub_Anew");
+  ASSERT_EQ(newer.find("Node_Five"), std::string::npos);
+  // Frozen, then rebuilt and thawed, while the bar is on 2:280/5.
+  scriptIdle({[this] { writeFile(semaphore(), ""); },
+              [this, newer] {
+                fs::remove(semaphore());
+                compileFixture(dir_, newer, {"--no-wait"});
+              }});
+  keys({keys::kDown, keys::kDown});
+  terminal_->pushTimeout();
+  keys({keys::kDown, keys::kUp});
+  terminal_->pushTimeout();
+  keys({keys::kTab, keys::kEsc, keys::kEsc});
+  EXPECT_EQ(controller_->searchFor("2:280/?"), nullptr);
+
+  const int frozen = find("Frozen due to semaphore");
+  ASSERT_GE(frozen, 0);
+  EXPECT_NE(shot(frozen).text.find("Nina Five"), std::string::npos) << shot(frozen).text;
+  const int anew = find("Hub Anew", frozen);
+  ASSERT_GT(anew, frozen);
+  EXPECT_EQ(shot(anew).text.find("Nina Five"), std::string::npos) << shot(anew).text;
+  EXPECT_EQ(shot(anew).text.find("Frozen"), std::string::npos) << shot(anew).text;
+  // The bar went to the next node, 7.
+  const int details = find(" 2:280/7 ", anew);
+  ASSERT_GT(details, anew) << shot(anew).text;
+  EXPECT_NE(shot(details).text.find("Seven Internal"), std::string::npos) << shot(details).text;
+}
+
+// Details open through a rebuild that took their node away say so.
+TEST_F(Screens, DetailsOfANodeARebuildRemovedSaySo) {
+  std::string newer = kNodelist;
+  const std::size_t five = newer.find(",5,Node_Five");
+  newer.erase(five, newer.find("\r\n", five) + 2 - five);
+  scriptIdle({[this] { writeFile(semaphore(), ""); },
+              [this, newer] {
+                fs::remove(semaphore());
+                compileFixture(dir_, newer, {"--no-wait"});
+              }});
+  keys({keys::kDown, keys::kDown, keys::kTab});
+  terminal_->pushTimeout();
+  keys({'F', keys::kEsc});  // the flags window, and back to the details
+  terminal_->pushTimeout();
+  keys({keys::kEsc, keys::kEsc});
+  EXPECT_EQ(controller_->searchFor("2:280/?"), nullptr);
+  const int gone = find("2:280/5 is no longer listed");
+  ASSERT_GE(gone, 0);
+  EXPECT_FALSE(terminal_->everShowed("No Information Available"));
+  // Back in the list, read again without node 5.
+  int after = -1;
+  for (int i = gone; i < static_cast<int>(terminal_->shots.size()) && after < 0; ++i) {
+    const std::string& text = shot(i).text;
+    if (text.find("no longer listed") == std::string::npos &&
+        text.find(" Nodes in net 2:280 ") != std::string::npos) {
+      after = i;
+    }
+  }
+  ASSERT_GT(after, gone);
+  EXPECT_EQ(shot(after).text.find("Nina Five"), std::string::npos) << shot(after).text;
+  EXPECT_NE(shot(after).text.find("Sven Seven"), std::string::npos) << shot(after).text;
 }
 
 TEST_F(Screens, EscAtThePromptIsNothingAfterAFailedChoice) {

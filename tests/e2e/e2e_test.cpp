@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "e2e_fixture.h"
+#include "nodediff.h"
 
 namespace {
 
@@ -492,6 +493,53 @@ TEST_F(EndToEnd, AListCopiedOverItsIndexIsToldUntilTheRebuild) {
   out = run(lookup, &code);
   EXPECT_EQ(code, 0) << out;
   EXPECT_EQ(readFile(drop()).substr(0, 32), "1\r2:280/5.0\r2\r280\r5\r0\rNode Five\r");
+}
+
+// A list left open while the weekly difference file is applied shows the new list once the
+// rebuild is over: the changed line anew, the deleted one gone, the bar on the next entry.
+TEST_F(EndToEnd, AListOnScreenThroughARebuildWithADiffShowsTheNewList) {
+  const std::string oldBody = std::string(kNodelist).substr(std::string(kNodelist).find('\n') + 1);
+  auto header = [](const char* date, const char* day, const std::string& body) {
+    char crc[8];
+    std::snprintf(crc, sizeof crc, "%05u", static_cast<unsigned>(compile::nodelistCrc(body)));
+    return std::string(";A E2E Nodelist for ") + date + " -- Day number " + day + " : " + crc;
+  };
+  const std::string hubLine = ",1,Hub_One,Berlin,Hubert_Hub,49-30-1111,9600,CM\r\n";
+  const std::string newHubLine = "Hub,1,Hub_Anew,Berlin,Hubert_Hub,49-30-1111,9600,CM\r\n";
+  std::string newBody = oldBody;
+  newBody.replace(newBody.find("Hub,1,Hub_One"), hubLine.size() + 3, newHubLine);
+  const std::size_t five = newBody.find(",5,Node_Five");
+  newBody.erase(five, newBody.find('\n', five) + 1 - five);
+  const std::string oldHeader = header("Friday, August 14, 2026", "226", oldBody);
+  const std::string newHeader = header("Friday, August 21, 2026", "233", newBody);
+  writeFile(dir_ / "NODELIST.226", oldHeader + "\r\n" + oldBody);
+  writeFile(dir_ / "NODEDIFF.233", oldHeader + "\r\nD1\r\nA1\r\n" + newHeader +
+                                       "\r\nC2\r\nD1\r\nA1\r\n" + newHubLine + "D1\r\nC4\r\n");
+  int code = -1;
+  const std::string out = run("cd " + shellQuote(dir_.string()) + " && " + shellQuote(kCompiler) +
+                                  " --quiet --no-wait -o db NODELIST.226 2>&1",
+                              &code);
+  ASSERT_EQ(code, 0) << out;
+  const std::string fd = quickChecks(dir_, db());
+
+  ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt", fd));
+  sendLiteral("2:280/?");
+  send("Enter");
+  ASSERT_TRUE(waitFor(" Nodes in net 2:280 ")) << screen();
+  send("Down Down");  // the bar on 2:280/5
+  startCompile(dir_, "--quiet -o db --diff NODEDIFF.233 NODELIST.226");
+  EXPECT_TRUE(waitFor("Frozen due to semaphore")) << screen();
+  EXPECT_EQ(compileExit(dir_), 0) << readFile(dir_ / "compile.txt");
+  ASSERT_TRUE(waitFor("Hub Anew")) << screen();
+  EXPECT_EQ(screen().find("Node Five"), std::string::npos) << screen();
+  EXPECT_NE(screen().find("Home BBS"), std::string::npos) << screen();
+  // The bar is on 2:280/100 now: its details, and Enter there chooses it.
+  send("Tab");
+  ASSERT_TRUE(waitFor(" 2:280/100 ")) << screen();
+  EXPECT_NE(screen().find("John Smith"), std::string::npos) << screen();
+  send("Enter");
+  EXPECT_EQ(exitCode(), 0) << screen();
+  EXPECT_EQ(readFile(drop()).substr(0, 14), "1\r2:280/100.0\r");
 }
 
 TEST_F(EndToEnd, AKilledRebuildLeavesTheOldDatabaseThawed) {

@@ -1,11 +1,13 @@
 // The compiler's list parser (nodelists, private lists, Boss point lists; the first byte
 // chooses which and whether a zone is given). Every entry's record offset lies in the text,
 // line numbers only grow, and the sysop the user index keys on is the one the browser will
-// read from that offset.
+// read from that offset, and the line at it is taken as that entry's.
+#include <algorithm>
 #include <array>
 #include <sstream>
 
 #include "list_parser.h"
+#include "nodediff.h"
 #include "nodelist/record_text.h"
 #include "support/fuzz_check.h"
 
@@ -49,6 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(e.sysop.substr(0, kSysopWidth) == shown,
                "line %d is indexed under the sysop \"%s\", the browser shows \"%s\"", e.line,
                e.sysop.c_str(), shown.c_str());
+    // The browser takes a line as the entry's only when its start names the entry.
+    const std::size_t leadSize = std::min<std::size_t>(e.offset, nodelist::kLineLeadSize);
+    const AKA address{e.address.zone, e.address.net, e.address.node, e.address.point};
+    FUZZ_CHECK(nodelist::leadNamesEntry(text.substr(e.offset - leadSize, leadSize),
+                                        leadSize == e.offset, address),
+               "line %d is not taken as the line of %u:%u/%u.%u", e.line, address.zone, address.net,
+               address.node, address.point);
   }
+  // The CRC check reads any first line and text.
+  (void)compile::listCrc(text);
   return 0;
 }
