@@ -159,7 +159,8 @@ TEST_F(CompileTest, AFolderMeansTheListWithTheLatestDateInIt) {
   write("empty/notes.txt", "x");
   RunResult none = run({path("empty").string(), "-o", path("db").string(), "--quiet"});
   EXPECT_EQ(none.code, 1);
-  EXPECT_NE(none.err.find("holds no NODELIST.* whose first line names a date"), std::string::npos)
+  EXPECT_NE(none.err.find("holds no list (NODELIST.*, NAME.nnn) whose first line names a date"),
+            std::string::npos)
       << none.err;
 }
 

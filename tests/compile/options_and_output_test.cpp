@@ -27,7 +27,8 @@ TEST_F(CompileTest, ExitCodesForOptionsAndInputs) {
       {{nl, "-o", out, "--home", "2:280"}, 2, "--home needs an address"},
       {{nl, "-o", out, "--extension", "LONG"}, 2, "1 to 3"},
       {{nl, "-o", out, "--extension", "fdx"}, 2, "not FDX"},
-      {{nl, nl, "-o", out}, 2, "only one NODELIST"},
+      {{nl, nl, "-o", out}, 2, "NODELIST given twice"},
+      {{nl, "-o", out, "--name", "fsxNet"}, 2, "--name needs FILE=NAME"},
       {{path("missing.txt").string(), "-o", out}, 1, "missing.txt: No such file or directory"},
       {{nl, "-o", out, "--private", path("missing.pvt").string()}, 1, "cannot open"},
       {{write("empty.123", ";A nothing\r\n"), "-o", out}, 1, "could be indexed"},
@@ -114,8 +115,8 @@ TEST_F(CompileTest, OutputReplacesOnlyADatabaseAndLeavesNoWorkFolders) {
   // A second run replaces the whole database, so no file of the first is left over.
   compile(kNodelist, {"--extension", "7"});
   EXPECT_EQ(folderNames(path("db")),
-            (std::vector<std::string>{"NODELIST.7", "NODELIST.FDX", "PHONE.FDA", "PHONE.FDX",
-                                      "USERLIST.FDX"}));
+            (std::vector<std::string>{"NETWORKS", "NODELIST.7", "NODELIST.FDX", "PHONE.FDA",
+                                      "PHONE.FDX", "USERLIST.FDX"}));
 
   // A folder that holds anything else, even beside a database, is never replaced.
   fs::create_directories(path("mine"));
@@ -150,8 +151,8 @@ TEST_F(CompileTest, OutputReplacesOnlyADatabaseAndLeavesNoWorkFolders) {
   }
   compile(kNodelist);
   EXPECT_EQ(folderNames(path("db")),
-            (std::vector<std::string>{"FDNLFREZ.ALL", "FDNODE1a.5", "NODELIST.123", "NODELIST.FDX",
-                                      "PHONE.FDA", "PHONE.FDX", "USERLIST.FDX"}));
+            (std::vector<std::string>{"FDNLFREZ.ALL", "FDNODE1a.5", "NETWORKS", "NODELIST.123",
+                                      "NODELIST.FDX", "PHONE.FDA", "PHONE.FDX", "USERLIST.FDX"}));
 
   // A rebuild without --setup keeps the SETUP.FD the folder had, byte for byte.
   compile(kNodelist, {"--setup", "--home", "2:280/1"});

@@ -1,5 +1,6 @@
 #include "compile_options.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/files/files.h"
@@ -17,15 +18,19 @@ std::optional<long> parseInt(const std::string& s) {
 }  // namespace
 
 std::string usageText() {
-  return "Usage: tessary-compile [options] NODELIST\n"
+  return "Usage: tessary-compile [options] NODELIST...\n"
          "Builds a nodelist database (NODELIST.FDX, USERLIST.FDX, PHONE.FDX, PHONE.FDA and\n"
-         "the node records) from a FidoNet nodelist. NODELIST may be a ZIP archive of one, or a\n"
-         "folder: the newest list in it is taken.\n"
+         "the node records) from FidoNet-style nodelists, one a network. Each NODELIST may be a\n"
+         "ZIP archive of one, or a folder: the newest list of each network in it is taken. The\n"
+         "first list is the main one; the others are stored in FDNET.PVT.\n"
          "\n"
          "  -o DIR               output folder (default: $XDG_DATA_HOME/tessary, that is\n"
          "                       ~/.local/share/tessary, with SETUP.FD when --home is given);\n"
          "                       written beside it, then renamed\n"
-         "  --diff FILE          NODEDIFF to apply to NODELIST first (may repeat, in order)\n"
+         "  --diff FILE          NODEDIFF to apply to the list it names first (may repeat, in\n"
+         "                       order)\n"
+         "  --name FILE=NAME     the network name of that list (default: the words before\n"
+         "                       \"Nodelist\" in its first line, else its base name)\n"
          "  --private FILE       private nodelist, stored as FDNET.PVT (may repeat)\n"
          "  --points FILE        Boss-format point list, stored as FDPOINT.PVT (may repeat)\n"
          "  --nodes FILE         nodes kept as FDNODE.FDA records, one a line:\n"
@@ -59,7 +64,6 @@ std::string usageText() {
 namespace {
 
 bool parseOptionsInto(const std::vector<std::string>& args, CompileOptions& o, std::string& error) {
-  bool nodelistSeen = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     std::string arg = args[i];
     std::optional<std::string> inlineValue;
@@ -99,6 +103,14 @@ bool parseOptionsInto(const std::vector<std::string>& args, CompileOptions& o, s
     } else if (arg == "--diff") {
       if (!value(v)) return false;
       o.diffs.push_back(v);
+    } else if (arg == "--name") {
+      if (!value(v)) return false;
+      const auto eq = v.rfind('=');
+      if (eq == std::string::npos || eq == 0 || eq + 1 == v.size()) {
+        error = "--name needs FILE=NAME, not \"" + v + "\"";
+        return false;
+      }
+      o.names.emplace_back(v.substr(0, eq), v.substr(eq + 1));
     } else if (arg == "--private") {
       if (!value(v)) return false;
       o.privateLists.push_back(v);
@@ -186,15 +198,14 @@ bool parseOptionsInto(const std::vector<std::string>& args, CompileOptions& o, s
       error = "unknown option " + arg;
       return false;
     } else {
-      if (nodelistSeen) {
-        error = "only one NODELIST, got a second: " + arg;
+      if (std::find(o.nodelists.begin(), o.nodelists.end(), arg) != o.nodelists.end()) {
+        error = "NODELIST given twice: " + arg;
         return false;
       }
-      o.nodelist = arg;
-      nodelistSeen = true;
+      o.nodelists.push_back(arg);
     }
   }
-  if (!nodelistSeen) {
+  if (o.nodelists.empty()) {
     error = "no NODELIST given";
     return false;
   }

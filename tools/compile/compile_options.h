@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "address.h"
@@ -10,7 +11,10 @@
 namespace compile {
 
 struct CompileOptions {
-  std::string nodelist;
+  // The first is the main list; the others are further networks, stored in FDNET.PVT.
+  std::vector<std::string> nodelists;
+  // --name FILE=NAME, in the order given.
+  std::vector<std::pair<std::string, std::string>> names;
   std::vector<std::string> diffs;  // applied in this order
   std::string outputDir;
   std::vector<std::string> privateLists;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -19,12 +20,15 @@
 #include "index_file.h"
 #include "input_file.h"
 #include "list_parser.h"
+#include "networks.h"
 #include "node_data_file.h"
 #include "nodediff.h"
 #include "nodelist/format/index_file.h"
+#include "nodelist/format/networks_file.h"
 #include "nodelist/format/record_file.h"
 #include "output_folder.h"
 #include "phone_table.h"
+#include "platform/ascii_case.h"
 #include "platform/files/files.h"
 #include "platform/interrupt_watch.h"
 #include "result.h"
@@ -128,6 +132,25 @@ uint64_t bigEndian64(const uint8_t* p) {
   return v;
 }
 
+// No network: a private or point list, or the nodes file.
+constexpr std::size_t kNoNetwork = static_cast<std::size_t>(-1);
+
+struct Network {
+  std::string argument;  // as the command line names it
+  std::string path;      // the file read
+  std::string fileName;  // of the list (an archive's member), after --diff the updated one's
+  std::string group;     // the base name in upper case
+  std::string name, domain;
+  std::string text;
+  std::vector<uint16_t> zones;  // in the order met
+};
+
+struct ZoneClash {
+  uint16_t zone;
+  std::string keeps, skips;
+  std::size_t skipped;
+};
+
 struct PhoneIndexEntry {
   std::string key;
   uint32_t record;
@@ -144,7 +167,9 @@ class Compiler {
       if (const Result<> r = checkExtension(); !r) return failed(r, kExitOptions);
     }
     if (const Result<> r = checkSetupPath(); !r) return failed(r, kExitOptions);
-    if (const Result<> r = readNodelist(); !r) return failed(r, kExitInput);
+    if (const Result<> r = readNetworks(); !r) return failed(r, kExitInput);
+    if (const Result<> r = nameNetworks(); !r) return failed(r, kExitOptions);
+    if (const Result<> r = applyDiffs(); !r) return failed(r, kExitInput);
     if (o_.extension.empty()) {
       if (const Result<> r = checkExtension(); !r) return failed(r, kExitOptions);
     }
@@ -154,7 +179,9 @@ class Compiler {
     }
     if (stopped()) return interruptedExit();
     if (nodes_.empty()) {
-      diagnostics_.error("no entry of " + o_.nodelist + " could be indexed");
+      std::string lists;
+      for (const std::string& list : o_.nodelists) lists += (lists.empty() ? "" : ", ") + list;
+      diagnostics_.error("no entry of " + lists + " could be indexed");
       return kExitInput;
     }
     limitNodes();
@@ -325,6 +352,12 @@ class Compiler {
       n.source = source;
       n.line = e.line;
       auto [it, fresh] = byAddress_.try_emplace(n.address.packed(), nodes_.size());
+      if (!fresh && regionOfItsZone(nodes_[it->second], n)) {
+        // Both are kept, the zone's first: the index holds the address twice.
+        sameAddressTwice_ = true;
+        nodes_.push_back(std::move(n));
+        continue;
+      }
       if (!fresh) {
         diagnostics_.lineWarning(sources_[source], e.line,
                                  "address " + formatAddress(e.address) +
@@ -336,10 +369,18 @@ class Compiler {
     }
   }
 
+  // Some networks number a Region like their zone (fsxNet's Region 21 in Zone 21): the RC's
+  // line is an entry of its own, not the zone's listed again.
+  static bool regionOfItsZone(const IndexedNode& first, const IndexedNode& second) {
+    return first.status == kStatusZone && second.status == kStatusRegion &&
+           first.source == second.source && second.address.point == 0 && second.address.node == 0;
+  }
+
   // Fails when the list runs past what 24-bit record offsets address in stored: dropping
   // the entries beyond would lose them with exit 0, and warning of each floods the screen.
   Result<> parseInto(const std::string& path, const std::string& text, uint32_t base,
-                     uint8_t storage, bool progress, const std::string& stored) {
+                     uint8_t storage, bool progress, const std::string& stored,
+                     std::size_t network) {
     std::size_t source = addSource(std::filesystem::path(path).filename().string());
     std::vector<ListEntry> entries;
     // A list line runs to some 60 bytes; room for a few more spares regrowing the vector.
@@ -356,8 +397,35 @@ class Compiler {
                      ", all that 24-bit record offsets address; nothing compiled, the database"
                      " is as it was"};
     }
+    if (network != kNoNetwork) keepOwnZones(entries, network);
     addEntries(entries, source, storage);
     return {};
+  }
+
+  // A zone belongs to the first network that lists it; a later one's entries there are
+  // skipped, with one warning a zone.
+  void keepOwnZones(std::vector<ListEntry>& entries, std::size_t network) {
+    std::map<uint16_t, std::size_t> skipped;
+    std::erase_if(entries, [&](const ListEntry& e) {
+      int32_t& owner = zoneOwner_[e.address.zone];
+      if (owner < 0) {
+        owner = static_cast<int32_t>(network);
+        networks_[network].zones.push_back(e.address.zone);
+      }
+      if (static_cast<std::size_t>(owner) == network) return false;
+      ++skipped[e.address.zone];
+      return true;
+    });
+    for (const auto& [zone, count] : skipped) {
+      const Network& keeps = networks_[static_cast<std::size_t>(zoneOwner_[zone])];
+      const Network& later = networks_[network];
+      clashes_.push_back({zone, keeps.name, later.name, count});
+      diagnostics_.warning("zone " + std::to_string(zone) + " is " + keeps.name + "'s (" +
+                           keeps.fileName + "), and " + later.fileName + " of " + later.name +
+                           " lists it too: its " + std::to_string(count) + " entr" +
+                           (count == 1 ? "y" : "ies") + " in zone " + std::to_string(zone) +
+                           " skipped");
+    }
   }
 
   // A private or point list as stored: its text up to an end-of-file mark, ending in a
@@ -384,50 +452,112 @@ class Compiler {
     return Failure{found + ": the file is damaged or cut; --ignore-crc compiles it anyway"};
   }
 
-  // The nodelist, with every difference file applied to it, as it will be stored.
-  Result<> readNodelist() {
-    Result<InputText> read = readInput(o_.nodelist, InputKind::kNodelist);
-    warn(read);
-    if (!read) return failureOf<void>(read);
-    InputText& list = read.value();
-    if (looksLikeNodediff(list.bytes)) {
-      return Failure{list.path + (list.fromArchive ? " (" + compile::quoted(list.name) + ")" : "") +
-                     " is a difference file (NODEDIFF), not a nodelist: give it with --diff,"
-                     " beside the list it updates"};
+  // Every list of the command line, a folder giving the newest of each network in it.
+  Result<> readNetworks() {
+    for (const std::string& argument : o_.nodelists) {
+      Result<std::vector<InputText>> read = readNodelists(argument);
+      warn(read);
+      if (!read) return failureOf<void>(read);
+      for (InputText& list : read.value()) {
+        if (looksLikeNodediff(list.bytes)) {
+          return Failure{list.path +
+                         (list.fromArchive ? " (" + compile::quoted(list.name) + ")" : "") +
+                         " is a difference file (NODEDIFF), not a nodelist: give it with --diff,"
+                         " beside the list it updates"};
+        }
+        const bool again = std::any_of(networks_.begin(), networks_.end(),
+                                       [&](const Network& n) { return n.path == list.path; });
+        if (again) {
+          diagnostics_.warning(list.path + " is named twice; read once");
+          continue;
+        }
+        if (list.path != argument && !o_.quiet) {
+          out_ << "Newest list in " << argument << ": " << list.path << "\n";
+        }
+        if (const Result<> crc = checkCrc(list.name, list.bytes); !crc) return crc;
+        Network n;
+        n.argument = argument;
+        n.path = list.path;
+        n.fileName = list.name;
+        n.group = listGroupOf(list.name);
+        n.text = std::move(list.bytes);
+        networks_.push_back(std::move(n));
+      }
     }
-    if (list.path != o_.nodelist && !o_.quiet) {
-      out_ << "Newest list in " << o_.nodelist << ": " << list.path << "\n";
+    nodelistName_ = networks_.front().fileName;
+    return {};
+  }
+
+  // Names from --name, else from the first line, else the file's base name.
+  Result<> nameNetworks() {
+    for (const auto& [file, name] : o_.names) {
+      bool used = false;
+      for (Network& n : networks_) {
+        if (file == n.argument || file == n.path || file == n.fileName ||
+            platform::asciiUpperCased(file) == n.group) {
+          n.name = name;
+          used = true;
+        }
+      }
+      if (!used)
+        return Failure{"--name " + file + "=" + name + ": " + file + " is none of the lists"};
     }
-    if (const Result<> crc = checkCrc(list.name, list.bytes); !crc) return crc;
-    nodelistName_ = list.name;
-    nodelistText_ = std::move(list.bytes);
+    for (Network& n : networks_) {
+      if (n.name.empty())
+        n.name = networkNameOf(firstLine(n.text)).value_or(baseNameOf(n.fileName));
+      n.name = printableName(n.name);
+      n.domain = domainOf(n.name);
+      if (n.domain.empty()) n.domain = domainOf(baseNameOf(n.fileName));
+    }
+    return {};
+  }
+
+  // Each difference file updates the list whose first line it starts with; one that fits
+  // none is tried on the main list, which says why it does not fit.
+  Result<> applyDiffs() {
     for (const std::string& file : o_.diffs) {
       Result<InputText> readDiff = readInput(file, InputKind::kNodediff);
       warn(readDiff);
       if (!readDiff) return failureOf<void>(readDiff);
       const InputText& diff = readDiff.value();
-      Result<std::string> updated = applyNodediff(nodelistText_, diff.bytes);
+      const std::string_view first = firstLine(diff.bytes);
+      auto fits = std::find_if(networks_.begin(), networks_.end(),
+                               [&](const Network& n) { return firstLine(n.text) == first; });
+      Network& list = fits == networks_.end() ? networks_.front() : *fits;
+      Result<std::string> updated = applyNodediff(list.text, diff.bytes);
       if (!updated) {
         return Failure{file + (diff.fromArchive ? " (" + compile::quoted(diff.name) + ")" : "") +
                        ": " + updated.error()};
       }
-      nodelistText_ = std::move(updated.value());
-      auto day = dayNumberOf(firstLine(nodelistText_));
-      if (!day && o_.extension.empty()) {
-        return Failure{file +
-                       ": the updated list's first line names no day number; give"
-                       " the extension with --extension"};
+      list.text = std::move(updated.value());
+      auto day = dayNumberOf(firstLine(list.text));
+      const bool main = &list == &networks_.front();
+      if (!day && (!main || o_.extension.empty())) {
+        return Failure{file + ": the updated list's first line names no day number" +
+                       (main ? "; give the extension with --extension" : "")};
       }
-      nodelistName_ = "NODELIST." + day.value_or(o_.extension);
+      list.fileName = (main ? std::string("NODELIST") : baseNameOf(list.fileName)) + "." +
+                      day.value_or(o_.extension);
+      if (main) nodelistName_ = list.fileName;
     }
     return {};
   }
 
   Result<> readLists() {
-    if (Result<> parsed = parseInto(nodelistName_, nodelistText_, 0, kStorageNodelist, true,
-                                    "NODELIST." + extension_);
-        !parsed) {
-      return parsed;
+    for (std::size_t i = 0; i < networks_.size(); ++i) {
+      Network& n = networks_[i];
+      Result<> parsed;
+      if (i == 0) {
+        parsed =
+            parseInto(n.fileName, n.text, 0, kStorageNodelist, true, "NODELIST." + extension_, i);
+      } else {
+        const std::size_t base = netListText_.size();
+        appendList(netListText_, n.text);
+        auto base32 = static_cast<uint32_t>(std::min<std::size_t>(base, kMaxRecordOffset + 1));
+        parsed = parseInto(n.fileName, netListText_.substr(base), base32, kStorageNetList, false,
+                           "FDNET.PVT", i);
+      }
+      if (!parsed) return parsed;
     }
 
     struct Kind {
@@ -452,7 +582,7 @@ class Compiler {
         auto base32 = static_cast<uint32_t>(std::min<std::size_t>(base, kMaxRecordOffset + 1));
         if (Result<> parsed =
                 parseInto(input.fromArchive ? input.name : file, k.stored.substr(base), base32,
-                          k.storage, false, k.storedName);
+                          k.storage, false, k.storedName, kNoNetwork);
             !parsed) {
           return parsed;
         }
@@ -545,7 +675,8 @@ class Compiler {
   }
 
   // Address order. Sorting the packed addresses and moving each node once is much cheaper
-  // than sorting the nodes with their names; addresses are unique, so the order is the same.
+  // than sorting the nodes with their names; addresses are unique (but for a Region with its
+  // zone's number, which stays after the zone), so the order is the same.
   void sortNodes() {
     std::vector<std::pair<uint64_t, std::size_t>> order;
     order.reserve(nodes_.size());
@@ -638,7 +769,15 @@ class Compiler {
   }
 
   ByteBuffer nodeIndexFile() {
-    nodeShape_ = buildTree(nodes_.size(), o_.pageEntries);
+    // Of two entries with one address, a lookup must meet the first: the second never goes
+    // above it into an inner page.
+    MayRise mayRise;
+    if (sameAddressTwice_) {
+      mayRise = [&](std::size_t i) {
+        return i == 0 || !(nodes_[i].address == nodes_[i - 1].address);
+      };
+    }
+    nodeShape_ = buildTree(nodes_.size(), o_.pageEntries, mayRise);
     noteOversized(nodeShape_, "node index");
     namespace entry = format::node_entry;
     namespace header = format::node_index_header;
@@ -735,6 +874,7 @@ class Compiler {
     if (!begun) return begun;
     const std::vector<uint8_t> setup =
         o_.setup ? setupFileBytes(setupPaths_, *o_.home) : std::vector<uint8_t>{};
+    const std::string networksText = networksFileText(networkLines());
     struct File {
       std::string name;
       std::string_view bytes;
@@ -745,8 +885,9 @@ class Compiler {
         {"USERLIST.FDX", view(userIndex), true},
         {"PHONE.FDX", view(phoneIndex), true},
         {"PHONE.FDA", phoneData, true},
-        {"NODELIST." + extension_, nodelistText_, true},
-        {"FDNET.PVT", netListText_, !o_.privateLists.empty()},
+        {"NODELIST." + extension_, networks_.front().text, true},
+        {"FDNET.PVT", netListText_, !o_.privateLists.empty() || networks_.size() > 1},
+        {nodelist::format::networks_file::kName, networksText, true},
         {"FDPOINT.PVT", pointListText_, !o_.pointLists.empty()},
         {"FDNODE.FDA", nodeData, !o_.nodesFile.empty()},
         {"SETUP.FD", view(setup), o_.setup},
@@ -757,6 +898,22 @@ class Compiler {
     }
     if (stopped()) return Failure{"interrupted"};
     return replaceDatabase(plan.value());
+  }
+
+  std::vector<NetworkLine> networkLines() const {
+    std::vector<NetworkLine> lines;
+    for (const Network& n : networks_) {
+      NetworkLine line;
+      line.domain = n.domain;
+      line.name = n.name;
+      line.zones = n.zones;
+      std::sort(line.zones.begin(), line.zones.end());
+      line.listFile = &n == &networks_.front() ? "NODELIST." + extension_ : n.fileName;
+      line.day = dayNumberOf(firstLine(n.text)).value_or("");
+      line.dnsRoot = knownDnsRoot(n.domain);
+      lines.push_back(std::move(line));
+    }
+    return lines;
   }
 
   void summary() {
@@ -803,6 +960,17 @@ class Compiler {
          << ", phone " << phoneShape_.depth << " (at most " << o_.pageEntries
          << " entries a page)\n"
          << "  warnings " << diagnostics_.warnings() << "\n";
+    for (const NetworkLine& n : networkLines()) {
+      out_ << "  network " << n.name << " (@" << n.domain << "): " << n.listFile << ", zone"
+           << (n.zones.size() == 1 ? "" : "s");
+      if (n.zones.empty()) out_ << " none";
+      for (std::size_t i = 0; i < n.zones.size(); ++i) out_ << (i ? ", " : " ") << n.zones[i];
+      out_ << "\n";
+    }
+    for (const ZoneClash& c : clashes_) {
+      out_ << "  zone " << c.zone << " kept for " << c.keeps << "; " << c.skipped << " entr"
+           << (c.skipped == 1 ? "y" : "ies") << " of " << c.skips << " there skipped\n";
+    }
   }
 
   const CompileOptions& o_;
@@ -814,8 +982,12 @@ class Compiler {
   OutputFolder output_;
   SetupPaths setupPaths_;
   std::vector<std::string> sources_;
-  std::string nodelistName_;  // as messages name it; its extension is the stored one's
-  std::string nodelistText_, netListText_, pointListText_;
+  std::string nodelistName_;       // as messages name it; its extension is the stored one's
+  std::vector<Network> networks_;  // the first is the main list
+  std::vector<int32_t> zoneOwner_ = std::vector<int32_t>(65536, -1);  // index into networks_
+  std::vector<ZoneClash> clashes_;
+  bool sameAddressTwice_ = false;  // a Region with its zone's number: two entries, one address
+  std::string netListText_, pointListText_;
   std::vector<IndexedNode> nodes_;
   std::unordered_map<uint64_t, std::size_t> byAddress_;
   std::vector<NodeRecord> nodeRecords_;

@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -153,16 +154,32 @@ Result<InputText> readContent(const std::string& path, InputKind kind, bool star
 
 struct Candidate {
   std::string path;
+  std::string group;
   uint32_t date = 0;
-  std::string day;
   bool archive = false;
 };
 
-Result<InputText> newestInFolder(const std::string& folder) {
+// A file of a folder that may hold a list: NODELIST.* as ever, or NAME.nnn and NAME.Xnn, the
+// names networks give their weekly lists and the archives of them, or NAME.zip. Difference
+// files are updates of a list, not one.
+bool mayBeList(std::string_view name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string base = platform::asciiUpperCased(name.substr(0, dot));
+  const std::string_view ext = name.substr(dot + 1);
+  if (base == "NODELIST") return !ext.empty() && !platform::equalNoCase(ext, "FDX");
+  if (base.size() >= 4 && base.compare(base.size() - 4, 4, "DIFF") == 0) return false;
+  if (platform::equalNoCase(ext, "zip")) return true;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return ext.size() == 3 && std::isalnum(static_cast<unsigned char>(ext[0])) && digit(ext[1]) &&
+         digit(ext[2]);
+}
+
+Result<std::vector<InputText>> newestInFolder(const std::string& folder) {
   // Lists left out because they could not be read, said before the outcome either way.
   std::vector<std::string> warnings;
   auto failure = [&warnings](std::string message) {
-    Result<InputText> failed(Failure{std::move(message)});
+    Result<std::vector<InputText>> failed(Failure{std::move(message)});
     failed.warnings = warnings;
     return failed;
   };
@@ -172,35 +189,46 @@ Result<InputText> newestInFolder(const std::string& folder) {
   if (ec) return failure("cannot read the folder " + folder + ": " + ec.message());
   for (; it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (name.size() <= 9 || !platform::equalNoCase(name.substr(0, 9), "NODELIST.") ||
-        platform::equalNoCase(name.substr(9), "FDX") || !it->is_regular_file(ec)) {
-      continue;
-    }
+    if (!mayBeList(name) || !it->is_regular_file(ec)) continue;
     const Result<InputText> start = readContent(it->path().string(), InputKind::kNodelist, true);
     if (!start) {
       warnings.push_back(start.error() + "; left out of the choice of the newest list");
       continue;
     }
+    if (looksLikeNodediff(start->bytes)) continue;
     std::string_view first = firstLine(start->bytes);
     auto date = dateOf(first);
     if (!date) continue;
     candidates.push_back(
-        {it->path().string(), *date, dayNumberOf(first).value_or(""), start->fromArchive});
+        {it->path().string(), listGroupOf(start->name), *date, start->fromArchive});
   }
   if (ec) return failure("cannot read the folder " + folder + ": " + ec.message());
   if (candidates.empty()) {
-    return failure(folder + " holds no NODELIST.* whose first line names a date");
+    return failure(folder + " holds no list (NODELIST.*, NAME.nnn) whose first line names a date");
   }
-  // Latest date; of the same list, the plain file needs no inflating.
-  auto best = std::min_element(candidates.begin(), candidates.end(),
-                               [](const Candidate& a, const Candidate& b) {
-                                 if (a.date != b.date) return a.date > b.date;
-                                 if (a.archive != b.archive) return !a.archive;
-                                 return a.path < b.path;
-                               });
-  Result<InputText> input = readContent(best->path, InputKind::kNodelist, false);
-  input.warnings.insert(input.warnings.begin(), warnings.begin(), warnings.end());
-  return input;
+  // NODELIST first, then by name; in a group the latest date, and of the same list the plain
+  // file, which needs no inflating.
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    const bool mainA = a.group == "NODELIST", mainB = b.group == "NODELIST";
+    if (mainA != mainB) return mainA;
+    if (a.group != b.group) return a.group < b.group;
+    if (a.date != b.date) return a.date > b.date;
+    if (a.archive != b.archive) return !a.archive;
+    return a.path < b.path;
+  });
+  Result<std::vector<InputText>> lists(std::vector<InputText>{});
+  lists.warnings = warnings;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (i > 0 && candidates[i].group == candidates[i - 1].group) continue;
+    Result<InputText> input = readContent(candidates[i].path, InputKind::kNodelist, false);
+    if (!input) {
+      Result<std::vector<InputText>> failed(Failure{input.error()});
+      failed.warnings = warnings;
+      return failed;
+    }
+    lists->push_back(std::move(input.value()));
+  }
+  return lists;
 }
 
 }  // namespace
@@ -308,8 +336,30 @@ Result<ArchiveMember> readArchiveMember(std::string_view bytes, InputKind kind, 
 
 Result<InputText> readInput(const std::string& path, InputKind kind) {
   std::error_code ec;
-  if (kind == InputKind::kNodelist && fs::is_directory(path, ec)) return newestInFolder(path);
+  if (kind == InputKind::kNodelist && fs::is_directory(path, ec)) {
+    Result<std::vector<InputText>> lists = newestInFolder(path);
+    if (!lists) return failureOf<InputText>(lists);
+    Result<InputText> first(std::move(lists->front()));
+    first.warnings = lists.warnings;
+    return first;
+  }
   return readContent(path, kind, false);
+}
+
+Result<std::vector<InputText>> readNodelists(const std::string& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return newestInFolder(path);
+  Result<InputText> one = readContent(path, InputKind::kNodelist, false);
+  if (!one) return failureOf<std::vector<InputText>>(one);
+  std::vector<InputText> lists;
+  lists.push_back(std::move(one.value()));
+  return lists;
+}
+
+std::string listGroupOf(std::string_view fileName) {
+  const auto dot = fileName.rfind('.');
+  return platform::asciiUpperCased(
+      dot == std::string_view::npos || dot == 0 ? fileName : fileName.substr(0, dot));
 }
 
 }  // namespace compile

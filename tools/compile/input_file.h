@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "result.h"
 
@@ -27,6 +28,10 @@ struct InputText {
   std::string path;  // the file read, which for a folder is the list chosen in it
   bool fromArchive = false;
 };
+
+// The network a list file belongs to by its name: the part before the extension in upper
+// case (FSXNET.233 and FSXNET.Z33 both FSXNET).
+std::string listGroupOf(std::string_view fileName);
 
 // "ZIP" for an archive that is read; the name of an archive format that is not (ARC, ARJ,
 // LHA, ...); nullopt for anything else.
@@ -49,5 +54,10 @@ Result<std::string> readPlainFile(const std::string& path, std::size_t limit = s
 // Fails (naming the input) when it cannot be read or used. For a folder, the warnings name
 // the lists left out of the choice because they could not be read.
 Result<InputText> readInput(const std::string& path, InputKind kind);
+
+// A list on the command line: a file gives itself, a folder the newest list of each network
+// in it (its files grouped by listGroupOf, ZIPs by their member's name, the newest by the date
+// of the first line), NODELIST's first, the others by name.
+Result<std::vector<InputText>> readNodelists(const std::string& path);
 
 }  // namespace compile

@@ -176,8 +176,16 @@ class Parser {
     if (!a || a->point != 0) return warn("bad Boss address " + quoted(text));
     node_ = *a;
     haveNode_ = true;
-    inBoss_ = true;
     hubNet_ = hubNode_ = 0;
+    // Outside point lists "Boss,Z:N/0" starts a net as a Host line does: private lists
+    // start their nets so, and their nodes are nodes, not points of the net's entry.
+    if (!source_.pointList && a->node == 0) {
+      zone_ = a->zone;
+      net_ = a->net;
+      haveZone_ = haveNet_ = true;
+      return;
+    }
+    inBoss_ = true;
   }
 
   // Sets skip_ for a line the record reader cannot serve; warns about texts that it shows

@@ -60,7 +60,7 @@ bool ourFileName(const std::string& name, const std::string& oldExtension,
   if (sharedFileName(name)) return true;
   static const std::set<std::string> fixed{"NODELIST.FDX", "USERLIST.FDX", "PHONE.FDX",
                                            "PHONE.FDA",    "FDNODE.FDA",   "FDNET.PVT",
-                                           "FDPOINT.PVT",  "SETUP.FD"};
+                                           "FDPOINT.PVT",  "SETUP.FD",     "NETWORKS"};
   std::string u = upper(name);
   if (fixed.count(u)) return true;
   if (u.rfind("NODELIST.", 0) != 0) return false;
