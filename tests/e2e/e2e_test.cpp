@@ -603,14 +603,23 @@ TEST_F(EndToEnd, DosPathsInSetupFdNeedOnlyTheDriveVariable) {
               " " + shellQuote((dir_ / "NODELIST.001").string()) + " 2>&1",
           &code);
   ASSERT_EQ(code, 0) << out;
-  const std::string lookup =
-      kOwnEnvironment + "cd " + shellQuote(dir_.string()) +
-      " && env -i PATH=\"$PATH\" TESSARY_DRIVE_C=" + shellQuote(drive.string()) +
-      " 'FD=C:\\FD\\NODELIST' " + shellQuote(kTessary) +
-      " /CRITERION:2:280/5 /DROP:drop.txt </dev/null 2>&1";
+  auto lookupTo = [&](const std::string& dropFile) {
+    return kOwnEnvironment + "cd " + shellQuote(dir_.string()) +
+           " && env -i PATH=\"$PATH\" TESSARY_DRIVE_C=" + shellQuote(drive.string()) +
+           " 'FD=C:\\FD\\NODELIST' " + shellQuote(kTessary) + " /CRITERION:2:280/5 " +
+           shellQuote("/DROP:" + dropFile) + " </dev/null 2>&1";
+  };
+  const std::string lookup = lookupTo("drop.txt");
   out = run(lookup, &code);
   EXPECT_EQ(code, 0) << out;
   EXPECT_EQ(readFile(drop()).substr(0, 12), "1\r2:280/5.0\r");
+  // A drop file on the drive: its folder is found in any case, as every DOS path's is, and
+  // the file gets the name as given.
+  fs::create_directories(drive / "temp");
+  out = run(lookupTo("C:\\TEMP\\OUT.TXT"), &code);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_EQ(readFile(drive / "temp" / "OUT.TXT").substr(0, 12), "1\r2:280/5.0\r");
+  EXPECT_FALSE(fs::exists(drive / "TEMP"));
   // The freeze is looked for where SETUP.FD says.
   writeFile(drive / "fd" / "sem" / "FDNC.NOW", "");
   out = run(lookup + " /WAIT:0", &code);

@@ -163,8 +163,8 @@ TEST_F(FilesTest, ExclusiveCreateRefusesAnExistingNameInAnyCase) {
   EXPECT_NE(files.createExclusive("C:\\FD\\FDNODE1.BSY"), nullptr);
 }
 
-// A file we write gets exactly the name given: another file whose name differs only in case,
-// or a folder of another case, is never written.
+// A file we write gets exactly the name given: another file whose name differs only in case
+// is never written. The folders on its way are found in any case, as for every other path.
 TEST_F(FilesTest, CreateTruncateUsesExactlyTheGivenName) {
   touch(root / "Fd" / "drop.txt", "old contents");
   touch(root / "Fd" / "OUT.TXT", "not ours");
@@ -182,10 +182,21 @@ TEST_F(FilesTest, CreateTruncateUsesExactlyTheGivenName) {
   }
   EXPECT_EQ(fs::file_size(root / "Fd" / "out.txt"), 2u);
   EXPECT_EQ(fs::file_size(root / "Fd" / "OUT.TXT"), 8u);
-  // No folder FD: the name is not taken for Fd.
-  EXPECT_EQ(files.createTruncate("C:\\FD\\NEW.TXT"), nullptr);
+  // C:\FD\NODELIST is the folder Fd/NodeList; the file in it is New.Txt as given, beside a
+  // NEW.TXT that stays as it was.
+  touch(root / "Fd" / "NodeList" / "NEW.TXT", "not ours");
+  {
+    auto file = files.createTruncate("C:\\FD\\NODELIST\\New.Txt");
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->write("0\r", 2));
+  }
+  EXPECT_EQ(fs::file_size(root / "Fd" / "NodeList" / "New.Txt"), 2u);
+  EXPECT_EQ(fs::file_size(root / "Fd" / "NodeList" / "NEW.TXT"), 8u);
+  EXPECT_FALSE(fs::exists(root / "FD"));
+  // A folder that is there in no case is not made.
+  EXPECT_EQ(files.createTruncate("C:\\TEMP\\NEW.TXT"), nullptr);
   EXPECT_EQ(files.lastFailure().error, ENOENT);
-  EXPECT_FALSE(fs::exists(root / "Fd" / "NEW.TXT"));
+  EXPECT_FALSE(fs::exists(root / "TEMP"));
   // Reading still finds FrontDoor's files in either case.
   EXPECT_NE(files.openRead("C:\\FD\\DROP.TXT"), nullptr);
 

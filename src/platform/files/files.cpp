@@ -369,10 +369,12 @@ HostPath toHostPath(std::string_view dosText, NameMatch lookup) {
   while (known > 0 && !folderExists(known)) --known;
   std::string path = joined(known);
   if (known > 0 && !path.empty() && path.back() != '/') path += '/';
-  bool resolving = lookup == NameMatch::anyCase;
+  bool resolving = true;
   for (std::size_t i = known; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     bool last = i + 1 == parts.size();
+    // The file to write keeps its name; the folders it goes in are found as for reading.
+    if (last && lookup == NameMatch::exact) resolving = false;
     if (part.empty()) {
       if (!last && !path.empty() && path.back() != '/') path += '/';
       continue;

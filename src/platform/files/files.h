@@ -15,12 +15,14 @@ struct HostPath {
   std::string missingVariable;  // TESSARY_DRIVE_<letter> when a drive has no mapping
 };
 
-// How the components of a path are looked up. FrontDoor's files may be stored in either
-// case; a file we are asked to write gets exactly the name we were given.
+// How the last component of a path is looked up. FrontDoor's files may be stored in
+// either case; a file we are asked to write gets exactly the name we were given. The folders
+// on the way are found in either case with both, as a DOS path means them.
 enum class NameMatch { anyCase, exact };
 
-// DOS text -> host path: "\" becomes "/", a drive "X:" becomes $TESSARY_DRIVE_X, and with
-// anyCase a component that does not exist as written is matched without regard to case.
+// DOS text -> host path: "\" becomes "/", a drive "X:" becomes $TESSARY_DRIVE_X, and a
+// folder that does not exist as written is matched without regard to case, as is the last
+// component with anyCase.
 HostPath toHostPath(std::string_view dosText, NameMatch match = NameMatch::anyCase);
 
 // With keep on, case-insensitive look-ups read each directory once and keep the listing,
@@ -62,9 +64,9 @@ class FileSystem {
   // Atomic create of a new file (O_CREAT|O_EXCL); an existing name fails with EEXIST.
   virtual std::unique_ptr<FileHandle> createExclusive(std::string_view dosPath) = 0;
   // Create a file for writing, or rewrite one, under exactly the name given (a file whose
-  // name differs only in case is left alone): what lies past the last byte written is cut
-  // off at close (close() reports a failure to cut). Only a regular file: a link under the
-  // name fails with ELOOP, a FIFO or device with kNotRegularFile.
+  // name differs only in case is left alone; the folders are found in any case): what lies past the
+  // last byte written is cut off at close (close() reports a failure to cut). Only a regular file:
+  // a link under the name fails with ELOOP, a FIFO or device with kNotRegularFile.
   virtual std::unique_ptr<FileHandle> createTruncate(std::string_view dosPath) = 0;
   virtual bool remove(std::string_view dosPath) = 0;
   // True when the DOS directory holds a regular file with this name (case ignored).
