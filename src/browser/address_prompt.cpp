@@ -42,8 +42,12 @@ FDNFind* FDTessary::promptForAddress() {
                                     showHelp(browser::HelpTopic::kPrompt);
                                   }
                                 });
-    // Esc means nothing chosen, whatever an earlier search ended with.
-    if (key == kEsc) break;
+    if (key == kEsc) {
+      // A choice whose lookup failed, because the nodelist froze in between, is looked up
+      // once more: after the thaw the node chosen is handed back.
+      if (outcome == kOutcomeChosen) chosen = lookUpCurrent();
+      break;
+    }
     chosen = searchFor(text.data());
     text[0] = '\0';
     if (chosen != nullptr) break;

@@ -620,18 +620,37 @@ TEST_F(Screens, DetailsOfANodeARebuildRemovedSaySo) {
   EXPECT_NE(shot(after).text.find("Sven Seven"), std::string::npos) << shot(after).text;
 }
 
-TEST_F(Screens, EscAtThePromptIsNothingAfterAFailedChoice) {
-  // The nodelist freezes under the list, so choosing there finds nothing; it thaws again
-  // before Esc at the prompt.
-  scriptIdle({[this] { writeFile(semaphore(), ""); }, [this] { fs::remove(semaphore()); }});
-  type("2:280/?\r");
-  terminal_->pushTimeout();
-  keys({keys::kEnter});
-  terminal_->pushTimeout();
+// The nodelist freezes under the list, so the lookup of the choice made there finds
+// nothing: the prompt asks again and says why. Esc there looks the choice up once more,
+// which finds nothing while the freeze lasts and the node chosen once it has thawed.
+TEST_F(Screens, EscAtThePromptLooksUpAFailedChoiceOnceMore) {
+  for (bool thawed : {false, true}) {
+    SCOPED_TRACE(thawed ? "thawed before Esc" : "still frozen at Esc");
+    std::deque<std::function<void()>> idle{[this] { writeFile(semaphore(), ""); }};
+    if (thawed) idle.push_back([this] { fs::remove(semaphore()); });
+    scriptIdle(idle);
+    type("2:280/?\r");
+    terminal_->pushTimeout();
+    keys({keys::kDown, keys::kEnter});
+    terminal_->pushTimeout();
+    keys({keys::kEsc});
+    FDNFind* chosen = controller_->promptForAddress();
+    EXPECT_TRUE(terminal_->everShowed("Frozen due to semaphore"));
+    EXPECT_TRUE(terminal_->everShowed(FDTessary::kRebuildingText));
+    EXPECT_EQ(database_->isClosed() != 0, !thawed);
+    if (thawed) {
+      ASSERT_NE(chosen, nullptr);
+      EXPECT_EQ(chosen->address(), (AKA{2, 280, 5, 0}));
+    } else {
+      EXPECT_EQ(chosen, nullptr);
+    }
+    fs::remove(semaphore());
+    controller_->checkFreeze(*desktop_);
+  }
+  // Esc after a search that chose nothing is nothing, as ever.
+  type("2:999/1\r");
   keys({keys::kEsc});
   EXPECT_EQ(controller_->promptForAddress(), nullptr);
-  EXPECT_FALSE(database_->isClosed());
-  EXPECT_TRUE(terminal_->everShowed("Frozen due to semaphore"));
 }
 
 TEST_F(Screens, PromptAsksAgainUntilAChoice) {

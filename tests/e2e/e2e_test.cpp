@@ -217,6 +217,30 @@ TEST_F(EndToEnd, TitleRowShowsTheFreeze) {
   EXPECT_EQ(exitCode(), 1);
 }
 
+// The nodelist freezes while its node list is on the screen: the choice made there finds
+// nothing, and the prompt asks again and says why. Once it has thawed, Esc looks the choice
+// up once more and hands the node back.
+TEST_F(EndToEnd, EscAfterAChoiceThatMetAFreezeHandsTheNodeBackOnceThawed) {
+  ASSERT_NO_FATAL_FAILURE(checkFreezeEverySecond(db() / "SETUP.FD"));
+  ASSERT_NO_FATAL_FAILURE(start("/DROP:drop.txt"));
+  sendLiteral("2:280/?");
+  send("Enter");
+  ASSERT_TRUE(waitFor(" Nodes in net 2:280 ")) << screen();
+  send("Down Down");  // 2:280/5
+  writeFile(db() / "FDNC.NOW", "");
+  ASSERT_TRUE(waitFor("Frozen due to semaphore", 4s)) << screen();
+  send("Enter");
+  ASSERT_TRUE(waitFor("The nodelist is being rebuilt; try again in a moment")) << screen();
+  EXPECT_TRUE(waitFor("Address :")) << screen();
+  fs::remove(db() / "FDNC.NOW");
+  ASSERT_TRUE(waitFor("    Frontdoor Tessary; 1.00;", 4s)) << screen();
+  send("Escape");
+  EXPECT_EQ(exitCode(), 0);
+  EXPECT_EQ(readFile(drop()), kFiveRecord);
+  expectTerminalGivenBack();
+  EXPECT_FALSE(busyFileLeft());
+}
+
 class Signals : public EndToEnd, public ::testing::WithParamInterface<int> {};
 
 TEST_P(Signals, EndTheRunAsIfNothingWasChosen) {
@@ -666,6 +690,22 @@ TEST_F(EndToEnd, AnUnusableTerminalEndsWithFiveBeforeTheScreens) {
     EXPECT_EQ(exitCode(), 0) << screen();
     EXPECT_EQ(readFile(drop()), kFiveRecord);
     EXPECT_FALSE(screen().find("The terminal cannot be used") != std::string::npos) << screen();
+    EXPECT_FALSE(busyFileLeft());
+    fs::remove(dir_ / "exit.txt");
+  }
+}
+
+// A criterion that lists (a level, a name) must show a screen: with none usable it ends
+// with 5 like a run with the prompt, although one complete address would be looked up.
+TEST_F(EndToEnd, AListingCriterionStillNeedsAUsableTerminal) {
+  for (const char* criterion : {"2:280/?", "smith"}) {
+    SCOPED_TRACE(criterion);
+    writeFile(drop(), kFiveRecord);
+    ASSERT_NO_FATAL_FAILURE(
+        start(std::string("/CRITERION:") + criterion + " /DROP:drop.txt", "env -u TERM", false));
+    EXPECT_EQ(exitCode(), 5);
+    EXPECT_TRUE(waitFor("The terminal cannot be used")) << screen();
+    EXPECT_EQ(readFile(drop()), "0\r");
     EXPECT_FALSE(busyFileLeft());
     fs::remove(dir_ / "exit.txt");
   }
