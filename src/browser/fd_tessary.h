@@ -66,14 +66,16 @@ class FDTessary {
   int showDetails();
   void showTechnicalInfo(FDNFind& entry);
   // Every flag of an entry with its meaning, the ways in over the Internet at the top.
+  // status: the entry's, whose warning (Down, Hold, Pvt) comes first.
   void showFlags(const std::string& address, const std::string& flags,
-                 const std::string& systemName, const std::string& phone);
+                 const std::string& systemName, const std::string& phone, int16_t status = 0);
   // Tests the ways in over the Internet of currentAddress (T in the detail and flags windows).
   void testNode(const std::string& flags, const std::string& systemName, const std::string& phone);
   // The lines of that window, each at most width characters wide.
   static std::vector<std::string> flagsWindowLines(const std::string& flags,
                                                    const std::string& systemName,
-                                                   const std::string& phone, size_t width);
+                                                   const std::string& phone, size_t width,
+                                                   int16_t status = 0);
 
   // The help window of a screen (F1), until Esc.
   void showHelp(browser::HelpTopic topic);

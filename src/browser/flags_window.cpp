@@ -5,6 +5,7 @@
 #include "browser/fd_tessary.h"
 #include "browser/flag_reading.h"
 #include "browser/help_texts.h"
+#include "browser/node_status.h"
 #include "browser/screen_layout.h"
 #include "browser/text_wrap.h"
 #include "menus/scroll_menu.h"
@@ -62,8 +63,14 @@ void addCutLines(std::vector<std::string>& lines, const std::string& text, size_
 
 std::vector<std::string> FDTessary::flagsWindowLines(const std::string& flags,
                                                      const std::string& systemName,
-                                                     const std::string& phone, size_t width) {
+                                                     const std::string& phone, size_t width,
+                                                     int16_t status) {
   std::vector<std::string> lines;
+  // Above the ways in: a Down node offered for binkp without a word would be called.
+  if (const char* warning = browser::statusWarning(status)) {
+    addCutLines(lines, warning, width, 0);
+    lines.emplace_back();
+  }
   for (const browser::InternetWay& way : browser::internetWays(flags, systemName, phone)) {
     addCutLines(lines,
                 padded(way.protocol, kProtocolWidth) + way.host + ":" + std::to_string(way.port),
@@ -91,14 +98,14 @@ std::vector<std::string> FDTessary::flagsWindowLines(const std::string& flags,
 }
 
 void FDTessary::showFlags(const std::string& address, const std::string& flags,
-                          const std::string& systemName, const std::string& phone) {
+                          const std::string& systemName, const std::string& phone, int16_t status) {
   // As wide as the screen; as tall as the lines need, within the screen. The lines wrap at
   // the width, so each layout makes its own.
   std::vector<std::string> lines;
   auto layOut = [&](int columns, int rows) {
     const int right = columns - (browser::kBaseColumns - kRightEdge);
     const int lastColumn = right - kLeftEdge - 2;
-    lines = flagsWindowLines(flags, systemName, phone, static_cast<size_t>(lastColumn - 1));
+    lines = flagsWindowLines(flags, systemName, phone, static_cast<size_t>(lastColumn - 1), status);
     // A scroll bar needs three rows.
     const int wanted = std::max(static_cast<int>(lines.size()), kMinimumRows);
     return g_rect{kLeftEdge, kTopRow, right, std::min(kTopRow + wanted + 1, rows - 3)};

@@ -7,6 +7,7 @@
 #include "browser/aka_list.h"
 #include "browser/fd_tessary.h"
 #include "browser/help_texts.h"
+#include "browser/node_status.h"
 #include "browser/screen_layout.h"
 #include "browser/search_text.h"
 #include "menus/scroll_menu.h"
@@ -350,7 +351,8 @@ void FDTessary::browseUsers(const std::string& searchName) {
   // The third column starts right after the second: they share column 48.
   s.columns = {{"Name", 2, 22, kAlignLeft, Grow::kText},
                {"Address", 24, 48, kAlignLeft},
-               {"System Name", 48, 74, kAlignLeft, Grow::kText}};
+               {"System Name", 48, 66, kAlignLeft, Grow::kText},
+               {"Status", 68, 75, kAlignRight, Grow::kRightEdge}};
   s.legend = commonLegend(21);
   s.jump = ListScreen::Jump::kLetters;
   const std::string pattern = searchName + "_";
@@ -358,7 +360,7 @@ void FDTessary::browseUsers(const std::string& searchName) {
   s.lineTexts = [&] {
     std::string address = browser::addressText(cursor.address());
     std::string sysop = text(cursor.sysopName());
-    return std::vector<std::string>{sysop, address, text(cursor.systemName())};
+    return std::vector<std::string>{sysop, address, text(cursor.systemName()), statusText(cursor)};
   };
 
   const int key = runListScreen(s, nullptr, nullptr);
@@ -539,14 +541,16 @@ void FDTessary::browseText(const std::string& text) {
     }
     const int addressEnd = 1 + static_cast<int>(widest);
     columns = {{"Address", 2, addressEnd, kAlignLeft},
-               {"System Name", addressEnd + 2, 41, kAlignLeft, Grow::kText},
-               {"Location", 43, 58, kAlignLeft, Grow::kText},
-               {"Sysop", 60, 75, kAlignLeft, Grow::kText}};
+               {"System Name", addressEnd + 2, 37, kAlignLeft, Grow::kText},
+               {"Location", 39, 50, kAlignLeft, Grow::kText},
+               {"Sysop", 52, 66, kAlignLeft, Grow::kText},
+               {"Status", 68, 75, kAlignRight, Grow::kRightEdge}};
     addColumns(menu, columns, desktop->columns);
     for (const FrontDoorNode::TextMatch& m : matches) {
       if (desktop->quitRequested()) break;
       if (addresses.add(m.address) == 0) break;
-      if (menu.addLine(browser::addressText(m.address), m.systemName, m.location, m.sysopName) == 0)
+      if (menu.addLine(browser::addressText(m.address), m.systemName, m.location, m.sysopName,
+                       browser::statusTag(m.entryStatus)) == 0)
         break;
     }
   };
@@ -576,19 +580,5 @@ void FDTessary::showNothingFound(int level) {
 }
 
 const char* FDTessary::statusText(const FDNFind& entry) {
-  namespace entry_status = nodelist::format::entry_status;
-  switch (entry.entryStatus) {
-    case entry_status::kRegion:
-      return "(Region)";
-    case entry_status::kHub:
-      return "(Hub)";
-    case entry_status::kPvt:
-      return "(Pvt)";
-    case entry_status::kHold:
-      return "(Hold)";
-    case entry_status::kDown:
-      return "(Down)";
-    default:
-      return "";
-  }
+  return browser::statusTag(entry.entryStatus);
 }

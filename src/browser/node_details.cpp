@@ -4,6 +4,7 @@
 
 #include "browser/fd_tessary.h"
 #include "browser/help_texts.h"
+#include "browser/node_status.h"
 #include "browser/screen_layout.h"
 #include "browser/search_text.h"
 #include "nodelist/dial_string.h"
@@ -59,7 +60,7 @@ int FDTessary::showDetails() {
   // As wide as the screen, as high as on 80 x 25, a little above the middle.
   auto detailsAt = [](int columns, int rows) {
     const int m = rows / 2 - 3;
-    return g_rect{3, m - 1, columns - 4, m + 8};
+    return g_rect{3, m - 1, columns - 4, m + 9};
   };
   auto noInformationAt = [](int columns, int rows) {
     const int m = rows / 2 - 3;
@@ -118,6 +119,7 @@ int FDTessary::showDetails() {
   const int16_t cost = entry.cost(&dial);
   dial.back() = '\0';
   const std::string dialString = dial.data();
+  const std::string status = browser::statusRow(entry);
 
   auto draw = [&] {
     const int label = colours[kTextColour];
@@ -127,6 +129,7 @@ int FDTessary::showDetails() {
     desktop->printAtAttr(window, "Phone:", 5, 5, label);
     desktop->printAtAttr(window, "Cost:", 6, 7, label);
     desktop->printAtAttr(window, "Flags:", 5, 8, label);
+    desktop->printAtAttr(window, "Status:", 4, 9, label);
 
     const int width = desktop->windowWidth(window);
     const int interior = width - 2;
@@ -146,6 +149,7 @@ int FDTessary::showDetails() {
     value(3, sysop);
     value(4, speed);
     value(5, phone);
+    value(9, status);
     std::string shownFlags = fitted(flags, interior, kValueColumn);
     if (shownFlags.size() < flags.size() && !shownFlags.empty()) {
       // Cut flags say so, and the flags window has them all.
@@ -174,7 +178,7 @@ int FDTessary::showDetails() {
     } else if (key == '?') {
       showTechnicalInfo(entry);
     } else if (opensFlags(key)) {
-      showFlags(address, flags, systemName, phone);
+      showFlags(address, flags, systemName, phone, entry.entryStatus);
     } else if (key == 'T' || key == 't') {
       testNode(flags, systemName, phone);
     } else if (key == kEnter || key == kEsc) {

@@ -164,6 +164,31 @@ TEST(FlagsWindowLines, WaysFirstThenFlagsWithMeaningsWrappedUnderTheirColumn) {
             std::vector<std::string>{"No flags listed"});
 }
 
+// Offered binkp without a word, a Down node would be called.
+TEST(FlagsWindowLines, TheStatusComesAboveTheWaysIn) {
+  struct Case {
+    int16_t status;
+    const char* first;  // nullptr: the ways in come first
+  };
+  const Case cases[] = {{7, "Down: not to be called"},
+                        {6, "Hold: mail is held for it"},
+                        {5, "Pvt: private, no published number"},
+                        {4, nullptr},
+                        {0, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    const auto lines = FDTessary::flagsWindowLines("CM,IBN", "bbs.example.org", "", 60, c.status);
+    ASSERT_GE(lines.size(), 3u);
+    if (c.first == nullptr) {
+      EXPECT_EQ(lines[0].rfind("binkp", 0), 0u) << lines[0];
+      continue;
+    }
+    EXPECT_EQ(lines[0], c.first);
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2].rfind("binkp", 0), 0u) << lines[2];
+  }
+}
+
 TEST(FlagsWindowLines, AHostWiderThanTheWindowGoesOnUnderneathInsteadOfBeingCut) {
   const std::string host = "a-very-long-host-name.for-testing.example-provider.example.org";
   const auto lines = FDTessary::flagsWindowLines("IBN,INA:" + host, "Some BBS", "", 40);

@@ -292,6 +292,55 @@ TEST_F(Screens, DetailWindowTitleHubAndTechnicalInfo) {
   EXPECT_NE(shot(technical).text.find("NLDBOffset:  01000000"), std::string::npos);
 }
 
+// Down, Hold and Pvt are shown wherever the entry is: the details, the flags window, the
+// text search and the user list, not in the node list alone.
+TEST_F(Screens, TheStatusIsShownWhereverTheEntryIs) {
+  struct Case {
+    const char* address;
+    const char* text;   // found by "=text"
+    const char* sysop;  // found in the user list
+    const char* tag;
+    const char* row;
+    bool warned;  // in the flags window, above the ways in
+  };
+  const Case cases[] = {
+      {"2:280/101", "Private One", "Private", "(Pvt)", "Pvt: private, no published number", true},
+      {"2:280/102", "Held One", "Hold", "(Hold)", "Hold: mail is held for it", true},
+      {"2:280/103", "Down One", "Down", "(Down)", "Down: not to be called", true},
+      {"2:280/1", "Hub One", "Hub", "(Hub)", "Hub", false},
+      {"2:280/5", "Node Five", "Five", "", "Node", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    terminal_->shots.clear();
+    keys({keys::kTab, 'F', keys::kEsc, keys::kEsc, keys::kEsc});
+    controller_->searchFor((std::string("=") + c.text).c_str());
+    const int list = find(" Entries with ");
+    ASSERT_GE(list, 0);
+    const std::string line = shot(list).row(3);
+    EXPECT_NE(line.find(c.address), std::string::npos) << line;
+    EXPECT_NE(line.find(std::string(c.tag) + " │"), std::string::npos) << line;
+    const int details = find(std::string("Status: ") + c.row, list);
+    EXPECT_GT(details, list) << shot(list + 1).text;
+    const int flags = find(" Flags of ", details);
+    ASSERT_GT(flags, details);
+    const bool warned = shot(flags).text.find(std::string("│ ") + c.row) != std::string::npos;
+    EXPECT_EQ(warned, c.warned) << shot(flags).text;
+
+    terminal_->shots.clear();
+    keys({keys::kEsc});
+    controller_->searchFor(c.sysop);
+    const int users = find(" Userlist Browser ");
+    ASSERT_GE(users, 0);
+    bool tagged = false;
+    for (int r = 3; r <= 20; ++r) {
+      const std::string row = shot(users).row(r);
+      if (row.find(c.address) != std::string::npos) tagged = row.find(c.tag) != std::string::npos;
+    }
+    EXPECT_TRUE(tagged) << shot(users).text;
+  }
+}
+
 TEST_F(Screens, DetailValuesStayInsideTheirRow) {
   // 2:280/104's flags are longer than the 61 cells after "Flags:".
   for (int i = 0; i < 9; ++i) keys({keys::kDown});
@@ -304,9 +353,10 @@ TEST_F(Screens, DetailValuesStayInsideTheirRow) {
       s.row(16).find("Flags: CM,XA,V32B,V42B,V34,IBN:binkp.some-long-host-name.example.or»│ │"),
       std::string::npos)
       << s.row(16);
-  EXPECT_NE(s.row(17).find("└"), std::string::npos);
-  EXPECT_NE(s.row(17).find("Enter to Select, F-Flags, T-Test, Esc to Exit"), std::string::npos)
-      << s.row(17);
+  EXPECT_NE(s.row(17).find("Status: Node"), std::string::npos) << s.row(17);
+  EXPECT_NE(s.row(18).find("└"), std::string::npos);
+  EXPECT_NE(s.row(18).find("Enter to Select, F-Flags, T-Test, Esc to Exit"), std::string::npos)
+      << s.row(18);
 }
 
 TEST_F(Screens, FlagsWindowExplainsEveryFlagAndScrolls) {
@@ -361,7 +411,7 @@ TEST_F(Screens, FindByTextListsFullAddressesAndEscGoesBackToThePrompt) {
   const int list = find(" Entries with \"BERLIN\" ");
   ASSERT_GE(list, 0);
   const Shot& s = shot(list);
-  EXPECT_NE(s.row(3).find("│ 2:280/0         Net 280                  Berlin           Hans Host"),
+  EXPECT_NE(s.row(3).find("│ 2:280/0         Net 280              Berlin       Hans Host"),
             std::string::npos)
       << s.row(3);
   bool point = false;

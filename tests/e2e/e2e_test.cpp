@@ -92,7 +92,7 @@ TEST_F(EndToEnd, FoundByTextFlagsWindowAndChosenInTheDetails) {
 TEST_F(EndToEnd, TextSearchFromTheSwitch) {
   ASSERT_NO_FATAL_FAILURE(start("/CRITERION:=OTTO /DROP:drop.txt", "", false));
   ASSERT_TRUE(waitFor(" Entries with \"OTTO\" ")) << screen();
-  EXPECT_NE(screen().find("2:281/2         Two BBS                  Hamburg          Otto Smith"),
+  EXPECT_NE(screen().find("2:281/2         Two BBS              Hamburg      Otto Smith"),
             std::string::npos)
       << screen();
   send("Enter");
