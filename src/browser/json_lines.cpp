@@ -1,5 +1,6 @@
 #include "browser/json_lines.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "browser/flag_reading.h"
+#include "browser/node_test.h"
 #include "browser/search_text.h"
 #include "nodelist/dial_string.h"
 #include "nodelist/fdn_find.h"
@@ -305,6 +307,77 @@ void appendJsonEntry(std::string& out, FDNFind& entry, std::string_view user,
     out.push_back(',');
     appendKey(out, "user");
     appendJsonText(out, user);
+  }
+  out.push_back('}');
+}
+
+void appendJsonTestRow(std::string& out, const TestRow& row, const AKA& listed,
+                       const std::string& note) {
+  const binkp::Result& result = row.result;
+  const bool answered = result.outcome == binkp::Outcome::kAnswers;
+  out.push_back('{');
+  appendKey(out, "address");
+  appendPlainJson(out, addressText(listed));
+  out.push_back(',');
+  appendKey(out, "protocol");
+  appendJsonText(out, row.protocol);
+  out.push_back(',');
+  appendKey(out, "host");
+  appendJsonText(out, row.host);
+  out.push_back(',');
+  appendKey(out, "port");
+  appendNumber(out, row.port);
+  out.push_back(',');
+  appendKey(out, "connected_to");
+  appendJsonText(out, row.connectedTo);
+  out.push_back(',');
+  appendKey(out, "tried");
+  out.append(row.tried ? "true" : "false");
+  out.push_back(',');
+  appendKey(out, "ms");
+  appendSignedNumber(out, result.ms);
+  out.push_back(',');
+  appendKey(out, "answered");
+  out.append(answered ? "true" : "false");
+  out.push_back(',');
+  appendKey(out, "outcome");
+  appendJsonText(out, row.outcome);
+  if (row.binkp && answered) {
+    out.push_back(',');
+    appendKey(out, "presents_listed");
+    out.append(row.presentsListed ? "true" : "false");
+    out.push_back(',');
+    appendKey(out, "remote");
+    out.push_back('{');
+    bool first = true;
+    std::vector<std::string_view> keys;
+    for (const auto& [key, value] : result.remote.info) {
+      // The first of a key, as the window shows it: a JSON object names each key once.
+      if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+      keys.push_back(key);
+      if (!first) out.push_back(',');
+      first = false;
+      appendJsonText(out, key);
+      out.push_back(':');
+      appendJsonText(out, value);
+    }
+    out.append("},");
+    appendKey(out, "addresses");
+    out.push_back('[');
+    first = true;
+    for (const std::string& a : result.remote.addresses) {
+      if (!first) out.push_back(',');
+      first = false;
+      appendJsonText(out, a);
+    }
+    out.append("],");
+    appendKey(out, "address_count");
+    appendNumber(out, result.remote.addressCount);
+  }
+  if (!note.empty()) {
+    out.push_back(',');
+    appendKey(out, "note");
+    appendJsonText(out, note);
   }
   out.push_back('}');
 }

@@ -14,6 +14,8 @@ class FDNFind;
 
 namespace browser {
 
+struct TestRow;
+
 // Takes the output a piece at a time, so a listing of the whole list is never held at once.
 using JsonSink = std::function<void(std::string_view)>;
 
@@ -28,6 +30,11 @@ using FlagListCache = std::unordered_map<std::string, std::string>;
 // entry (empty for the other listings).
 void appendJsonEntry(std::string& out, FDNFind& entry, std::string_view user = {},
                      FlagListCache* flagLists = nullptr);
+
+// The object of one row of a node test: the way in tried, the address it reached, the time,
+// the outcome and what the answering side said; note: why it may be off line, or empty.
+void appendJsonTestRow(std::string& out, const TestRow& row, const AKA& listed,
+                       const std::string& note);
 
 // Writes one line per entry that text finds (the prompt's texts: "2:5020/909", "2:5020/?",
 // "?:", "smith", "=binkp"), completed from home. Returns the number of entries written.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "browser/flag_reading.h"
+#include "browser/json_lines.h"
 #include "browser/search_text.h"
 #include "nodelist/fdn_find.h"
 #include "nodelist/front_door_node.h"
@@ -208,6 +209,9 @@ void NodeTest::post(TestRow row, int morePending) {
 void NodeTest::testWay(const Way& way) {
   const net::Cancel& cancel = jobs_.cancel();
   TestRow row;
+  row.protocol = way.protocol;
+  row.host = way.host;
+  row.port = way.port;
   row.binkp = way.protocol == "binkp";
   row.way = std::string(way.protocol) +
             std::string(kProtocolWidth - std::min(kProtocolWidth - 1, way.protocol.size()), ' ') +
@@ -374,28 +378,38 @@ bool subjectOf(FrontDoorNode& database, const AKA& listed, TestSubject& subject)
   return true;
 }
 
-int printNodeTest(FrontDoorNode& database, const AKA& listed, const AKA& home, std::FILE* out) {
+int printNodeTest(FrontDoorNode& database, const AKA& listed, const AKA& home, std::FILE* out,
+                  bool json, std::FILE* err) {
   TestSubject subject;
   const std::string address = addressText(listed);
+  // JSON Lines hold rows only: what is no row goes to err.
+  std::FILE* words = json ? err : out;
   if (!subjectOf(database, listed, subject)) {
-    std::fprintf(out, "%s is not listed\n", address.c_str());
+    std::fprintf(words, "%s is not listed\n", address.c_str());
     return kTestNoAnswer;
   }
   NodeTest test(subject, identityOf(database, home), testTimeout());
   if (!test.hasWays()) {
-    std::fprintf(out, "No Internet way in is listed for %s\n", address.c_str());
+    std::fprintf(words, "No Internet way in is listed for %s\n", address.c_str());
     return kTestNoAnswer;
   }
-  std::fprintf(out, "Test of %s\n", address.c_str());
-  std::fflush(out);
+  if (!json) {
+    std::fprintf(out, "Test of %s\n", address.c_str());
+    std::fflush(out);
+  }
   test.start();
   std::vector<TestRow> rows;
-  const int second = static_cast<int>(std::time(nullptr) % kSecondsPerDay);
+  const int second = static_cast<int>(std::time(nullptr) % (24 * 60 * 60));
   while (!test.done()) {
     for (TestRow& row : test.take()) {
-      std::string line = rowLine(row);
-      if (row.result.outcome != Outcome::kAnswers) {
-        const std::string note = offlineNote(subject.flags, listed.zone, second);
+      const std::string note = row.result.outcome != Outcome::kAnswers
+                                   ? offlineNote(subject.flags, listed.zone, second)
+                                   : std::string();
+      std::string line;
+      if (json) {
+        appendJsonTestRow(line, row, listed, note);
+      } else {
+        line = rowLine(row);
         if (!note.empty()) line += "; " + note;
       }
       std::fprintf(out, "%s\n", line.c_str());
@@ -404,6 +418,7 @@ int printNodeTest(FrontDoorNode& database, const AKA& listed, const AKA& home, s
     }
     test.waitForRows();
   }
+  if (json) return testExitCode(rows);
   for (const TestRow& row : rows) {
     const std::vector<std::string> lines = answerLines(row, listed);
     if (lines.empty()) continue;

@@ -20,6 +20,9 @@ class FrontDoorNode;
 namespace browser {
 
 struct TestRow {
+  std::string protocol;  // "binkp"
+  std::string host;      // as the way in names it
+  uint16_t port = 0;
   std::string way;          // "binkp  host:24554"
   std::string connectedTo;  // "[::1]:24554"; empty when no address was tried
   bool binkp = false;
@@ -106,7 +109,9 @@ binkp::Identity identityOf(FrontDoorNode& database, const AKA& home);
 bool subjectOf(FrontDoorNode& database, const AKA& listed, TestSubject& subject);
 
 // The whole test as plain text, for a run without screens: the rows as they finish, then the
-// answers. Returns the exit code of testExitCode.
-int printNodeTest(FrontDoorNode& database, const AKA& listed, const AKA& home, std::FILE* out);
+// answers. With json, one JSON object a row instead, and what is no row on err. Returns the
+// exit code of testExitCode.
+int printNodeTest(FrontDoorNode& database, const AKA& listed, const AKA& home, std::FILE* out,
+                  bool json = false, std::FILE* err = stderr);
 
 }  // namespace browser

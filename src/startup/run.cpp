@@ -137,7 +137,8 @@ std::string rebuildingText(const FrontDoorNode& database, const std::string& sem
 }
 
 // tessary --test ADDRESS: the node test as plain text; no terminal, no drop file.
-int runNodeTest(FrontDoorNode& database, const SetupValues& setup, const std::string& address) {
+int runNodeTest(FrontDoorNode& database, const SetupValues& setup, const std::string& address,
+                bool json) {
   const AKA home{setup.homeZone, setup.homeNet, setup.homeNode, 0};
   const browser::SearchRequest request = browser::classifySearchText(address, home);
   if (request.level != browser::kLevelExact || request.outOfRange) {
@@ -153,7 +154,7 @@ int runNodeTest(FrontDoorNode& database, const SetupValues& setup, const std::st
     reportUnusableDatabase(database);
     return kExitDatabaseUnusable;
   }
-  const int code = browser::printNodeTest(database, request.address, home, stdout);
+  const int code = browser::printNodeTest(database, request.address, home, stdout, json);
   database.close();
   return code;
 }
@@ -293,7 +294,7 @@ int runSteps(int argc, char** argv, bool& dropWritten) {
 
   // For scripts: no screen, no banner.
   if (!options->testAddress.empty()) {
-    return runNodeTest(*database, setup.value(), options->testAddress);
+    return runNodeTest(*database, setup.value(), options->testAddress, options->json);
   }
   if (options->json) return runJsonLines(*database, setup.value(), options.value());
   // Without a terminal nobody can be shown a screen.

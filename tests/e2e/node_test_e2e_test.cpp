@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -212,11 +213,14 @@ class NodeTestEndToEnd : public ::testing::Test {
     fs::remove_all(dir_, ignored);
   }
 
-  // tessary --test ADDRESS without a terminal; the exit code in code.
-  std::string test(const std::string& address, int& code) const {
+  // tessary --test ADDRESS without a terminal; the exit code in code. extra: more switches;
+  // stderr: where the error output goes.
+  std::string test(const std::string& address, int& code, const std::string& extra = "",
+                   const std::string& stderrTo = "&1") const {
     return run("unset FDOPT TASK; cd " + shellQuote(dir_.string()) +
                    " && TESSARY_TEST_TIMEOUT=1.5 FD=" + shellQuote((dir_ / "db").string()) + " " +
-                   shellQuote(kTessary) + " --test " + address + " </dev/null 2>&1",
+                   shellQuote(kTessary) + " " + extra + " --test " + address + " </dev/null 2>" +
+                   stderrTo,
                &code);
   }
 
@@ -298,6 +302,45 @@ TEST_F(NodeTestEndToEnd, BatchOutcomesAgainstBinkdAndDeadPorts) {
   EXPECT_EQ(log.find("PWD"), std::string::npos) << log;
 }
 
+// For scripts: one JSON object a way in tried, nothing else on stdout, the same exit codes.
+TEST_F(NodeTestEndToEnd, JsonGivesOneObjectPerWayIn) {
+  struct Case {
+    const char* address;
+    int exit;
+  } cases[] = {{"2:281/3", 0}, {"2:281/4", 7}, {"2:281/5", 1}, {"2:281/9", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    int code = -1;
+    const std::string out = test(c.address, code, "--json", "/dev/null");
+    EXPECT_EQ(code, c.exit) << out;
+    std::vector<nlohmann::json> rows;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+      ASSERT_TRUE(nlohmann::json::accept(line)) << line;
+      rows.push_back(nlohmann::json::parse(line));
+      EXPECT_EQ(rows.back()["address"], c.address) << line;
+    }
+    if (std::string(c.address) == "2:281/9") {
+      EXPECT_TRUE(rows.empty()) << "not listed is no row: " << out;
+      continue;
+    }
+    ASSERT_FALSE(rows.empty()) << out;
+    bool answered = false;
+    for (const nlohmann::json& row : rows) {
+      EXPECT_EQ(row["protocol"], "binkp") << row.dump();
+      if (!row["answered"].get<bool>()) continue;
+      answered = true;
+      EXPECT_EQ(row["port"], binkdPort_) << row.dump();
+      EXPECT_EQ(row["remote"]["SYS"], "Binkd Test System") << row.dump();
+      EXPECT_EQ(row["remote"]["LOC"], "Testville") << row.dump();
+      EXPECT_EQ(row["presents_listed"], c.exit == 0) << row.dump();
+      EXPECT_EQ(row["addresses"][0], "2:281/3@fidonet") << row.dump();
+      EXPECT_GE(row["ms"].get<int>(), 0);
+    }
+    EXPECT_EQ(answered, c.exit != 1) << out;
+  }
+}
+
 TEST_F(NodeTestEndToEnd, IPv6AndIPv4RowsApartAndINO4SkipsIPv4) {
   if (!ipv6_) GTEST_SKIP() << "no IPv6 loopback on this machine";
   const std::string b = std::to_string(binkdPort_);
@@ -342,6 +385,15 @@ TEST_F(NodeTestEndToEnd, HostileServersEndWithTheirOutcome) {
       EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F))
           << c.address << ": byte " << static_cast<int>(ch);
     }
+    // Nor breaks a script's JSON.
+    const std::string json = test(c.address, code, "--json", "/dev/null");
+    EXPECT_EQ(code, c.exit) << c.address << "\n" << json;
+    std::istringstream in(json);
+    int rows = 0;
+    for (std::string line; std::getline(in, line); ++rows) {
+      EXPECT_TRUE(nlohmann::json::accept(line)) << c.address << ": " << line;
+    }
+    EXPECT_GT(rows, 0) << c.address;
   }
 }
 
