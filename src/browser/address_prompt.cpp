@@ -35,6 +35,8 @@ FDNFind* FDTessary::promptForAddress() {
   std::array<char, kInputLength + 1> text{};
   FDNFind* chosen = nullptr;
   for (;;) {
+    // A thaw during the last search may have brought another week's list.
+    showListDate();
     int key = desktop->editLine(promptWindow, text.data(), kInputColumn, kInputRow, 0, kInputWidth,
                                 kInputLength, colours[kEditColour], colours[kFrameColour],
                                 [this](int other) {

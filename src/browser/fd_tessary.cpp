@@ -39,11 +39,12 @@ FDTessary::FDTessary(FrontDoorNode* db, g_desktop* screen, const uint16_t colour
   // Both keep their size on any screen, in its middle.
   const g_rect prompt = browser::centred(g_rect{9, 7, 71, 17}, desktop->columns, desktop->rows);
   promptWindow = desktop->openFixedTitledWindow(prompt.x1, prompt.y1, prompt.x2, prompt.y2, "",
-                                                kAlignLeft, " Esc to Exit ", kAlignCentred);
+                                                kAlignCentred, " Esc to Exit ", kAlignCentred);
   const int middle = desktop->middleRow();
   const int shift = (desktop->columns - browser::kBaseColumns) / 2;
   busyWindow = desktop->openWindow(28 + shift, middle - 2, 51 + shift, middle + 2);
   for (int id : {promptWindow, busyWindow}) colourWindow(id, kTextColour);
+  showListDate();
 
   // A run that starts while the mailer rebuilds the nodelist holds a closed database.
   if (database->isClosed()) {
@@ -96,6 +97,7 @@ void FDTessary::checkFreeze(g_desktop&) {
       break;
     case FrontDoorNode::FreezeCheck::kThawed:
       showTitle(productTitle().c_str());
+      showListDate();
       // The rebuilt list may have changed or dropped what the screen shows.
       if (listScreens > 0) {
         listStale = true;
@@ -137,4 +139,52 @@ void FDTessary::showMessage(const std::string& text, const std::string& title) {
   while (desktop->getKey(0) == window::keys::kRefresh) {
   }
   desktop->closeWindow(box);
+}
+
+std::string FDTessary::listDate(std::string_view line) {
+  std::string date;
+  const std::size_t dash = line.find(" -- ");
+  if (dash != std::string_view::npos) {
+    const std::string_view head = line.substr(0, dash);
+    const std::size_t forAt = head.rfind(" for ");
+    if (forAt != std::string_view::npos) date = std::string(head.substr(forAt + 5));
+  }
+  std::string day;
+  const std::size_t dayAt = line.find("Day number ");
+  if (dayAt != std::string_view::npos) {
+    for (std::size_t i = dayAt + 11; i < line.size() && day.size() < 3; ++i) {
+      if (line[i] < '0' || line[i] > '9') break;
+      day.push_back(line[i]);
+    }
+  }
+  // A byte of the file must not drive the screen.
+  for (char& c : date) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  if (date.empty() && day.empty()) return {};
+  if (date.empty()) return "Nodelist of day " + day;
+  return "Nodelist of " + date + (day.empty() ? "" : " (day " + day + ")");
+}
+
+void FDTessary::showListDate() {
+  constexpr char kFrameLine = '\xC4';
+  g_window w;
+  if (!desktop->findWindow(promptWindow, w)) return;
+  const int width = w.x2 - w.x1 + 1;
+  std::string text = listDate(database->nodelistFirstLine());
+  if (!text.empty()) text = " " + text + " ";
+  const auto room = static_cast<std::size_t>(std::max(width - 4, 0));
+  if (text.size() > room) text.resize(room);
+  if (text == listDateTitle) return;
+  listDateTitle = text;
+  desktop->setTitle(promptWindow, text.c_str());
+  // A frame on screen now gets the new title over the old one.
+  if (w.shown != 0) {
+    const std::string line(static_cast<std::size_t>(std::max(width - 2, 0)), kFrameLine);
+    desktop->printInFrame(promptWindow, line.c_str(), 1, colours[kFrameColour]);
+    if (!text.empty()) {
+      desktop->printInFrame(promptWindow, text.c_str(), (width - static_cast<int>(text.size())) / 2,
+                            colours[kFrameColour]);
+    }
+  }
 }

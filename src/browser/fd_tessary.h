@@ -4,6 +4,7 @@
 // chosen entry), and the freeze watch on the title row.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nodelist/aka.h"
@@ -80,6 +81,13 @@ class FDTessary {
   // The help window of a screen (F1), until Esc.
   void showHelp(browser::HelpTopic topic);
 
+  // "Nodelist of Friday, August 21, 2026 (day 233)" from a list's first line
+  // (";A FidoNet Nodelist for Friday, August 21, 2026 -- Day number 233 : 12345"); empty when
+  // it names neither a date nor a day.
+  static std::string listDate(std::string_view firstLine);
+  // The stored list's date in the prompt window's top frame.
+  void showListDate();
+
   // The title row texts.
   static std::string productTitle();
   static const char* frozenTitle();
@@ -114,6 +122,8 @@ class FDTessary {
   // again, the details their entry.
   int listScreens = 0;
   bool listStale = false;
+  // The prompt window's title, as last set.
+  std::string listDateTitle;
   // The last search met a nodelist being rebuilt: it could not look at all.
   bool rebuilding = false;
   static constexpr const char* kRebuildingText =

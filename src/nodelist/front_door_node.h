@@ -214,6 +214,9 @@ class FrontDoorNode {
   // "<file> has changed since the index was built; run tessary-compile", the file as the
   // host names it; empty when no file has changed.
   std::string changedFileMessage() const;
+  // The first line of the stored nodelist NODELIST.<ext> (its date, day number and CRC),
+  // without its line end; empty when it cannot be read.
+  std::string nodelistFirstLine();
   // Reads the cursor's record; false when its line is not the entry's (the file changed).
   bool recordIsCurrent(FDNFind& cursor);
   // How many record reads found a changed file since the run began: a screen tells whether

@@ -42,6 +42,20 @@ std::string FrontDoorNode::changedFileMessage() const {
          " has changed since the index was built; run tessary-compile";
 }
 
+std::string FrontDoorNode::nodelistFirstLine() {
+  if (isClosed()) return {};
+  FDNFile& file = dataFiles[0];
+  const bool onDemand = dataFileOnDemand[0] != 0;
+  if (onDemand && !file.isOpen) file.open();
+  if (!file.isOpen) return {};
+  std::array<char, text_line::kReadSize> bytes{};
+  int64_t got = 0;
+  if (file.seek(0, FDNFile::kFromStart)) got = file.readUpTo(bytes.data(), bytes.size());
+  if (onDemand) file.close();
+  std::string line(bytes.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
+  return line.substr(0, line.find_first_of(std::string_view("\r\n\0\x1A", 4)));
+}
+
 bool FrontDoorNode::recordIsCurrent(FDNFind& cursor) {
   const uint32_t before = changedRecordReads_;
   readRecordOpen(cursor);

@@ -113,6 +113,9 @@ class g_desktop {
   int closeWindow(int id);
   void setTextAttr(int id, int attr);
   void setFrameAttr(int id, int attr);
+  // A new title for a titled window, kept as a copy; it is drawn the next time the frame is
+  // (printInFrame puts it on a frame that is on screen now).
+  void setTitle(int id, const char* title);
   void setInactiveFrameAttr(int id, int attr);
   void setTitleAttr(int id, int attr);
   void setFillChar(int id, int ch);

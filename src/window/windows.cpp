@@ -81,6 +81,19 @@ int g_desktop::openWindowWith(int x1, int y1, int x2, int y2, const char* title,
   return w.id;
 }
 
+void g_desktop::setTitle(int id, const char* title) {
+  g_window w;
+  const auto buffers = windowBuffers_.find(id);
+  if (!findWindow(id, w) || w.titleAttr == 0 || buffers == windowBuffers_.end()) return;
+  const size_t n = textLength(title);
+  std::unique_ptr<char[]> copy = allocate<char>(n + 1, window_failure::kWindowImage);
+  if (n != 0) std::memcpy(copy.get(), title, n);
+  copy[n] = '\0';
+  buffers->second.title = std::move(copy);
+  w.title = buffers->second.title.get();
+  storeWindow(w);
+}
+
 int g_desktop::openWindow(int x1, int y1, int x2, int y2) {
   return openWindowWith(x1, y1, x2, y2, nullptr, 0, nullptr, 0, false, false);
 }

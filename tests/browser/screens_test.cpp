@@ -341,6 +341,57 @@ TEST_F(Screens, TheStatusIsShownWhereverTheEntryIs) {
   }
 }
 
+TEST(ListDate, FromTheFirstLine) {
+  struct Case {
+    const char* line;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {";A FidoNet Nodelist for Friday, December 27, 1996 -- Day number 362 : 21696",
+       "Nodelist of Friday, December 27, 1996 (day 362)"},
+      {";A fsxNet Nodelist for Friday, August 21, 2026 -- Day number 233 : 02100",
+       "Nodelist of Friday, August 21, 2026 (day 233)"},
+      {";A The list for the net for Monday, May 4, 2026 -- Day number 124",
+       "Nodelist of Monday, May 4, 2026 (day 124)"},
+      {";A Nodelist -- Day number 007 : 12345", "Nodelist of day 007"},
+      {";A Nodelist for Sunday, March 9, 2025 -- no day", "Nodelist of Sunday, March 9, 2025"},
+      {";A Nodelist for Sun\x1b[2J -- Day number 1", "Nodelist of Sun?[2J (day 1)"},
+      {";S Test list", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FDTessary::listDate(c.line), c.shown) << c.line;
+}
+
+// The prompt says which week's list it answers from, and after a rebuild the new one's.
+TEST_F(Screens, ThePromptShowsTheStoredListsDate) {
+  const std::string week1 =
+      ";A FidoNet Nodelist for Friday, August 14, 2026 -- Day number 226\r\n" +
+      std::string(kNodelist).substr(std::string(kNodelist).find('\n') + 1);
+  open(compileFixture(dir_, week1));
+  keys({keys::kEsc});
+  controller_->promptForAddress();
+  const int prompt = find("Address :");
+  ASSERT_GE(prompt, 0);
+  EXPECT_NE(shot(prompt).text.find("─ Nodelist of Friday, August 14, 2026 (day 226) ─"),
+            std::string::npos)
+      << shot(prompt).text;
+
+  // A rebuild with the next week's list, seen by the freeze check.
+  writeFile(semaphore(), "");
+  controller_->checkFreeze(*desktop_);
+  fs::remove(semaphore());
+  std::string week2 = week1;
+  week2.replace(week2.find("August 14"), 9, "August 21");
+  week2.replace(week2.find("226"), 3, "233");
+  compileFixture(dir_, week2, {"--no-wait"});
+  controller_->checkFreeze(*desktop_);
+  keys({keys::kEsc});
+  controller_->promptForAddress();
+  const int again = find("Nodelist of Friday, August 21, 2026 (day 233)", prompt);
+  ASSERT_GT(again, prompt);
+  EXPECT_EQ(shot(again).text.find("August 14"), std::string::npos);
+}
+
 TEST_F(Screens, DetailValuesStayInsideTheirRow) {
   // 2:280/104's flags are longer than the 61 cells after "Flags:".
   for (int i = 0; i < 9; ++i) keys({keys::kDown});
