@@ -2,8 +2,11 @@
 // file is written through another's link, and the old database survives every fault.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iostream>
 #include <map>
 
 #include "compile_fixture.h"
@@ -156,6 +159,15 @@ TEST_F(SharedFolderTest, NoPlantedLinkIsWrittenThroughOrCopied) {
 TEST_F(SharedFolderTest, TheWorkFolderIsOursAloneAndTheTargetKeepsItsMode) {
   fs::permissions(dir_, fs::perms::group_write, fs::perm_options::add);
   oldDatabase();
+  // A group of its own (bbs), where this user may give one: root may, a member of a
+  // second group may give that one.
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+  groups.resize(static_cast<std::size_t>(
+      std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+  gid_t other = ::getgid();
+  for (gid_t g : groups) other = g != ::getgid() ? g : other;
+  if (::geteuid() == 0) other = ::getgid() == 65534 ? 0 : 65534;
+  const bool regrouped = other != ::getgid() && ::chown(path("db").c_str(), -1, other) == 0;
   ASSERT_EQ(::chmod(path("db").c_str(), 02775), 0);
   struct stat before {};
   ASSERT_EQ(::stat(path("db").c_str(), &before), 0);
@@ -174,6 +186,11 @@ TEST_F(SharedFolderTest, TheWorkFolderIsOursAloneAndTheTargetKeepsItsMode) {
   ASSERT_EQ(::stat(path("db").c_str(), &after), 0);
   EXPECT_EQ(after.st_mode & 07777, 02775u) << std::oct << (after.st_mode & 07777);
   EXPECT_EQ(after.st_gid, before.st_gid);
+  if (regrouped) {
+    EXPECT_EQ(after.st_gid, other);
+  } else {
+    std::cerr << "(no second group to give: the group is checked only as unchanged)\n";
+  }
   EXPECT_TRUE(leftBeside().empty());
 }
 
