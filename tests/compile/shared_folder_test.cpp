@@ -229,12 +229,15 @@ TEST_F(SharedFolderTest, EveryFileOperationMayFailAndTheOldDatabaseSurvives) {
       {FileOp::kExchange, EIO},      {FileOp::kExchange, EINVAL},   {FileOp::kRename, EIO},
       {FileOp::kLink, ENOSPC},       {FileOp::kUnlink, EIO},        {FileOp::kRemoveFolder, EBUSY},
   };
-  oldDatabase();
+  // The sysop's SETUP.FD must come along into every new database.
+  const std::vector<std::string> setup{"--setup", "--home", "2:280/1"};
+  oldDatabase(setup);
   write("db/FDNODE3.BSY", "");
   const auto before = contents(path("db"));
   RunResult fresh = rebuild();
   ASSERT_EQ(fresh.code, 0) << fresh.err;
   const std::string newIndex = read(path("db/NODELIST.FDX"));
+  const auto after = contents(path("db"));
   int faults = 0;
   for (const Row& row : table) {
     for (int nth = 1;; ++nth) {
@@ -242,7 +245,7 @@ TEST_F(SharedFolderTest, EveryFileOperationMayFailAndTheOldDatabaseSurvives) {
                    platform::errorText(row.error));
       for (const std::string& name : leftBeside()) fs::remove_all(path(name));
       fs::remove_all(path("db"));
-      oldDatabase();
+      oldDatabase(setup);
       write("db/FDNODE3.BSY", "");
       FaultyOps ops(row.op, nth, row.error);
       platform::setFileOps(&ops);
@@ -266,8 +269,7 @@ TEST_F(SharedFolderTest, EveryFileOperationMayFailAndTheOldDatabaseSurvives) {
       } else if (r.code == 1) {
         EXPECT_EQ(now, before) << r.err;
       } else {
-        EXPECT_EQ(read(path("db/NODELIST.FDX")), newIndex);
-        EXPECT_TRUE(now.count("FDNODE3.BSY"));
+        EXPECT_EQ(now, after) << r.err;
       }
       // Whatever could not be tidied is named.
       for (const std::string& name : leftBeside()) {

@@ -16,6 +16,8 @@
 #include "diagnostics.h"
 #include "nodediff.h"
 #include "platform/ascii_case.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/files.h"
 
 namespace compile {
 namespace {
@@ -83,27 +85,18 @@ Result<std::string> readPlainFile(const std::string& path, std::size_t limit) {
   if (!ec && fs::exists(status) && !fs::is_regular_file(status)) {
     return Failure{"cannot read " + path + ": not a regular file"};
   }
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  platform::FileOps& ops = platform::fileOps();
+  int fd = -1;
+  if (const int why = ops.openReadIn(platform::kWholePath, path, fd, true)) {
     // Missing and unreadable need different help.
-    const int why = errno;
-    return Failure{"cannot open " + path +
-                   (why != 0 ? ": " + std::generic_category().message(why) : "")};
+    return Failure{"cannot open " + path + ": " + platform::errorText(why)};
   }
+  // A read error must stop the compile: a list cut short would lose every entry after it
+  // with exit 0.
   std::string bytes;
-  if (limit != std::string::npos) {
-    bytes.resize(limit);
-    in.read(bytes.data(), static_cast<std::streamsize>(limit));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-  } else {
-    std::ostringstream s;
-    s << in.rdbuf();
-    bytes = std::move(s).str();
-  }
-  if (in.bad()) {
-    return Failure{"cannot read " + path};
-  }
+  const int why = ops.readUpTo(fd, bytes, limit);
+  ops.close(fd);
+  if (why != 0) return Failure{"cannot read " + path + ": " + platform::errorText(why)};
   return bytes;
 }
 

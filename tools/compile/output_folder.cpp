@@ -226,19 +226,20 @@ Result<> OutputFolder::write(std::string_view name, std::string_view bytes) {
   return {};
 }
 
-Result<> OutputFolder::copyFile(int fromFd, const std::string& name, std::size_t limit) {
+Result<> OutputFolder::copyFile(int fromFd, const std::string& name, std::size_t limit,
+                                bool required) {
   const fs::path from = target_ / name;
   int in = -1;
   int e = fileOps().openReadIn(fromFd, name, in);
-  if (e == ENOENT) return {};  // gone meanwhile: nothing to carry
-  if (e == ELOOP || e == platform::kNotRegularFile) {
+  if (e == ENOENT && !required) return {};  // gone meanwhile: nothing to carry
+  if (!required && (e == ELOOP || e == platform::kNotRegularFile)) {
     warnings_.push_back(from.string() + " is no regular file; not carried over");
     return {};
   }
   std::string bytes;
   if (e == 0) e = fileOps().readAll(in, bytes, limit);
   fileOps().close(in);
-  if (e == E2BIG) {
+  if (e == E2BIG && !required) {
     warnings_.push_back(from.string() + " is too big for what its name says; not carried over");
     return {};
   }
@@ -277,12 +278,18 @@ Result<> OutputFolder::carryOver(int targetFd) {
   }
   // The sysop's settings stay when this build brings no SETUP.FD of its own: a weekly
   // rebuild without --setup must not leave the browser unable to start.
+  // Any doubt about it stops the commit: without it no browser starts.
   FileInfo info;
-  if (fileOps().statAt(workFd_, "SETUP.FD", info) == ENOENT &&
-      fileOps().statAt(targetFd, "SETUP.FD", info) == 0) {
-    return copyFile(targetFd, "SETUP.FD", kSetupLimit);
+  if (const int own = fileOps().statAt(workFd_, "SETUP.FD", info); own != ENOENT) {
+    if (own == 0) return {};
+    return Failure{"cannot look at the new " + (work_ / "SETUP.FD").string() + ": " + reason(own)};
   }
-  return {};
+  const int old = fileOps().statAt(targetFd, "SETUP.FD", info);
+  if (old == ENOENT) return {};
+  if (old != 0) {
+    return Failure{"cannot carry " + (target_ / "SETUP.FD").string() + " over: " + reason(old)};
+  }
+  return copyFile(targetFd, "SETUP.FD", kSetupLimit, true);
 }
 
 Result<> OutputFolder::commit() {

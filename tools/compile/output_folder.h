@@ -47,7 +47,8 @@ class OutputFolder {
 
   Result<> commitSteps();
   Result<> carryOver(int targetFd);
-  Result<> copyFile(int fromFd, const std::string& name, std::size_t limit);
+  // required: a file that must come along; else one that may be gone or odd (a warning).
+  Result<> copyFile(int fromFd, const std::string& name, std::size_t limit, bool required = false);
   Result<> swapIntoPlace(bool targetExists);
   void removeOld(const std::filesystem::path& old);
 };

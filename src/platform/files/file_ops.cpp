@@ -99,17 +99,18 @@ int FileOps::createIn(int folder, const std::string& name, unsigned mode, int& f
   return fd < 0 ? errno : 0;
 }
 
-int FileOps::openReadIn(int folder, const std::string& name, int& fd) {
+int FileOps::openReadIn(int folder, const std::string& name, int& fd, bool followLink) {
   fd = -1;
   if (int e = before(FileOp::kOpenRead, name)) return e;
   // O_NONBLOCK: a FIFO planted under the name would hold the open until someone writes.
-  const int opened = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int opened = ::openat(folder, name.c_str(),
+                              O_RDONLY | (followLink ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC);
   if (opened < 0) return errno;
   struct stat st;
-  if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int e = S_ISREG(st.st_mode) ? errno : kNotRegularFile;
+  const int looked = ::fstat(opened, &st) == 0 ? 0 : errno;
+  if (looked != 0 || !S_ISREG(st.st_mode)) {
     ::close(opened);
-    return e;
+    return looked != 0 ? looked : kNotRegularFile;
   }
   const int flags = ::fcntl(opened, F_GETFL);
   if (flags < 0 || ::fcntl(opened, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -143,7 +144,7 @@ int FileOps::readAll(int fd, std::string& bytes, std::size_t limit) {
 int FileOps::readUpTo(int fd, std::string& bytes, std::size_t count) {
   bytes.clear();
   if (int e = before(FileOp::kRead, {})) return e;
-  char buffer[8192];
+  char buffer[64 * 1024];
   while (bytes.size() < count) {
     const std::size_t want = std::min(sizeof buffer, count - bytes.size());
     const ssize_t n = ::read(fd, buffer, want);

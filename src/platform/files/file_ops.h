@@ -65,9 +65,10 @@ class FileOps {
   // A new file for writing (O_CREAT|O_EXCL|O_NOFOLLOW): EEXIST for any name already there,
   // a planted link included. mode goes through the umask.
   int createIn(int folder, const std::string& name, unsigned mode, int& fd);
-  // A regular file for reading, without following a link at the last step and without
-  // waiting for a FIFO's writer: anything else fails with ELOOP or kNotRegularFile.
-  int openReadIn(int folder, const std::string& name, int& fd);
+  // A regular file for reading, without following a link at the last step (unless
+  // followLink: a file of the user's own choosing) and without waiting for a FIFO's writer:
+  // anything else fails with ELOOP or kNotRegularFile.
+  int openReadIn(int folder, const std::string& name, int& fd, bool followLink = false);
   int writeAll(int fd, std::string_view bytes);
   // At most limit bytes; E2BIG when the file holds more.
   int readAll(int fd, std::string& bytes, std::size_t limit);
