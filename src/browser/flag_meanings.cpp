@@ -14,6 +14,7 @@ constexpr std::array kMeanings{
     // Internet
     FlagMeaning{"INA", "default host of the Internet flags without a host"},
     FlagMeaning{"IP", "some Internet service (older lists)"},
+    FlagMeaning{"INO4", "accepts no incoming IPv4 connections: reach it over IPv6 only"},
     FlagMeaning{"IEM", "e-mail address of the system"},
     FlagMeaning{"IMI", "mail in Internet messages (FTN over e-mail)"},
     FlagMeaning{"ITX", "TransX encoded e-mail"},

@@ -80,7 +80,8 @@ HostPort readHostPort(std::string_view value) {
   if (value.front() == '[') {
     const size_t close = value.find(']');
     if (close != std::string_view::npos) {
-      hp.host = value.substr(0, close + 1);
+      // The brackets only set the address apart from its port.
+      hp.host = value.substr(1, close - 1);
       if (close + 1 < value.size() && value[close + 1] == ':') {
         hp.port = portNumber(value.substr(close + 2));
         hp.portGiven = true;
@@ -242,6 +243,42 @@ std::vector<FlagRow> explainFlags(std::string_view flags) {
     rows.push_back({std::string(flag), std::move(meaning)});
   }
   return rows;
+}
+
+std::string hostPortText(std::string_view host, uint16_t port) {
+  const bool v6 = host.find(':') != std::string_view::npos;
+  return (v6 ? "[" + std::string(host) + "]" : std::string(host)) + ":" + std::to_string(port);
+}
+
+std::vector<std::string> waysWithoutHost(std::string_view flags, std::string_view systemName,
+                                         std::string_view phone) {
+  const std::vector<std::string_view> list = splitFlags(flags);
+  bool defaultHost = looksLikeHost(systemName) || !hostFromPhone(phone).empty();
+  std::vector<std::string_view> withHost;  // the flags that name their own
+  for (std::string_view flag : list) {
+    const Split s = splitValue(flag);
+    const HostPort hp = s.hasValue ? readHostPort(s.value) : HostPort{};
+    if (sameFlag(s.name, "INA") && !hp.host.empty()) defaultHost = true;
+    if (protocolOf(s.name) != nullptr && !hp.host.empty()) withHost.push_back(flag);
+  }
+  std::vector<std::string> lines;
+  if (defaultHost || withHost.empty()) return lines;
+  std::string others;
+  for (std::string_view flag : withHost) {
+    if (!others.empty()) others += ", ";
+    others += std::string(flag);
+  }
+  for (std::string_view flag : list) {
+    const Split s = splitValue(flag);
+    const InternetProtocol* p = protocolOf(s.name);
+    if (p == nullptr) continue;
+    const HostPort hp = s.hasValue ? readHostPort(s.value) : HostPort{};
+    if (!hp.host.empty()) continue;
+    lines.push_back(std::string(p->name) + " (" + std::string(flag) +
+                    "): no way in: it names no host and there is no INA; the host of " + others +
+                    " is that flag's alone");
+  }
+  return lines;
 }
 
 std::vector<InternetWay> internetWays(std::string_view flags, std::string_view systemName,

@@ -15,7 +15,7 @@ struct FlagRow {
 
 struct InternetWay {
   std::string protocol;  // short name: binkp, telnet, ...
-  std::string host;
+  std::string host;      // an IPv6 address without brackets
   uint16_t port = 0;
 };
 
@@ -25,5 +25,16 @@ std::vector<FlagRow> explainFlags(std::string_view flags);
 // host name, else from a phone field of the form 000-a-b-c-d.
 std::vector<InternetWay> internetWays(std::string_view flags, std::string_view systemName,
                                       std::string_view phone);
+
+// "host:port", an IPv6 address in brackets ("[2001:db8::3]:24554"): a bare one with its port
+// after it is no address any program takes.
+std::string hostPortText(std::string_view host, uint16_t port);
+
+// Why a protocol flag gives no way in: it names no host, nothing gives it one (no INA, no
+// system name that is a host, no address in the phone field), and another protocol's flag
+// that names a host keeps it to itself. One line for each such flag; none when every flag
+// has a way in or none names a host.
+std::vector<std::string> waysWithoutHost(std::string_view flags, std::string_view systemName,
+                                         std::string_view phone);
 
 }  // namespace browser

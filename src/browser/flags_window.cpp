@@ -73,8 +73,12 @@ std::vector<std::string> FDTessary::flagsWindowLines(const std::string& flags,
   }
   for (const browser::InternetWay& way : browser::internetWays(flags, systemName, phone)) {
     addCutLines(lines,
-                padded(way.protocol, kProtocolWidth) + way.host + ":" + std::to_string(way.port),
+                padded(way.protocol, kProtocolWidth) + browser::hostPortText(way.host, way.port),
                 width, kProtocolWidth);
+  }
+  // A flag without a host of its own would seem forgotten: say why it has no way in.
+  for (const std::string& why : browser::waysWithoutHost(flags, systemName, phone)) {
+    for (const std::string& line : browser::wrappedText(why, width)) lines.push_back(line);
   }
   if (!lines.empty()) lines.emplace_back();
 

@@ -57,9 +57,7 @@ bool hasFlag(std::string_view flags, std::string_view name) {
 }
 
 std::string hostPort(const std::string& host, uint16_t port) {
-  // A bare IPv6 address takes brackets before its port.
-  const bool bareV6 = host.find(':') != std::string::npos && host.front() != '[';
-  return (bareV6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+  return browser::hostPortText(host, port);
 }
 
 std::string cut(std::string text, size_t width) {

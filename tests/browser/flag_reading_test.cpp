@@ -52,6 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "default host of the Internet flags without a host, and port 24556 of "
                     "those without a port"},
         MeaningCase{"GUUCP", "gateway to another network"},
+        MeaningCase{"INO4", "accepts no incoming IPv4 connections: reach it over IPv6 only"},
+        MeaningCase{"IBN:2001:db8::3",
+                    "BinkP over the Internet at the host given, port 24554 (default)"},
         MeaningCase{"NEWTHING", "not a standard flag"}),
     test_names::ByMember<&MeaningCase::flag>{});
 
@@ -88,7 +91,7 @@ TEST_P(Ways, ProtocolHostAndPort) {
   const WaysCase& c = GetParam();
   std::vector<std::string> got;
   for (const InternetWay& w : internetWays(c.flags, c.systemName, c.phone)) {
-    got.push_back(w.protocol + " " + w.host + ":" + std::to_string(w.port));
+    got.push_back(w.protocol + " " + hostPortText(w.host, w.port));
   }
   EXPECT_EQ(got, c.ways) << c.flags;
 }
@@ -131,6 +134,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"binkp hub.example.org:24556", "telnet hub.example.org:2323",
                   "ifcico other.example.org:60179"}},
         WaysCase{"INA:[2001:db8::7]:24555,IBN", "x", "", {"binkp [2001:db8::7]:24555"}},
+        // A bare IPv6 address is a host without a port; written with its port it is in
+        // brackets, so that a program can take it.
+        WaysCase{"IBN:2001:db8::3", "x", "", {"binkp [2001:db8::3]:24554"}},
+        WaysCase{"INA:2001:db8::3,IBN:24556,ITN",
+                 "x",
+                 "",
+                 {"binkp [2001:db8::3]:24556", "telnet [2001:db8::3]:23"}},
+        WaysCase{"IBN:[2001:db8::9],INO4", "x", "", {"binkp [2001:db8::9]:24554"}},
         // An INA port nobody can dial leaves the host with the default port.
         WaysCase{"INA:bbs.example.org:IBN,IBN", "x", "", {"binkp bbs.example.org:24554"}}),
     test_names::ByMember<&WaysCase::flags>{});
@@ -187,6 +198,44 @@ TEST(FlagsWindowLines, TheStatusComesAboveTheWaysIn) {
     EXPECT_EQ(lines[1], "");
     EXPECT_EQ(lines[2].rfind("binkp", 0), 0u) << lines[2];
   }
+}
+
+TEST(WaysWithoutHost, AFlagThatHasNoneIsToldWhy) {
+  struct Case {
+    const char* flags;
+    const char* systemName;
+    const char* phone;
+    std::vector<std::string> why;
+  };
+  const std::string because = ": no way in: it names no host and there is no INA; the host of ";
+  const Case cases[] = {
+      {"IBN:bbs.example.org,ITN",
+       "Some BBS",
+       "-Unpublished-",
+       {"telnet (ITN)" + because + "IBN:bbs.example.org is that flag's alone"}},
+      {"IBN:a.example.org,IFC:b.example.org:60177,IVM:3141,ITN",
+       "Some BBS",
+       "",
+       {"vmodem (IVM:3141)" + because +
+            "IBN:a.example.org, IFC:b.example.org:60177 is that "
+            "flag's alone",
+        "telnet (ITN)" + because +
+            "IBN:a.example.org, IFC:b.example.org:60177 is that flag's "
+            "alone"}},
+      // Each of these has a way in, or none has a host at all.
+      {"IBN:bbs.example.org,ITN,INA:c.example.org", "Some BBS", "", {}},
+      {"IBN:bbs.example.org,ITN", "bbs.example.net", "", {}},
+      {"IBN:bbs.example.org,ITN", "Some BBS", "000-10-0-0-5", {}},
+      {"IBN,ITN", "Some BBS", "", {}},
+      {"IBN:bbs.example.org", "Some BBS", "", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(waysWithoutHost(c.flags, c.systemName, c.phone), c.why) << c.flags;
+  }
+  const auto lines = FDTessary::flagsWindowLines("IBN:2001:db8::3,ITN,INO4", "Some BBS", "", 70);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "binkp  [2001:db8::3]:24554");
+  EXPECT_EQ(lines[1].rfind("telnet (ITN): no way in:", 0), 0u) << lines[1];
 }
 
 TEST(FlagsWindowLines, AHostWiderThanTheWindowGoesOnUnderneathInsteadOfBeingCut) {
