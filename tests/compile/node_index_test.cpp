@@ -360,6 +360,11 @@ TEST(ListParser, RecordOffsetsStopAt24Bits) {
   EXPECT_EQ(withNet[0].offset, kMaxRecordOffset - 10 + 7);
   EXPECT_EQ(end.pastRecordOffsets, 2);
   EXPECT_EQ(err.str(), "");
+  // A name field at the last offset itself is still reached.
+  std::vector<ListEntry> atLast;
+  parseList({"big.pvt", hosted, kMaxRecordOffset - 7, uint16_t{2}, false}, d, atLast);
+  ASSERT_EQ(atLast.size(), 1u);
+  EXPECT_EQ(atLast[0].offset, kMaxRecordOffset);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "compile_fixture.h"
 #include "index_walk.h"
 
@@ -31,8 +33,9 @@ const std::string kList003 = listOf("Friday, January 3, 1997", "003", kBody003);
 
 std::string line0(const std::string& list) { return list.substr(0, list.find("\r\n")); }
 
+// Commands in either case, with or without a blank before the count or blanks after it.
 const std::string kDiff362 = line0(kList355) + "\r\nD1\r\nA1\r\n" + line0(kList362) +
-                             "\r\nC2\r\nD1\r\nA1\r\n,1,One_Renamed,P,Sy_One,1,9600,\r\n"
+                             "\r\nC2 \t\r\nD1\r\nA1\r\n,1,One_Renamed,P,Sy_One,1,9600,\r\n"
                              "d1\r\nA 1\r\n,3,Three,P,Sy_Three,1,9600,\r\n\x1A";
 const std::string kDiff003 = line0(kList362) + "\r\nD1\r\nA1\r\n" + line0(kList003) +
                              "\r\nC4\r\nA1\r\n,4,Four,P,Sy_Four,1,9600,\r\n";
@@ -56,6 +59,29 @@ TEST(Nodediff, CrcIsTheXmodemOneAndTheUpdatedListHasCrlfAndAnEndMark) {
   EXPECT_EQ(compile::dayNumberOf(line0(kList003)), "003");
   EXPECT_EQ(compile::dateOf(line0(kList003)), 19970103u);
   EXPECT_EQ(compile::dateOf(line0(kList362)), 19961227u);
+}
+
+// The date picks the newest list of a folder, the day number the stored extension: each is
+// read at its limits, and not beyond them.
+TEST(Nodediff, FirstLinesGiveTheirDateAndDayNumberWithinTheirLimits) {
+  struct Case {
+    const char* line;
+    std::optional<uint32_t> date;
+    std::optional<std::string> day;
+  };
+  const Case cases[] = {
+      {";A FidoNet Nodelist for Friday, December 31, 1999 -- Day number 365 : 1", 19991231u, "365"},
+      {";A Nodelist for Tuesday, January 1, 1980 -- Day number 1 : 1", 19800101u, "001"},
+      {";A NODELIST FOR FRIDAY, MARCH 7, 1997 -- DAY NUMBER 66 : 1", 19970307u, "066"},
+      {";A Nodelist for Friday, December 32, 1999 -- Day number 1234 : 1", std::nullopt,
+       std::nullopt},
+      {";A Nodelist for Monday, December 31, 1979 -- Day number : 1", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(compile::dateOf(c.line), c.date);
+    EXPECT_EQ(compile::dayNumberOf(c.line), c.day);
+  }
 }
 
 TEST(Nodediff, DiffsThatDoNotFitAreRefusedWithWhatIsWrong) {

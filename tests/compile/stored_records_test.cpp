@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <tuple>
 
 #include "compile_fixture.h"
+#include "diagnostics.h"
 #include "index_walk.h"
+#include "node_data_file.h"
 
 namespace compile_test {
 namespace {
@@ -103,6 +106,41 @@ TEST_F(CompileTest, NodesFileBecomesFdnodeRecordsInEitherLayout) {
   EXPECT_NE(users.find("KEPT KARL"), std::string::npos);
   EXPECT_EQ(users.find("STED LI"), std::string::npos);
   EXPECT_EQ(users.find("SYSOP"), std::string::npos);
+}
+
+// Each field of the nodes file at its limit is taken as it is; one past it is cut or refused.
+TEST(NodesFile, FieldsAtTheirLimitsAreTakenAndOnePastIsNamed) {
+  auto line = [](const std::string& address, std::size_t name, const std::string& baud,
+                 const std::string& cost) {
+    return address + "|" + std::string(name, 'n') + "|" + std::string(40, 'l') + "|" +
+           std::string(36, 's') + "|" + std::string(40, '5') + "|" + baud + "||" + cost + "\n";
+  };
+  const std::string text = line("2:280/1", 30, "256000", "-32768") +  // the last speed code
+                           line("2:280/2", 30, "300", "32767") +      // the first
+                           line("2:280/3", 30, "#255", "") +          // the last code number
+                           line("2:280/4", 31, "#0", "0") +           // a name one too long
+                           line("2:280/5", 30, "#256", "0") +         // no such code number
+                           line("2:280/6", 30, "300", "32768");       // no such cost
+  std::ostringstream err;
+  compile::Diagnostics d(err);
+  std::vector<compile::NodeRecord> records;
+  compile::parseNodeDataFile(text, "n", 1, d, records);
+  ASSERT_EQ(records.size(), 4u) << err.str();
+  EXPECT_EQ(records[0].speedCode, 21);
+  EXPECT_EQ(records[0].cost, -32768);
+  EXPECT_EQ(records[1].speedCode, 1);
+  EXPECT_EQ(records[1].cost, 32767);
+  EXPECT_EQ(records[2].speedCode, 255);
+  for (const compile::NodeRecord& r : records) {
+    EXPECT_EQ(r.systemName, std::string(30, 'n'));
+    EXPECT_EQ(r.location, std::string(40, 'l'));
+    EXPECT_EQ(r.sysop, std::string(36, 's'));
+    EXPECT_EQ(r.phone, std::string(40, '5'));
+  }
+  EXPECT_EQ(err.str(),
+            "n:4: system name longer than 30 characters, cut\n"
+            "n:5: baud rate \"#256\" has no speed code in layout 1\n"
+            "n:6: bad cost \"32768\"\n");
 }
 
 // A private list may carry points after a Boss line of its own; the next node-level line
