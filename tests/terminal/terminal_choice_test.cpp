@@ -1,6 +1,7 @@
 // Which terminfo entry drives a real terminal, decided on a made-up terminfo database.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -89,6 +90,51 @@ TEST(TerminalChoice, TermsOwnEntryThenTheFallbacksInOrderElseWhatToSet) {
       EXPECT_EQ(asked.back(), c.chosen);
     }
   }
+}
+
+TEST(TerminalChoice, TheHintNamesThePackageThatHasTheEntryOrHowToFindOne) {
+  struct HintCase {
+    const char* term;
+    std::vector<std::string> parts;
+  };
+  const HintCase cases[] = {
+      // Debian has kitty's own entry in kitty-terminfo, not in ncurses-term.
+      {"xterm-kitty", {"kitty-terminfo (apt-get install kitty-terminfo)"}},
+      {"foot", {"foot-terminfo"}},
+      {"alacritty", {"ncurses-term"}},
+      {"wezterm",
+       {"apt-file search /usr/share/terminfo/w/wezterm", "infocmp -x wezterm | tic -x -"}},
+  };
+  for (const HintCase& c : cases) {
+    const TerminalEntryChoice choice = chooseTerminalEntry(c.term, [](const char* name) {
+      return std::string(name) == "xterm-256color" ? TerminfoEntry::Usable : TerminfoEntry::Missing;
+    });
+    for (const std::string& part : c.parts) {
+      EXPECT_NE(choice.notice.find(part), std::string::npos) << c.term << ": " << choice.notice;
+    }
+  }
+  EXPECT_EQ(terminfoInstallHint("xterm-kitty").find("ncurses-term"), std::string::npos);
+  EXPECT_EQ(terminfoInstallHint("wezterm").find("apt-get install"), std::string::npos);
+}
+
+// What the table claims for the packages this system has, their file lists confirm.
+TEST(TerminalChoice, EveryPackageNamedHoldsItsEntry) {
+  if (std::system("command -v dpkg-query >/dev/null 2>&1") != 0) GTEST_SKIP() << "no dpkg";
+  int checked = 0;
+  for (const TerminfoPackage& known : knownTerminfoPackages()) {
+    const std::string package = known.package;
+    const std::string installed =
+        "dpkg-query -W -f='${Status}' " + package + " 2>/dev/null | grep -q 'install ok installed'";
+    if (std::system(installed.c_str()) != 0) continue;
+    const std::string entry = known.entry;
+    const std::string sub = entry.substr(0, 1) + "/" + entry;
+    const std::string owner = "dpkg-query -S /lib/terminfo/" + sub + " /usr/share/terminfo/" + sub +
+                              " 2>/dev/null | grep -q '^" + package + ":'";
+    EXPECT_EQ(std::system(owner.c_str()), 0) << entry << " is not in " << package;
+    ++checked;
+  }
+  // ncurses-base and ncurses-term are always installed for the tests (scripts/deps.sh).
+  EXPECT_GT(checked, 0);
 }
 
 TEST(TerminalChoice, TheRealDatabaseTellsMissingFromUnusable) {

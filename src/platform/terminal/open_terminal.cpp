@@ -38,6 +38,43 @@ constexpr const char* kCannotUse = "The terminal cannot be used: ";
 constexpr const char* kSetTerm =
     "Set TERM to the type of this terminal, for example TERM=xterm-256color.\n";
 
+// Where Debian keeps the common entries that a new terminal's TERM names, checked against the
+// packages' own file lists; a name not here gets no package it might not be in.
+constexpr TerminfoPackage kEntryPackages[] = {
+    {"xterm-kitty", "kitty-terminfo"},
+    {"foot", "foot-terminfo"},
+    {"foot-direct", "foot-terminfo"},
+    {"alacritty", "ncurses-term"},
+    {"alacritty-direct", "ncurses-term"},
+    {"kitty", "ncurses-term"},
+    {"kitty-direct", "ncurses-term"},
+    {"st", "ncurses-term"},
+    {"st-256color", "ncurses-term"},
+    {"konsole", "ncurses-term"},
+    {"konsole-256color", "ncurses-term"},
+    {"putty", "ncurses-term"},
+    {"putty-256color", "ncurses-term"},
+    {"mintty", "ncurses-term"},
+    {"iterm2", "ncurses-term"},
+    {"vte", "ncurses-term"},
+    {"vte-256color", "ncurses-term"},
+    {"gnome-256color", "ncurses-term"},
+    {"terminator", "ncurses-term"},
+    {"ms-terminal", "ncurses-term"},
+    {"xterm-direct", "ncurses-term"},
+    {"tmux-direct", "ncurses-term"},
+    {"xterm-256color", "ncurses-base"},
+    {"xterm", "ncurses-base"},
+    {"tmux", "ncurses-base"},
+    {"tmux-256color", "ncurses-base"},
+    {"screen", "ncurses-base"},
+    {"screen-256color", "ncurses-base"},
+    {"rxvt-unicode", "ncurses-base"},
+    {"rxvt-unicode-256color", "ncurses-base"},
+    {"linux", "ncurses-base"},
+    {"vt100", "ncurses-base"},
+};
+
 std::string fallbackList() {
   std::string list;
   constexpr size_t n = std::size(kFallbackTerms);
@@ -49,6 +86,24 @@ std::string fallbackList() {
 }
 
 }  // namespace
+
+std::span<const TerminfoPackage> knownTerminfoPackages() { return kEntryPackages; }
+
+std::string terminfoInstallHint(std::string_view name) {
+  for (const TerminfoPackage& known : kEntryPackages) {
+    if (name == known.entry) {
+      return std::string("Install that entry: on Debian it is in ") + known.package +
+             " (apt-get install " + known.package + ").\n";
+    }
+  }
+  // Entries live under the first character of their name.
+  const std::string entry(name);
+  const std::string path = "/usr/share/terminfo/" + entry.substr(0, 1) + "/" + entry;
+  return "Install that entry: \"apt-file search " + path +
+         "\" names the Debian package that has it, if one does;\nor copy it from a machine "
+         "that has it: infocmp -x " +
+         entry + " | tic -x -\n";
+}
 
 TerminalEntryChoice chooseTerminalEntry(std::string_view term,
                                         const std::function<TerminfoEntry(const char*)>& probe) {
@@ -73,16 +128,14 @@ TerminalEntryChoice chooseTerminalEntry(std::string_view term,
   for (const char* fallback : kFallbackTerms) {
     if (probe(fallback) != TerminfoEntry::Usable) continue;
     choice.name = fallback;
-    choice.notice =
-        std::string("Tessary ran as ") + fallback + ": TERM=" + name +
-        " has no terminfo entry here.\nInstall that entry (Debian: ncurses-term, or the "
-        "terminal's own).\n";
+    choice.notice = std::string("Tessary ran as ") + fallback + ": TERM=" + name +
+                    " has no terminfo entry here.\n" + terminfoInstallHint(name);
     return choice;
   }
   choice.problem = std::string(kCannotUse) + "TERM=" + name +
                    " has no terminfo entry here,\nnor have " + fallbackList() +
-                   ".\nInstall terminfo entries (Debian: ncurses-base, ncurses-term), or set TERM "
-                   "to a\ntype that \"toe -a\" lists.\n";
+                   " (Debian: ncurses-base).\n" + terminfoInstallHint(name) +
+                   "Or set TERM to a type that \"toe -a\" lists.\n";
   return choice;
 }
 

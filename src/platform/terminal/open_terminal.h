@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,17 @@ struct TerminalEntryChoice {
   std::string notice;   // for the error output after the run: an entry stood in for TERM's
   std::string problem;  // for the error output instead of a run: why none fits, what to set
 };
+
+// The common entries a new terminal's TERM names, with the Debian package that ships each.
+struct TerminfoPackage {
+  const char* entry;
+  const char* package;
+};
+std::span<const TerminfoPackage> knownTerminfoPackages();
+
+// How to get the terminfo entry of that name on Debian: the package that ships it (as Debian
+// 12 has them), else how to find one or copy the entry over. One or two whole lines.
+std::string terminfoInstallHint(std::string_view name);
 
 // TERM's own entry when it is usable; the first usable fallback when TERM has no entry;
 // none when TERM is unset or names a terminal that cannot show a full screen (dumb).
