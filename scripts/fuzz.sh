@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs each for SECONDS (default 60), one after the other.
+# UndefinedBehaviorSanitizer, and runs each for SECONDS (default 60), one after the other or
+# ${TESSARY_FUZZ_JOBS} at a time.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 # The build goes to ${TESSARY_FUZZ_BUILD:-build-fuzz}; each target's corpus grows in
 # <build>/fuzz-corpus/<target>, starting from the seeds and the kept findings. At the first
@@ -16,7 +17,7 @@ case $seconds in '' | *[!0-9]*)
   ;;
 esac
 
-scripts/deps.sh clang libclang-rt-14-dev
+scripts/deps.sh
 
 build=${TESSARY_FUZZ_BUILD:-build-fuzz}
 targets=("$@")
@@ -33,22 +34,57 @@ if ! cmake --build "$build" -j "$(nproc)" --target fuzz_seeds "${targets[@]/#/fu
   exit 1
 fi
 
-for t in "${targets[@]}"; do
-  corpus="$build/fuzz-corpus/$t"
-  findings="$build/fuzz-findings/$t"
+# One target's run; its outcome goes to <findings>/<target>.status, the lines to show to
+# <findings>/<target>.summary.
+fuzzOne() {
+  local t=$1
+  local corpus="$build/fuzz-corpus/$t" findings="$build/fuzz-findings/$t"
+  local log="$build/fuzz-findings/$t.log" status=0
   mkdir -p "$corpus" "$findings"
-  inputs=("$corpus" "$build/fuzz-seeds/$t")
+  local inputs=("$corpus" "$build/fuzz-seeds/$t")
   [ -d "tests/fuzz/corpus/$t" ] && inputs+=("tests/fuzz/corpus/$t")
-  log="$build/fuzz-findings/$t.log"
-  echo "== $t: ${seconds}s (log $log)"
-  if ! "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-    -print_final_stats=1 -artifact_prefix="$findings/" "${inputs[@]}" \
-    >"$log" 2>&1; then
-    reproducer=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -1)
-    grep -E -A1 'check failed|ERROR: (AddressSanitizer|libFuzzer)|runtime error' "$log" | head -6 >&2 || true
-    echo "$t: finding, reproducer ${reproducer:-not written (see $log)}" >&2
-    exit 1
+  # stdout closed: the SETUP.FD reader prints its complaints there for every input.
+  "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+    -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$findings/" "${inputs[@]}" \
+    >"$log" 2>&1 || status=$?
+  {
+    echo "== $t: ${seconds}s (log $log)"
+    if [ "$status" -ne 0 ]; then
+      local reproducer
+      reproducer=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -1)
+      grep -E -A1 'check failed|ERROR: (AddressSanitizer|libFuzzer)|runtime error' "$log" | head -6 || true
+      echo "$t: finding, reproducer ${reproducer:-not written (see $log)}"
+    else
+      grep -E '^#[0-9]+.*DONE|stat::number_of_executed_units' "$log" | tail -2
+    fi
+  } >"$build/fuzz-findings/$t.summary"
+  echo "$status" >"$build/fuzz-findings/$t.status"
+}
+
+jobs=${TESSARY_FUZZ_JOBS:-1}
+mkdir -p "$build/fuzz-findings"
+for t in "${targets[@]}"; do
+  rm -f "$build/fuzz-findings/$t.status"
+  if [ "$jobs" -le 1 ]; then
+    fuzzOne "$t"
+    cat "$build/fuzz-findings/$t.summary"
+    # One after the other, the first finding ends the run.
+    [ "$(cat "$build/fuzz-findings/$t.status")" -eq 0 ] || exit 1
+    continue
   fi
-  grep -E '^#[0-9]+.*DONE|stat::number_of_executed_units' "$log" | tail -2
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  fuzzOne "$t" &
 done
+wait
+found=()
+if [ "$jobs" -gt 1 ]; then
+  for t in "${targets[@]}"; do
+    cat "$build/fuzz-findings/$t.summary"
+    [ "$(cat "$build/fuzz-findings/$t.status" 2>/dev/null || echo 1)" -eq 0 ] || found+=("$t")
+  done
+fi
+if [ ${#found[@]} -gt 0 ]; then
+  echo "Findings in ${found[*]}" >&2
+  exit 1
+fi
 echo "No findings in ${targets[*]}"
