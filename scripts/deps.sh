@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that the build and the tests need are installed: as root
 # it installs what is missing, otherwise it names the packages and stops.
-#   scripts/deps.sh [PACKAGE...]    also the packages named (the fuzz build's clang)
+#   scripts/deps.sh [PACKAGE...]    also the packages named
 set -euo pipefail
+# clang builds the test command's -Werror build and the fuzz targets (libFuzzer is in
+# libclang-rt-14-dev); clang-tidy brings run-clang-tidy too.
 packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux
   libarchive-dev nlohmann-json3-dev jq ncurses-term clang-format groff-base dpkg-dev file lintian
-  strace binkd python3 "$@")
+  strace binkd python3 clang clang-tidy libclang-rt-14-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

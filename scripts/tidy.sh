@@ -1,21 +1,11 @@
 #!/usr/bin/env bash
 # Runs clang-tidy (the checks in .clang-tidy) over every source of the program, the compiler,
 # the tests and the benchmarks, from the compile database of a build folder of its own, and
-# fails on any finding. It only configures that folder; nothing is built. Not part of the
-# test command: it takes about half a minute to a minute with 6 jobs.
+# fails on any finding. It only configures that folder; nothing is built. The test command
+# runs it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-if ! command -v run-clang-tidy >/dev/null; then
-  if [ "$(id -u)" -eq 0 ]; then
-    echo "Installing: clang-tidy"
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends clang-tidy
-  else
-    echo "Missing Debian package: clang-tidy" >&2
-    echo "Install it with: sudo apt-get install clang-tidy" >&2
-    exit 1
-  fi
-fi
 build=${TESSARY_TIDY_BUILD:-build-tidy}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
   -DTESSARY_BUILD_TESTS=ON -DTESSARY_BUILD_BENCH=ON >/dev/null
