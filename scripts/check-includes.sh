@@ -6,21 +6,22 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# What a file may include besides its own folder and the standard library: folders (ending
-# in '/') or single headers. The first pattern that matches the file's path decides.
+# What a file may include besides the standard library, its own folder included: folders
+# (ending in '/') or single headers. The first pattern that matches the file's path decides.
 rules=(
-  'src/platform/*|'
-  'src/container/*|'
-  'src/multitask/*|platform/'
-  'src/nodelist/*|platform/'
-  'src/window/*|platform/ container/ multitask/'
-  'src/menus/*|platform/ container/ window/'
-  'src/browser/*|platform/ container/ window/ menus/ nodelist/ startup/banner.h'
+  'src/platform/*|platform/'
+  'src/container/*|container/'
+  'src/multitask/*|multitask/ platform/'
+  'src/nodelist/format/*|nodelist/format/'
+  'src/nodelist/*|nodelist/ platform/'
+  'src/window/*|window/ platform/ container/ multitask/'
+  'src/menus/*|menus/ platform/ container/ window/'
+  'src/browser/*|browser/ platform/ container/ window/ menus/ nodelist/ startup/banner.h'
   # run.cpp belongs to the executable, not to tessary_startup.
-  'src/startup/run.cpp|platform/ nodelist/ window/ browser/'
-  'src/startup/*|platform/ nodelist/'
+  'src/startup/run.cpp|startup/ platform/ nodelist/ window/ browser/'
+  'src/startup/*|startup/ platform/ nodelist/'
   'src/main.cpp|startup/'
-  'tools/compile/*|platform/ startup/setup.h startup/banner.h'
+  'tools/compile/*|platform/ nodelist/format/ startup/setup.h startup/banner.h'
 )
 
 allowedFor() {
@@ -38,8 +39,6 @@ allowedFor() {
 
 failures=0
 while IFS= read -r file; do
-  own=${file#src/}
-  own=${own%%/*}/
   allowed=$(allowedFor "$file")
   if [ "$allowed" = "?" ]; then
     echo "$file: no include rule for this file (scripts/check-includes.sh)"
@@ -52,7 +51,6 @@ while IFS= read -r file; do
     case $header in
       ../* | */../*) ok=0 ;;
       */*)
-        [ "${header%%/*}/" = "$own" ] && ok=1
         for a in $allowed; do
           if [[ $a == */ && $header == "$a"* ]] || [ "$header" = "$a" ]; then ok=1; fi
         done
