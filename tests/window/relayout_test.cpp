@@ -80,8 +80,8 @@ TEST(Relayout, AResizeShowsWhatAStartAtTheNewSizeShows) {
       ASSERT_TRUE(resized.desk->findWindow(resized.hidden, moved));
       g_window placed;
       ASSERT_TRUE(fresh.desk->findWindow(fresh.hidden, placed));
-      EXPECT_EQ(g_rect(moved.x1, moved.y1, moved.x2, moved.y2),
-                g_rect(placed.x1, placed.y1, placed.x2, placed.y2));
+      EXPECT_EQ((g_rect{moved.x1, moved.y1, moved.x2, moved.y2}),
+                (g_rect{placed.x1, placed.y1, placed.x2, placed.y2}));
     }
   }
 }
