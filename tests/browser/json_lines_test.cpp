@@ -33,6 +33,7 @@ std::vector<json> jsonLines(FrontDoorNode& database, const std::string& text,
 
 std::vector<std::string> addresses(const std::vector<json>& lines) {
   std::vector<std::string> out;
+  out.reserve(lines.size());
   for (const json& line : lines) out.push_back(line.value("address", "?"));
   return out;
 }

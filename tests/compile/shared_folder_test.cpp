@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <iostream>
 #include <map>
+#include <utility>
 
 #include "compile_fixture.h"
 #include "platform/files/file_ops.h"
@@ -59,7 +60,7 @@ class SharedFolderTest : public CompileTest {
 
   void oldDatabase(std::vector<std::string> extra = {}) {
     fs::remove_all(path("db"));
-    compile(kOld, extra);
+    compile(kOld, std::move(extra));
     old_ = contents(path("db"));
   }
 

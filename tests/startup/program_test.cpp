@@ -246,9 +246,9 @@ TEST_F(ProgramTest, EveryRunWithoutAChoiceSaysSoInTheDropFile) {
 // anything was found, and the long forms of the switches.
 TEST_F(ProgramTest, JsonLinesForScripts) {
   const std::string db = (dir / "db").string();
-  Outcome r = run({TESSARY_SOURCE_DIR "/data/sample/NODELIST.350", "--home", "1:100/1", "-o", db,
-                   "--setup", "--quiet"},
-                  "", TESSARY_BINARY_DIR "/tools/compile/tessary-compile");
+  const std::string list = TESSARY_SOURCE_DIR "/data/sample/NODELIST.350";
+  Outcome r = run({list, "--home", "1:100/1", "-o", db, "--setup", "--quiet"}, "",
+                  TESSARY_BINARY_DIR "/tools/compile/tessary-compile");
   ASSERT_EQ(r.code, 0) << r.err;
   auto lines = [](const std::string& out) {
     std::vector<std::string> found;

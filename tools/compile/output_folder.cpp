@@ -22,8 +22,8 @@ std::string reason(int error) { return platform::errorText(error); }
 
 // A semaphore is a line or two; SETUP.FD some 12 KB. Anything much bigger is not what its
 // name says and is not carried over.
-constexpr std::size_t kSemaphoreLimit = 64 * 1024;
-constexpr std::size_t kSetupLimit = 1024 * 1024;
+constexpr std::size_t kSemaphoreLimit = std::size_t{64} * 1024;
+constexpr std::size_t kSetupLimit = std::size_t{1024} * 1024;
 constexpr unsigned kSetGroupBit = 02000;
 
 // Files of the programs that share the folder: the mailer's freeze semaphores and the

@@ -259,9 +259,9 @@ class HostFileSystem final : public FileSystem {
         error = EISDIR;
       } else if (!S_ISREG(st.st_mode)) {
         error = kNotRegularFile;
-      } else if (const int mode = ::fcntl(fd, F_GETFL);
-                 mode < 0 || ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) != 0) {
-        error = errno;
+      } else {
+        const int mode = ::fcntl(fd, F_GETFL);
+        if (mode < 0 || ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) != 0) error = errno;
       }
       if (error != 0) {
         ::close(fd);
