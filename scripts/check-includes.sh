@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the include rules of docs/ARCHITECTURE.md ("Rules between them"): what each folder of
-# src/ and tools/compile/ may include of ours, and that no curses, POSIX or DOS header appears
-# outside src/platform/. Names every include that breaks a rule and fails; prints nothing
+# src/ and tools/compile/ may include of ours, and that no curses, POSIX, socket or DOS header
+# appears outside src/platform/. Names every include that breaks a rule and fails; prints nothing
 # when all hold. Keep the table below and the guide's table the same.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,9 +14,10 @@ rules=(
   'src/multitask/*|multitask/ platform/'
   'src/nodelist/format/*|nodelist/format/'
   'src/nodelist/*|nodelist/ platform/'
+  'src/binkp/*|binkp/ platform/'
   'src/window/*|window/ platform/ container/ multitask/'
   'src/menus/*|menus/ platform/ container/ window/'
-  'src/browser/*|browser/ platform/ container/ window/ menus/ nodelist/ startup/banner.h'
+  'src/browser/*|browser/ platform/ container/ window/ menus/ nodelist/ binkp/ startup/banner.h'
   # run.cpp belongs to the executable, not to tessary_startup.
   'src/startup/run.cpp|startup/ platform/ nodelist/ window/ browser/'
   'src/startup/*|startup/ platform/ nodelist/'
@@ -65,11 +66,11 @@ while IFS= read -r file; do
     sed -E 's/^([0-9]+):.*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1:\2/')
 done < <(find src tools/compile -name '*.cpp' -o -name '*.h' | sort)
 
-# The OS stays behind src/platform/.
+# The OS (terminal, POSIX, sockets, threads) stays behind src/platform/.
 while IFS= read -r hit; do
   echo "$hit: an OS header outside src/platform/"
   failures=$((failures + 1))
-done < <(grep -rnE '#[[:space:]]*include[[:space:]]*<(curses|ncurses|term|unistd|fcntl|poll|signal|termios|dirent|sys/)' \
+done < <(grep -rnE '#[[:space:]]*include[[:space:]]*<(curses|ncurses|term|unistd|fcntl|poll|signal|termios|dirent|sys/|netdb|netinet/|arpa/|pthread)' \
   src tools | grep -v '^src/platform/' || true)
 
 if [ $failures -gt 0 ]; then
