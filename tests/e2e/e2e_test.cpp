@@ -595,6 +595,9 @@ TEST_F(EndToEnd, AfterACompileKilledInItsWaitTheBrowserThawsAndTheNextOneTakesOv
   startCompile(dir_, "--quiet -o db NODELIST.002");
   const pid_t compiler = compilerInItsWait(dir_, db());
   ASSERT_GT(compiler, 0) << "no FDNC.NOW, or no process number";
+  // Held in its wait: the browser's check and the end of the wait both come after about
+  // two seconds, and a quick compile would be gone before the kill.
+  ASSERT_EQ(kill(compiler, SIGSTOP), 0);
   EXPECT_TRUE(waitFor("Frozen due to semaphore", 5s)) << screen();
   ASSERT_EQ(kill(compiler, SIGKILL), 0);
   EXPECT_EQ(compileExit(dir_), 128 + SIGKILL);
