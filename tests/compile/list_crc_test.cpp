@@ -26,7 +26,7 @@ std::string withCrc(const std::string& text, const char* name = "FSXNET") {
          " Nodelist for Friday, August 21, 2026 -- Day number 233 : " + crc + "\r\n" + text;
 }
 
-std::string lfOnly(std::string s) {
+std::string lfOnly(const std::string& s) {
   std::string out;
   for (char c : s) {
     if (c != '\r') out.push_back(c);

@@ -241,7 +241,7 @@ class Compiler {
   Result<> replaceDatabase(const FreezePlan& plan) {
     Freeze freeze;
     if (plan.needed) {
-      Result<> begun = freeze.begin(plan);
+      const Result<> begun = freeze.begin(plan);
       if (!begun) return begun;
       warn(begun);
       if (!o_.noWait) {
@@ -474,7 +474,7 @@ class Compiler {
         if (list.path != argument && !o_.quiet) {
           out_ << "Newest list in " << argument << ": " << list.path << "\n";
         }
-        if (const Result<> crc = checkCrc(list.name, list.bytes); !crc) return crc;
+        if (Result<> crc = checkCrc(list.name, list.bytes); !crc) return crc;
         Network n;
         n.argument = argument;
         n.path = list.path;
@@ -575,7 +575,7 @@ class Compiler {
         if (!read) return failureOf<void>(read);
         const InputText& input = read.value();
         const std::string& text = input.bytes;
-        if (const Result<> crc = checkCrc(input.name, text); !crc) return crc;
+        if (Result<> crc = checkCrc(input.name, text); !crc) return crc;
         std::size_t base = k.stored.size();
         appendList(k.stored, text);
         // Past 24 bits every line of this list is refused by the parser anyway.
@@ -869,7 +869,7 @@ class Compiler {
     const Result<FreezePlan> plan = planFreeze(target_, o_.semaphoreDir);
     if (!plan) return failureOf<void>(plan);
     warn(plan);
-    Result<> begun = output_.begin(target_, extension_);
+    const Result<> begun = output_.begin(target_, extension_);
     warn(begun);
     if (!begun) return begun;
     const std::vector<uint8_t> setup =
