@@ -241,7 +241,7 @@ class Compiler {
   Result<> replaceDatabase(const FreezePlan& plan) {
     Freeze freeze;
     if (plan.needed) {
-      const Result<> begun = freeze.begin(plan);
+      Result<> begun = freeze.begin(plan);
       if (!begun) return begun;
       warn(begun);
       if (!o_.noWait) {
@@ -869,7 +869,7 @@ class Compiler {
     const Result<FreezePlan> plan = planFreeze(target_, o_.semaphoreDir);
     if (!plan) return failureOf<void>(plan);
     warn(plan);
-    const Result<> begun = output_.begin(target_, extension_);
+    Result<> begun = output_.begin(target_, extension_);
     warn(begun);
     if (!begun) return begun;
     const std::vector<uint8_t> setup =
