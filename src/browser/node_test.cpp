@@ -24,7 +24,6 @@ constexpr std::chrono::milliseconds kDefaultTimeout{5000};
 constexpr std::chrono::milliseconds kLongestTimeout{600000};
 constexpr size_t kProtocolWidth = 7;
 constexpr size_t kShownSystem = 40;
-constexpr std::time_t kSecondsPerDay = 86400;
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
