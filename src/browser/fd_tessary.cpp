@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kAlignLeft = 0;
 constexpr int kAlignCentred = 1;
 // Attributes as a monochrome terminal shows them: plain, bold, reverse.
 constexpr uint16_t kMonoPlain = 0x07;
