@@ -396,7 +396,7 @@ int printNodeTest(FrontDoorNode& database, const AKA& listed, const AKA& home, s
   }
   test.start();
   std::vector<TestRow> rows;
-  const int second = static_cast<int>(std::time(nullptr) % (24 * 60 * 60));
+  const int second = static_cast<int>(std::time(nullptr) % (std::time_t{24} * 60 * 60));
   while (!test.done()) {
     for (TestRow& row : test.take()) {
       const std::string note = row.result.outcome != Outcome::kAnswers
