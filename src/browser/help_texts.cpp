@@ -145,6 +145,7 @@ const HelpPage kUsers = {
         "Name         the sysop's name",
         "Address      the node or point the sysop runs",
         "System Name  the name of that system",
+        "Status       Region, Hub, Pvt (no phone), Hold (no mail now), Down",
     },
 };
 
@@ -157,6 +158,7 @@ const HelpPage kText = {
         "System Name  the name of the system",
         "Location     where it is",
         "Sysop        who runs it",
+        "Status       Region, Hub, Pvt (no phone), Hold (no mail now), Down",
     },
 };
 
@@ -177,6 +179,7 @@ const HelpPage kDetails = {
         "Phone  the number as listed; below it, in brackets, as it would be dialled",
         "Cost   what a call costs, from the phone table",
         "Flags  as listed; a \xAF at the end means there are more than fit",
+        "Status what the entry is; Down: not to be called, Hold: mail is held, Pvt: no number",
         "The top frame names the entry and, on the right, the hub it belongs to.",
     },
 };
@@ -194,7 +197,8 @@ const HelpPage kFlags = {
         {"F1", "this help", {keys::kF1}},
     },
     {
-        "At the top, the ways in over the Internet: protocol, host and port.",
+        "At the top, a Down, Hold or Pvt entry's status; then the ways in over the",
+        "Internet: protocol, host and port, and why a flag without a host has none.",
         "Then every flag of the entry with what it means.",
     },
 };
