@@ -8,6 +8,7 @@
 #include <string>
 
 #include "nodelist/format/index_file.h"
+#include "nodelist/format/networks_file.h"
 #include "platform/byte_reader.h"
 #include "platform/byte_writer.h"
 #include "platform/clock.h"
@@ -306,11 +307,29 @@ bool FrontDoorNode::runOpenSequence() {
   if (!(status & perUsePhoneData) && !phoneDataFile.open()) setError(fdn_error::kPhoneDataOpen);
 
   lookUpDefaultPhoneRecords();
+  readNetworks();
   currentRecordRef = 0;
   changedFile_ = -1;
   openTime = platform::clock().calendarSeconds();
   openCount = ++openSerial;
   return true;
+}
+
+void FrontDoorNode::readNetworks() {
+  namespace networks_file = nodelist::format::networks_file;
+  networks_ = {};
+  FDNFile file;
+  if (!prepareFile(file, networks_file::kName) || !file.open()) return;
+  std::string text;
+  char chunk[4096];
+  for (;;) {
+    const int64_t n = file.readUpTo(chunk, sizeof chunk);
+    if (n <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(n));
+    if (text.size() > networks_file::kMaxBytes) break;
+  }
+  file.close();
+  networks_ = nodelist::NetworkTable::parse(text);
 }
 
 void FrontDoorNode::close() {

@@ -16,6 +16,7 @@
 #include "nodelist/fdn_find.h"
 #include "nodelist/format/index_file.h"
 #include "nodelist/format/record_file.h"
+#include "nodelist/networks.h"
 #include "nodelist/phone_cache.h"
 
 // Error codes kept in FrontDoorNode::errorCode.
@@ -138,6 +139,9 @@ class FrontDoorNode {
   void clearError() { errorCode = 0; }
   // Closes the database while the mailer's semaphores are there, opens it once they are gone.
   FreezeCheck checkSemaphores();
+  // The networks the database was compiled from, read at every open; empty when it names
+  // none.
+  const nodelist::NetworkTable& networks() const { return networks_; }
   // The semaphore that the last check found (FDNC.NOW, FDNLFREZ.ALL, FDNLFREZ.<task>); empty
   // when it found none.
   const std::string& frozenBy() const { return frozenBy_; }
@@ -270,6 +274,8 @@ class FrontDoorNode {
   uint16_t errorCode = 0;
   int16_t fdxHeaderByte = 0;
   std::array<char, 4> nodelistExtension{};
+  nodelist::NetworkTable networks_;
+  void readNetworks();
   // Stamp of the last successful open, unique in the run; cursors remember it to tell
   // that they are stale.
   uint32_t openCount = 0;
@@ -328,6 +334,13 @@ class FrontDoorNode {
   // Passes result on, unless it gives an entry slot the listing gave before: then 1, with
   // the cursor done and the bad-page error.
   int refuseRepeatedSlot(FDNFind& cursor, int result, uint16_t badPage);
+  // After a net's entry, the entry of the same address that may follow it (a Region
+  // numbered like its zone), else the next net.
+  int nextNet(FDNFind& cursor);
+  // A search that found its key in an inner page (work holds it) moves to an entry of the
+  // same key just before it, if there is one: of two entries with one address (a Region
+  // numbered like its zone) the first is meant. False on a page that cannot be read.
+  bool firstOfTwins(FDNFind& cursor, NodePage& work);
   int nextNode(FDNFind& cursor);
   int nextPoint(FDNFind& cursor);
   int nextUser(FDNFind& cursor);

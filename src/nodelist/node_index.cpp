@@ -182,6 +182,7 @@ FrontDoorNode::SearchResult FrontDoorNode::searchNodeIndexOpen(const IndexKey& k
     }
     page = next;
   }
+  if (found && !view.leaf() && !firstOfTwins(cursor, work)) return bad();
 
   cursor.key = key;
   fillFromNodeEntry(cursor, view.entry(cursor.entryPath[cursor.depth]));
@@ -193,6 +194,47 @@ FrontDoorNode::SearchResult FrontDoorNode::searchNodeIndexOpen(const IndexKey& k
     if (stepNodeCursorOpen(cursor, &work) != 0) return {};
   }
   return {SearchOutcome::kPlaced, 0};
+}
+
+bool FrontDoorNode::firstOfTwins(FDNFind& cursor, NodePage& work) {
+  IndexPage view(work, kNodeEntrySize);
+  NodePage below;
+  IndexPage belowView(below, kNodeEntrySize);
+  while (!view.leaf()) {
+    const uint16_t at = cursor.entryPath[cursor.depth];
+    const IndexKey here = nodeEntryKey(view.entry(at));
+    // The entry just before it is the last of its left subtree: down the right edge.
+    const uint16_t savedDepth = cursor.depth;
+    const auto savedPages = cursor.pagePath;
+    const auto savedEntries = cursor.entryPath;
+    const auto savedCounts = cursor.entryCount;
+    uint32_t child = view.childOf(at - 1);
+    bool twin = false;
+    for (;;) {
+      if (!cursor.canDescend(child)) return false;
+      ++cursor.depth;
+      if (!readNodePage(below, child) || !belowView.valid()) return false;
+      const uint8_t last = static_cast<uint8_t>(belowView.count() - 1);
+      cursor.pagePath[cursor.depth] = child;
+      cursor.entryPath[cursor.depth] = last;
+      cursor.entryCount[cursor.depth] = belowView.count();
+      if (compareKeys(here, nodeEntryKey(belowView.entry(last))) == 0) {
+        twin = true;
+        break;
+      }
+      if (belowView.leaf()) break;
+      child = belowView.childOf(last);
+    }
+    if (!twin) {
+      cursor.depth = savedDepth;
+      cursor.pagePath = savedPages;
+      cursor.entryPath = savedEntries;
+      cursor.entryCount = savedCounts;
+      return true;
+    }
+    work = below;
+  }
+  return true;
 }
 
 int FrontDoorNode::stepNodeCursor(FDNFind& cursor, const NodePage* pageRead) {
@@ -326,7 +368,9 @@ int FrontDoorNode::findNets(FDNFind& cursor, uint16_t zone) {
     return 1;
   }
   cursor.listingLeft = nodeIndexCapacity;
-  return findNetsFrom(cursor, zone, 0);
+  // A net may have two entries now, so a damaged index could show one slot twice.
+  cursor.listedSlots.clear();
+  return refuseRepeatedSlot(cursor, findNetsFrom(cursor, zone, 0), fdn_error::kBadNodePage);
 }
 
 int FrontDoorNode::findNetsFrom(FDNFind& cursor, uint16_t zone, uint16_t net) {
@@ -435,6 +479,17 @@ int FrontDoorNode::findPointsFrom(FDNFind& cursor, uint16_t zone, uint16_t net, 
   return 1;
 }
 
+int FrontDoorNode::nextNet(FDNFind& cursor) {
+  const uint16_t zone = cursor.zone;
+  const uint16_t net = cursor.net;
+  if (cursor.node == 0 && cursor.point == 0 && stepNodeCursor(cursor) == 0 &&
+      takeListingEntry(cursor, fdn_error::kBadNodePage) && cursor.zone == zone &&
+      cursor.net == net && cursor.node == 0 && cursor.point == 0 && cursor.accept()) {
+    return 0;
+  }
+  return findNetsFrom(cursor, zone, net);
+}
+
 int FrontDoorNode::nextNode(FDNFind& cursor) {
   const uint16_t zone = cursor.zone;
   const uint16_t net = cursor.net;
@@ -490,7 +545,7 @@ int FrontDoorNode::findNext(FDNFind& cursor) {
     case FDNFind::kKindZones:
       return findZonesFrom(cursor, cursor.zone);
     case FDNFind::kKindNets:
-      return findNetsFrom(cursor, cursor.zone, cursor.net);
+      return refuseRepeatedSlot(cursor, nextNet(cursor), fdn_error::kBadNodePage);
     case FDNFind::kKindNodes:
       return refuseRepeatedSlot(cursor, nextNode(cursor), fdn_error::kBadNodePage);
     case FDNFind::kKindPoints:
