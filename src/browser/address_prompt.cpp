@@ -4,6 +4,7 @@
 
 #include "browser/fd_tessary.h"
 #include "browser/help_texts.h"
+#include "browser/network_names.h"
 #include "browser/search_text.h"
 #include "nodelist/front_door_node.h"
 #include "window/desktop.h"
@@ -58,6 +59,8 @@ FDNFind* FDTessary::promptForAddress() {
     const std::string why = rebuilding           ? std::string(kRebuildingText)
                             : !notListed.empty() ? notListed + " is not listed"
                                                  : std::string();
+    // The reason is longer than the help row.
+    if (!notListedWhy.empty()) showMessage(notListed + " is not listed: " + notListedWhy);
     if (!why.empty()) {
       helpRow(why);
       desktop->setNextKeyAction([helpRow] { helpRow(kHelpText); });
@@ -104,6 +107,8 @@ uint16_t FDTessary::runSearch(const char* text) {
   nextLevel = 0;
   currentAddress = AKA{};
   notListed.clear();
+  notListedWhy.clear();
+  zoneFilter.clear();
   rebuilding = false;
   goingBack = false;
 
@@ -114,6 +119,11 @@ uint16_t FDTessary::runSearch(const char* text) {
   if (request.outOfRange) {
     outcome = kOutcomeAbandoned;
     notListed = text;
+    return request.level;
+  }
+
+  if (!request.domain.empty() && !applyDomain(request)) {
+    outcome = kOutcomeAbandoned;
     return request.level;
   }
 
@@ -188,4 +198,24 @@ uint16_t FDTessary::runSearch(const char* text) {
     }
   }
   return level;
+}
+
+bool FDTessary::applyDomain(browser::SearchRequest& request) {
+  const nodelist::NetworkTable& networks = database->networks();
+  // A database of the mailer's own compile names no networks to tell them apart by.
+  if (networks.empty()) return true;
+  if (request.level == browser::kLevelZones) {
+    zoneFilter = networks.zonesOf(request.domain);
+    if (!zoneFilter.empty()) return true;
+    notListed = "@" + request.domain;
+    notListedWhy = browser::domainMismatch(networks, request.domain, 0);
+    return false;
+  }
+  if (!request.zoneGiven) {
+    request.address.zone = browser::zoneForDomain(networks, request.domain, homeZone);
+  }
+  notListedWhy = browser::domainMismatch(networks, request.domain, request.address.zone);
+  if (notListedWhy.empty()) return true;
+  notListed = browser::addressText(request.address) + "@" + request.domain;
+  return false;
 }

@@ -14,7 +14,8 @@ class FrontDoorNode;
 class g_desktop;
 namespace browser {
 enum class HelpTopic;
-}
+struct SearchRequest;
+}  // namespace browser
 
 class FDTessary {
  public:
@@ -118,6 +119,11 @@ class FDTessary {
   // The address the last search looked up and did not find; empty when it found one or
   // was no lookup.
   std::string notListed;
+  // Why notListed names nothing, when it is more than not being in the list ("zone 21 is
+  // fsxNet, not FidoNet"); empty otherwise.
+  std::string notListedWhy;
+  // "@domain" alone lists that network's zones only; empty: every zone.
+  std::vector<uint16_t> zoneFilter;
   // List screens open (a list under details counts); after a thaw they read their lines
   // again, the details their entry.
   int listScreens = 0;
@@ -145,6 +151,11 @@ class FDTessary {
   // The text typed to find a line, in the list's bottom frame until the next key.
   void showJumpText(int window, const std::string& typed);
   void showTitle(const char* text);
+  // " (fsxNet) " after a list's title when networks are shown, else " ".
+  std::string networkInTitle(uint16_t zone) const;
+  // "@domain" of the last search: false, with notListed and its reason set, when the domain
+  // does not hold the address's zone; an address without a zone gets the domain's.
+  bool applyDomain(browser::SearchRequest& request);
   // Text in the given colour role, frame and title in the frame colour.
   void colourWindow(int window, int textRole);
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "browser/flag_reading.h"
+#include "browser/network_names.h"
 #include "browser/node_test.h"
 #include "browser/search_text.h"
 #include "nodelist/dial_string.h"
@@ -222,6 +223,15 @@ void appendJsonEntry(std::string& out, FDNFind& entry, std::string_view user,
   appendKey(out, "address");
   appendPlainJson(out, addressText(entry.address()));
   out.push_back(',');
+  // Which network the entry is of, where the database holds several.
+  if (database != nullptr) {
+    const std::string domain = domainSuffix(database->networks(), entry.zone);
+    if (!domain.empty()) {
+      appendKey(out, "domain");
+      appendJsonText(out, domain.substr(1));
+      out.push_back(',');
+    }
+  }
   appendKey(out, "zone");
   appendNumber(out, entry.zone);
   out.push_back(',');

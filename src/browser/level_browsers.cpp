@@ -7,6 +7,7 @@
 #include "browser/aka_list.h"
 #include "browser/fd_tessary.h"
 #include "browser/help_texts.h"
+#include "browser/network_names.h"
 #include "browser/node_status.h"
 #include "browser/screen_layout.h"
 #include "browser/search_text.h"
@@ -84,6 +85,8 @@ struct FDTessary::ListScreen {
   bool needsPoint = false;
   std::function<void()> firstSearch;
   std::function<std::vector<std::string>()> lineTexts;
+  // Whether the cursor's entry gets a line; empty: every one.
+  std::function<bool()> keep;
   // Fills the menu and the addresses itself instead of walking the cursor; it lays out
   // the columns (at 80 columns, in `columns`) after seeing what it found, and adds them
   // to the menu with addColumns.
@@ -229,6 +232,11 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
       }
       // A quit signal ends the run within one entry, however long the listing.
       while (!screen.fill && cursor.done == 0 && !desktop->quitRequested()) {
+        if (screen.keep && !screen.keep()) {
+          FrontDoorNode* owner = cursor.database != nullptr ? cursor.database : database;
+          if (owner->findNext(cursor) != 0) break;
+          continue;
+        }
         const std::vector<std::string> texts = screen.lineTexts();
         const AKA address = cursor.address();
         if (addresses.add(address) == 0) break;
@@ -373,9 +381,23 @@ void FDTessary::browseZones() {
   s.help = browser::HelpTopic::kZones;
   s.title = " Zones ";
   s.arrowAttr = colours[kBarColour];
-  s.columns = {{"Zone", 2, 6, kAlignLeft},
-               {"ZC", 8, 35, kAlignLeft, Grow::kText},
-               {"Zone Name", 37, 74, kAlignLeft, Grow::kText}};
+  const nodelist::NetworkTable& networks = database->networks();
+  const bool named = browser::showsNetworks(networks);
+  if (named) {
+    s.columns = {{"Zone", 2, 6, kAlignLeft},
+                 {"Network", 8, 19, kAlignLeft},
+                 {"ZC", 21, 44, kAlignLeft, Grow::kText},
+                 {"Zone Name", 46, 74, kAlignLeft, Grow::kText}};
+  } else {
+    s.columns = {{"Zone", 2, 6, kAlignLeft},
+                 {"ZC", 8, 35, kAlignLeft, Grow::kText},
+                 {"Zone Name", 37, 74, kAlignLeft, Grow::kText}};
+  }
+  if (!zoneFilter.empty()) {
+    s.keep = [&] {
+      return std::find(zoneFilter.begin(), zoneFilter.end(), cursor.zone) != zoneFilter.end();
+    };
+  }
   s.legend = commonLegend(16);
   s.legend.push_back({55, kRightArrow, true});
   s.legend.push_back({57, "-Nets", false});
@@ -385,6 +407,11 @@ void FDTessary::browseZones() {
   s.firstSearch = [&] { database->findZones(cursor); };
   s.lineTexts = [&] {
     std::string sysop = text(cursor.sysopName());
+    if (named) {
+      return std::vector<std::string>{number(cursor.zone),
+                                      browser::networkNameOf(networks, cursor.zone), sysop,
+                                      text(cursor.systemName())};
+    }
     return std::vector<std::string>{number(cursor.zone), sysop, text(cursor.systemName())};
   };
 
@@ -401,7 +428,7 @@ void FDTessary::browseNets() {
   ListScreen s;
   s.level = browser::kLevelNets;
   s.help = browser::HelpTopic::kNets;
-  s.title = " Nets in zone " + number(currentAddress.zone) + " ";
+  s.title = " Nets in zone " + number(currentAddress.zone) + networkInTitle(currentAddress.zone);
   s.arrowAttr = colours[kBarColour];
   s.columns = {{"Net", 2, 6, kAlignLeft},
                {"NC", 8, 35, kAlignLeft, Grow::kText},
@@ -445,7 +472,8 @@ void FDTessary::browseNodes() {
   ListScreen s;
   s.level = browser::kLevelNodes;
   s.help = browser::HelpTopic::kNodes;
-  s.title = " Nodes in net " + number(currentAddress.zone) + ":" + number(currentAddress.net) + " ";
+  s.title = " Nodes in net " + number(currentAddress.zone) + ":" + number(currentAddress.net) +
+            networkInTitle(currentAddress.zone);
   s.arrowAttr = colours[kBarColour];
   s.columns = {{"Node", 2, 6, kAlignLeft},
                {"Sysop", 8, 35, kAlignLeft, Grow::kText},
@@ -489,7 +517,7 @@ void FDTessary::browsePoints() {
   s.level = browser::kLevelPoints;
   s.help = browser::HelpTopic::kPoints;
   s.title = " Points in node " + number(currentAddress.zone) + ":" + number(currentAddress.net) +
-            "/" + number(currentAddress.node) + " ";
+            "/" + number(currentAddress.node) + networkInTitle(currentAddress.zone);
   s.arrowAttr = colours[kBarColour];
   s.columns = {{"Point", 2, 6, kAlignLeft},
                {"Sysop", 8, 35, kAlignLeft, Grow::kText},
@@ -536,8 +564,10 @@ void FDTessary::browseText(const std::string& text) {
     // ("65535:65535/65535.65535" at most) from the system name.
     constexpr size_t kAddressCells = 15;
     size_t widest = kAddressCells;
+    // Every network is searched: the address says whose each entry is.
+    const nodelist::NetworkTable& networks = database->networks();
     for (const FrontDoorNode::TextMatch& m : matches) {
-      widest = std::max(widest, browser::addressText(m.address).size());
+      widest = std::max(widest, browser::fullAddressText(networks, m.address).size());
     }
     const int addressEnd = 1 + static_cast<int>(widest);
     columns = {{"Address", 2, addressEnd, kAlignLeft},
@@ -549,14 +579,19 @@ void FDTessary::browseText(const std::string& text) {
     for (const FrontDoorNode::TextMatch& m : matches) {
       if (desktop->quitRequested()) break;
       if (addresses.add(m.address) == 0) break;
-      if (menu.addLine(browser::addressText(m.address), m.systemName, m.location, m.sysopName,
-                       browser::statusTag(m.entryStatus)) == 0)
+      if (menu.addLine(browser::fullAddressText(networks, m.address), m.systemName, m.location,
+                       m.sysopName, browser::statusTag(m.entryStatus)) == 0)
         break;
     }
   };
 
   const int key = runListScreen(s, nullptr, nullptr);
   outcome = key == kEnter ? kOutcomeChosen : kOutcomeAbandoned;
+}
+
+std::string FDTessary::networkInTitle(uint16_t zone) const {
+  const std::string name = browser::networkNameOf(database->networks(), zone);
+  return name.empty() ? " " : " (" + name + ") ";
 }
 
 void FDTessary::goBackFrom(const AKA& address) {

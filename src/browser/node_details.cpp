@@ -4,6 +4,7 @@
 
 #include "browser/fd_tessary.h"
 #include "browser/help_texts.h"
+#include "browser/network_names.h"
 #include "browser/node_status.h"
 #include "browser/screen_layout.h"
 #include "browser/search_text.h"
@@ -67,7 +68,8 @@ int FDTessary::showDetails() {
     return g_rect{3, m - 2, columns - 4, m + 2};
   };
 
-  const std::string address = browser::addressText(currentAddress);
+  // With its domain where the database holds several networks.
+  const std::string address = browser::fullAddressText(database->networks(), currentAddress);
   const std::string title = " " + address + " ";
 
   // A cursor of its own: the list screen is still walking the controller's.

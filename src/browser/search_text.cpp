@@ -36,7 +36,7 @@ char after(std::string_view text, char mark) {
   return text[at + 1];
 }
 
-bool isAddressStart(char c) { return c == '.' || c == '/' || c == ':' || isDigit(c); }
+bool isAddressStart(char c) { return c == '.' || c == '/' || c == ':' || c == '@' || isDigit(c); }
 
 std::string nameKey(std::string_view text) {
   std::string name;
@@ -75,6 +75,20 @@ SearchRequest classifySearchText(std::string_view text, AKA home) {
     return request;
   }
 
+  // "21:1/101@fsxnet": the domain names the network, the rest is the address.
+  if (const size_t at = text.find('@'); at != std::string_view::npos) {
+    std::string_view domain = text.substr(at + 1);
+    while (!domain.empty() && domain.back() == ' ') domain.remove_suffix(1);
+    for (char c : domain) {
+      request.domain.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    }
+    text = text.substr(0, at);
+    if (text.find_first_not_of(' ') == std::string_view::npos) {
+      request.level = kLevelZones;
+      return request;
+    }
+  }
+
   Part zone, net, node, point;
   bool& outOfRange = request.outOfRange;
   if (!text.empty()) {
@@ -102,6 +116,7 @@ SearchRequest classifySearchText(std::string_view text, AKA home) {
   }
 
   uint16_t level = kLevelHomeNet;
+  request.zoneGiven = zone.value != 0;
   if (zone.value == 0) {
     if (text.size() >= 2 && text[0] == '?' && text[1] == ':') {
       level = kLevelZones;

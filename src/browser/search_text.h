@@ -25,6 +25,10 @@ struct SearchRequest {
   AKA address;       // the completed address parts (levels 2 to 6)
   // A typed number does not fit 16 bits: it names no node anybody could mean.
   bool outOfRange = false;
+  // "@domain" after the address, or alone (level 2: that network's zones); lower case.
+  std::string domain;
+  // The zone was typed, not completed from the home address.
+  bool zoneGiven = false;
 };
 
 SearchRequest classifySearchText(std::string_view text, AKA home);

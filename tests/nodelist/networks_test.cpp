@@ -1,5 +1,7 @@
 // The networks of a database: NETWORKS read at open, and a Region numbered like its zone
 // listed after the zone.
+#include "nodelist/networks.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,7 +13,6 @@
 #include "../support/file_text.h"
 #include "compiled_database.h"
 #include "nodelist/front_door_node.h"
-#include "nodelist/networks.h"
 
 namespace fs = std::filesystem;
 
@@ -25,13 +26,13 @@ TEST(NetworkTable, ReadsItsLinesAndPassesOverWhatIsNotOne) {
       "fidonet|FidoNet|1,2,3|NODELIST.362|362|binkp.net\r\n"
       "fsxnet|fsx\x01Net|21|FSXNET.233|233|\n"
       "\r\n"
-      "TooLong9|Upper|5||||\r\n"     // seven fields
-      "Upper|Upper case|6|||\r\n"    // a domain is lower case
-      "toolongdo|Long|7|||\r\n"      // more than 8 characters
-      "badzone|Bad|8,x|||\r\n"       // a zone that is no number
-      "bigzone|Big|65536|||\r\n"     // beyond 16 bits
-      "again|Again|2,39|||\r\n"      // zone 2 stays FidoNet's
-      "empty||||||\r\n"              // one field short
+      "TooLong9|Upper|5||||\r\n"   // seven fields
+      "Upper|Upper case|6|||\r\n"  // a domain is lower case
+      "toolongdo|Long|7|||\r\n"    // more than 8 characters
+      "badzone|Bad|8,x|||\r\n"     // a zone that is no number
+      "bigzone|Big|65536|||\r\n"   // beyond 16 bits
+      "again|Again|2,39|||\r\n"    // zone 2 stays FidoNet's
+      "empty||||||\r\n"            // one field short
       "nozones|||||");
   ASSERT_EQ(t.all().size(), 4u);
   EXPECT_EQ(t.ofZone(2)->name, "FidoNet");
