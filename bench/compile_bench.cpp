@@ -1,6 +1,7 @@
 // Compiling the 1996 world nodelist (about 33,700 entries) from the text to the finished
 // database folder, files written and renamed into place: from the plain list, from a ZIP of
-// it, and with a difference file applied to it.
+// it, with a difference file applied to it, and with a second network of 400 entries beside
+// it (an othernet in zone 21, with a Region numbered like its zone).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -21,7 +22,7 @@ const char* const kWorldNodelist = "/work/shared/data/nodelist-1996-362.txt";
 // The inputs made from the world list once, in a folder of their own.
 struct Inputs {
   fs::path folder;
-  std::string zip, diffList, diff;
+  std::string zip, diffList, diff, othernet;
   std::string error;
 
   Inputs() {
@@ -40,6 +41,29 @@ struct Inputs {
     diffList = (folder / "NODELIST.355").string();
     diff = (folder / "NODEDIFF.362").string();
     makeDiff(list);
+    makeOthernet();
+  }
+
+  // Zone 21 with its Region 21, eight nets of 48 nodes, Internet-only like the othernets.
+  void makeOthernet() {
+    std::string body =
+        "Zone,21,Othernet_Zone,Somewhere,Zed_Zone,-Unpublished-,300,CM,IBN,INA:z.example\r\n"
+        "Region,21,Othernet_Region,Somewhere,Rex_Region,-Unpublished-,300,CM,IBN,REC\r\n";
+    int entries = 2;
+    for (int net = 1; entries < 400; ++net) {
+      body += "Host," + std::to_string(net) +
+              ",Othernet_Net,Town,Hal_Host,-Unpublished-,300,CM,IBN\r\n";
+      ++entries;
+      for (int node = 1; node <= 48 && entries < 400; ++node, ++entries) {
+        body += "," + std::to_string(node) + ",Othernet_BBS,Town,Sy_Op" + std::to_string(node) +
+                ",-Unpublished-,300,CM,IBN,INA:bbs" + std::to_string(node) + ".example\r\n";
+      }
+    }
+    othernet = (folder / "OTHERNET.362").string();
+    std::ofstream(othernet, std::ios::binary)
+        << ";A Othernet Nodelist for Friday, December 27, 1996 -- Day number 362 : "
+        << compile::nodelistCrc(body) << "\r\n"
+        << body;
   }
   ~Inputs() {
     std::error_code ec;
@@ -127,6 +151,10 @@ void BM_CompileWorldNodelistFromZip(benchmark::State& state) {
 void BM_CompileWorldNodelistWithDiff(benchmark::State& state) {
   compileWorld(state, {inputs().diffList, "--diff", inputs().diff});
 }
+// No more than a tenth above the world list alone.
+void BM_CompileWorldNodelistAndASecondNetwork(benchmark::State& state) {
+  compileWorld(state, {kWorldNodelist, inputs().othernet});
+}
 void BM_CompileWorldNodelistSmallPages(benchmark::State& state) {
   compileWorld(state, {kWorldNodelist, "--page-entries", "8"});
 }
@@ -137,4 +165,5 @@ BENCHMARK(BM_CompileWorldNodelist)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileWorldNodelistFromZip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileWorldNodelistWithDiff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileWorldNodelistSmallPages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileWorldNodelistAndASecondNetwork)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
