@@ -90,6 +90,12 @@ TEST_F(CompileTest, TheListIsTakenWhereverTheArchiveStoresIt) {
       EXPECT_EQ(nodesOf(path("db")), (std::vector<uint16_t>{0, 0, 3, 362}));
     }
   }
+  // A packer that can split archives marks one made in a single part with PK\7\8 in front.
+  RunResult marked = run(
+      {write("NODELIST.ZIP", std::string("PK\x07\x08", 4) + zipOf({{"NODELIST.362", kList362}})),
+       "-o", path("db").string(), "--quiet"});
+  ASSERT_EQ(marked.code, 0) << marked.err;
+  EXPECT_EQ(read(path("db/NODELIST.362")), kList362);
 }
 
 TEST_F(CompileTest, ArchivesThatCannotBeUsedAreNamedWithTheReasonAndChangeNothing) {
