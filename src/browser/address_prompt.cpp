@@ -201,21 +201,10 @@ uint16_t FDTessary::runSearch(const char* text) {
 }
 
 bool FDTessary::applyDomain(browser::SearchRequest& request) {
-  const nodelist::NetworkTable& networks = database->networks();
-  // A database of the mailer's own compile names no networks to tell them apart by.
-  if (networks.empty()) return true;
-  if (request.level == browser::kLevelZones) {
-    zoneFilter = networks.zonesOf(request.domain);
-    if (!zoneFilter.empty()) return true;
-    notListed = "@" + request.domain;
-    notListedWhy = browser::domainMismatch(networks, request.domain, 0);
-    return false;
-  }
-  if (!request.zoneGiven) {
-    request.address.zone = browser::zoneForDomain(networks, request.domain, homeZone);
-  }
-  notListedWhy = browser::domainMismatch(networks, request.domain, request.address.zone);
+  notListedWhy = browser::fitDomain(database->networks(), request, homeZone, zoneFilter);
   if (notListedWhy.empty()) return true;
-  notListed = browser::addressText(request.address) + "@" + request.domain;
+  notListed = (request.level == browser::kLevelZones ? std::string()
+                                                     : browser::addressText(request.address)) +
+              "@" + request.domain;
   return false;
 }

@@ -85,6 +85,7 @@ const HelpPage kPrompt = {
         "  smith, John Smith             the users whose name begins so",
         "  =moscow, =binkp.net           every entry whose system name, location,",
         "                                sysop or flags hold the text, in any case",
+        "  21:1/101@fsxnet, @fsxnet      that address of the network, its zones",
         "Parts left out are those of the own address.",
     },
 };
@@ -94,6 +95,7 @@ const HelpPage kZones = {
     listKeys({{"Right", "the nets of the zone", {keys::kRight}}, jumpToNumber()}),
     {
         "Zone       the zone number",
+        "Network    the network the zone belongs to (a database of several)",
         "ZC         the zone coordinator (the sysop of the zone's entry)",
         "Zone Name  the system name of the zone's entry",
     },

@@ -394,8 +394,11 @@ void appendJsonTestRow(std::string& out, const TestRow& row, const AKA& listed,
 
 std::size_t writeJsonLines(FrontDoorNode& database, std::string_view text, AKA home,
                            const JsonSink& sink) {
-  const SearchRequest request = classifySearchText(text, home);
+  SearchRequest request = classifySearchText(text, home);
   if (request.outOfRange) return 0;
+  // "@domain": an address the network does not hold finds nothing, the domain alone its zones.
+  std::vector<uint16_t> zones;
+  if (!fitDomain(database.networks(), request, home.zone, zones).empty()) return 0;
   Writer out(sink);
   FDNFind cursor;
   const AKA& a = request.address;
@@ -422,7 +425,12 @@ std::size_t writeJsonLines(FrontDoorNode& database, std::string_view text, AKA h
     }
     case kLevelZones:
       database.findZones(cursor);
-      writeListing(database, cursor, out);
+      while (cursor.done == 0) {
+        if (zones.empty() || std::find(zones.begin(), zones.end(), cursor.zone) != zones.end()) {
+          out.entry(cursor);
+        }
+        if (database.findNext(cursor) != 0) break;
+      }
       break;
     case kLevelNets:
       database.findNets(cursor, a.zone);

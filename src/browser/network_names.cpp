@@ -48,4 +48,16 @@ uint16_t zoneForDomain(const nodelist::NetworkTable& networks, std::string_view 
   return zones.front();
 }
 
+std::string fitDomain(const nodelist::NetworkTable& networks, SearchRequest& request,
+                      uint16_t homeZone, std::vector<uint16_t>& zones) {
+  zones.clear();
+  if (request.domain.empty() || networks.empty()) return {};
+  if (request.level == kLevelZones) {
+    zones = networks.zonesOf(request.domain);
+    return zones.empty() ? domainMismatch(networks, request.domain, 0) : std::string();
+  }
+  if (!request.zoneGiven) request.address.zone = zoneForDomain(networks, request.domain, homeZone);
+  return domainMismatch(networks, request.domain, request.address.zone);
+}
+
 }  // namespace browser

@@ -34,4 +34,13 @@ std::string domainMismatch(const nodelist::NetworkTable& networks, std::string_v
 uint16_t zoneForDomain(const nodelist::NetworkTable& networks, std::string_view domain,
                        uint16_t homeZone);
 
+struct SearchRequest;
+
+// Fits the "@domain" of a request to the networks: an address without a typed zone gets the
+// domain's, a listing of zones (the domain alone) gets the domain's zones in zones. Gives
+// why the request names nothing ("zone 21 is fsxNet, not FidoNet"), or "" when it may go on;
+// a database that names no networks has nothing to tell them apart by and lets it go on.
+std::string fitDomain(const nodelist::NetworkTable& networks, SearchRequest& request,
+                      uint16_t homeZone, std::vector<uint16_t>& zones);
+
 }  // namespace browser

@@ -13,6 +13,7 @@
 
 #include "browser/fd_tessary.h"
 #include "browser/json_lines.h"
+#include "browser/network_names.h"
 #include "browser/node_test.h"
 #include "browser/search_text.h"
 #include "nodelist/front_door_node.h"
@@ -215,12 +216,21 @@ int runJsonLines(FrontDoorNode& database, const SetupValues& setup, const Option
   return count > 0 ? kExitChosen : kExitNothingChosen;
 }
 
-// The address when the criterion names one complete address, which needs no screen.
-std::optional<AKA> oneAddress(const SetupValues& setup, const Options& options) {
+// The address when the criterion names one complete address, which needs no screen. With
+// the open database an "@domain" is fitted to its networks: one that does not hold the
+// address's zone names nothing.
+std::optional<AKA> oneAddress(const SetupValues& setup, const Options& options,
+                              const FrontDoorNode* opened = nullptr) {
   if (options.searchCriterion.empty()) return std::nullopt;
-  const browser::SearchRequest request = browser::classifySearchText(
+  browser::SearchRequest request = browser::classifySearchText(
       options.searchCriterion, AKA{setup.homeZone, setup.homeNet, setup.homeNode, 0});
   if (request.outOfRange || request.level != browser::kLevelExact) return std::nullopt;
+  if (opened != nullptr) {
+    std::vector<uint16_t> zones;
+    if (!browser::fitDomain(opened->networks(), request, setup.homeZone, zones).empty()) {
+      return std::nullopt;
+    }
+  }
   return request.address;
 }
 
@@ -236,7 +246,7 @@ int runBatchLookup(FrontDoorNode& database, const SetupValues& setup, const Opti
 
   FDNFind cursor;
   FDNFind* chosen = nullptr;
-  const std::optional<AKA> address = oneAddress(setup, options);
+  const std::optional<AKA> address = oneAddress(setup, options, &database);
   // A list copied over the indexed one holds another node's line there: never chosen.
   if (address && database.isClosed() == 0 && database.findAddress(cursor, *address) == 0 &&
       database.recordIsCurrent(cursor)) {

@@ -140,6 +140,28 @@ TEST_F(NetworkScreens, JsonNamesTheDomainOfEachEntry) {
   browser::writeJsonLines(*database_, "2:280/5", AKA{2, 280, 100, 0},
                           [&](std::string_view piece) { out += piece; });
   EXPECT_NE(out.find("\"domain\":\"fidonet\""), std::string::npos) << out;
+
+  // A script gets what the prompt gets: a domain's zones, nothing of another network's zone.
+  struct Case {
+    const char* text;
+    std::size_t lines;
+    const char* first;  // the start of the first line
+  };
+  const Case cases[] = {
+      {"@fsxnet", 1, "{\"address\":\"21:21/0\",\"domain\":\"fsxnet\""},
+      {"@fidonet", 2, "{\"address\":\"1:1/0\",\"domain\":\"fidonet\""},
+      {"1/101@fsxnet", 1, "{\"address\":\"21:1/101\""},
+      {"21:1/101@fidonet", 0, ""},
+      {"@amiganet", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    out.clear();
+    const std::size_t lines = browser::writeJsonLines(
+        *database_, c.text, AKA{2, 280, 100, 0}, [&](std::string_view piece) { out += piece; });
+    EXPECT_EQ(lines, c.lines) << out;
+    EXPECT_EQ(out.rfind(c.first, 0), 0u) << out;
+  }
 }
 
 TEST(SearchTextDomain, TheDomainIsCutOffTheAddress) {

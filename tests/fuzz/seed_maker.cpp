@@ -171,6 +171,12 @@ int main(int argc, char** argv) {
   writeSeed(out, "phone_table", "sample",
             readFile(db / "PHONE.FDX") + kMarker + readFile(db / "PHONE.FDA"));
   writeSeed(out, "setup_fd", "sample", readFile(db / "SETUP.FD"));
+  writeSeed(out, "networks_file", "sample", readFile(db / "NETWORKS"));
+  writeSeed(out, "networks_file", "three",
+            "; Networks of this database: domain|name|zones|list file|day|DNS root\r\n"
+            "fidonet|FidoNet|1,2,3,4,5,6|NODELIST.362|362|binkp.net\r\n"
+            "fsxnet|fsxNet|21|FSXNET.233|233|\r\n"
+            "aminet|AmigaNet|39,40|AMINET.233||\n");
   const fs::path small = compileSmall(sources, out / "work");
   writeSeed(out, "node_index", "small", readFile(small / "NODELIST.FDX"));
   writeSeed(out, "user_index", "small", readFile(small / "USERLIST.FDX"));
