@@ -269,6 +269,39 @@ INSTANTIATE_TEST_SUITE_P(Quit, Signals, ::testing::Values(SIGTERM, SIGINT, SIGHU
                          });
 
 // Batch lookups: no terminal at all, every key wait would get Esc.
+TEST_F(EndToEnd, AnotherNetworksAddressIsDroppedWithoutItsDomain) {
+  // fsxNet beside the main list: its nodes are chosen by domain, and the drop file is the
+  // mailer's, which knows no domains.
+  writeFile(dir_ / "FSXNET.001",
+            ";A fsxNet Nodelist for Friday, January 3, 2025 -- Day number 003 : 0\r\n"
+            "Zone,21,fsxNet_HQ,New_Zealand,Zack_Zone,-Unpublished-,300,CM,IBN\r\n"
+            "Host,1,fsxNet_Net_1,Auckland,Hana_Host,-Unpublished-,300,CM,IBN\r\n"
+            ",101,Fsx_Board,Wellington,Fred_Fsx,-Unpublished-,300,CM,IBN:24555\r\n");
+  int code = -1;
+  std::string out =
+      run(kCompiler + " --quiet --setup --home 2:280/100 -o " + shellQuote(db().string()) + " " +
+              shellQuote((dir_ / "NODELIST.001").string()) + " " +
+              shellQuote((dir_ / "FSXNET.001").string()) + " 2>&1",
+          &code);
+  ASSERT_EQ(code, 0) << out;
+  const std::string env =
+      kOwnEnvironment + "cd " + shellQuote(dir_.string()) + " && FD=" + shellQuote(db().string());
+  for (const char* criterion : {"21:1/101@fsxnet", "1/101@fsxnet", "21:1/101"}) {
+    SCOPED_TRACE(criterion);
+    out = run(env + " " + kTessary + " /CRITERION:" + criterion + " /DROP:drop.txt </dev/null 2>&1",
+              &code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_EQ(readFile(drop()),
+              "1\r21:1/101.0\r21\r1\r101\r0\rFsx Board\rWellington\rFred Fsx\r"
+              "300\r0\r-Unpublished-\r\rCM,IBN:24555\r");
+  }
+  // Zone 21 is not FidoNet's: nothing chosen.
+  out = run(env + " " + kTessary + " /CRITERION:21:1/101@fidonet /DROP:drop.txt </dev/null 2>&1",
+            &code);
+  EXPECT_EQ(code, 1) << out;
+  EXPECT_EQ(readFile(drop()), std::string("0\r"));
+}
+
 TEST_F(EndToEnd, BatchLookupFoundAndNotFound) {
   int code = -1;
   const std::string env =

@@ -328,14 +328,6 @@ Result<ArchiveMember> readArchiveMember(std::string_view bytes, InputKind kind, 
 }
 
 Result<InputText> readInput(const std::string& path, InputKind kind) {
-  std::error_code ec;
-  if (kind == InputKind::kNodelist && fs::is_directory(path, ec)) {
-    Result<std::vector<InputText>> lists = newestInFolder(path);
-    if (!lists) return failureOf<InputText>(lists);
-    Result<InputText> first(std::move(lists->front()));
-    first.warnings = lists.warnings;
-    return first;
-  }
   return readContent(path, kind, false);
 }
 

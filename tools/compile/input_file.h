@@ -1,8 +1,8 @@
 #pragma once
 // Reads an input of the compiler into memory: a plain file, a ZIP archive (recognised by
-// its content, whatever its name: NODELIST.Z03, NODEDIFF.A10), or for the nodelist a
-// folder, which means the newest list in it. Archive members are only ever read into
-// memory, never written out under the names they carry.
+// its content, whatever its name: NODELIST.Z03, NODEDIFF.A10), or for the lists of networks a
+// folder, which means the newest list of each network in it. Archive members are only ever read
+// into memory, never written out under the names they carry.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -51,13 +51,13 @@ Result<ArchiveMember> readArchiveMember(std::string_view archive, InputKind kind
 // A file as it is, or at most its first limit bytes. Folders, devices and pipes are refused.
 Result<std::string> readPlainFile(const std::string& path, std::size_t limit = std::string::npos);
 
-// Fails (naming the input) when it cannot be read or used. For a folder, the warnings name
-// the lists left out of the choice because they could not be read.
+// Fails (naming the input) when it cannot be read or used; a folder is refused.
 Result<InputText> readInput(const std::string& path, InputKind kind);
 
 // A list on the command line: a file gives itself, a folder the newest list of each network
 // in it (its files grouped by listGroupOf, ZIPs by their member's name, the newest by the date
-// of the first line), NODELIST's first, the others by name.
+// of the first line), NODELIST's first, the others by name. For a folder, the warnings name
+// the lists left out of the choice because they could not be read.
 Result<std::vector<InputText>> readNodelists(const std::string& path);
 
 }  // namespace compile
