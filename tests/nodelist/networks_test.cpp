@@ -71,7 +71,7 @@ fs::path compileBoth(const std::string& name, int pageEntries) {
   const fs::path folder = test_db::scratchFolder(name);
   test_files::writeFile(folder / "NODELIST.362", kFido);
   test_files::writeFile(folder / "FSXNET.362", kFsx);
-  const fs::path db = folder / "db";
+  fs::path db = folder / "db";
   EXPECT_TRUE(test_compile::compileExpectingSuccess(
       {(folder / "NODELIST.362").string(), (folder / "FSXNET.362").string(), "-o", db.string(),
        "--quiet", "--page-entries", std::to_string(pageEntries)}));
