@@ -6,6 +6,7 @@
 #include "nodediff.h"
 #include "support/bundle.h"
 #include "support/fuzz_check.h"
+#include "support/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string_view> parts = fuzz::splitParts(data, size, 2);

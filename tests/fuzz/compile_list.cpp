@@ -10,6 +10,7 @@
 #include "nodediff.h"
 #include "nodelist/record_text.h"
 #include "support/fuzz_check.h"
+#include "support/fuzz_target.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "node_data_file.h"
 #include "platform/byte_reader.h"
 #include "support/fuzz_check.h"
+#include "support/fuzz_target.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "compiler.h"
 #include "support/bundle.h"
 #include "support/database_files.h"
+#include "support/fuzz_target.h"
 
 namespace fs = std::filesystem;
 

@@ -5,6 +5,7 @@
 
 #include "input_file.h"
 #include "support/fuzz_check.h"
+#include "support/fuzz_target.h"
 
 namespace {
 

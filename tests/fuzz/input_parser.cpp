@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/fuzz_check.h"
+#include "support/fuzz_target.h"
 
 namespace {
 

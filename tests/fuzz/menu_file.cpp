@@ -10,6 +10,7 @@
 #include "platform/byte_reader.h"
 #include "platform/terminal/headless_terminal.h"
 #include "support/fuzz_check.h"
+#include "support/fuzz_target.h"
 #include "window/desktop.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "nodelist/format/record_file.h"
 #include "platform/byte_reader.h"
 #include "support/database_files.h"
+#include "support/fuzz_target.h"
 
 namespace {
 

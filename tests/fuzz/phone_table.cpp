@@ -10,6 +10,7 @@
 #include "node_data_file.h"
 #include "support/bundle.h"
 #include "support/database_files.h"
+#include "support/fuzz_target.h"
 #include "support/index_mutator.h"
 
 namespace {

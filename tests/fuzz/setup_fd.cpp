@@ -6,6 +6,7 @@
 
 #include "startup/setup.h"
 #include "support/fuzz_check.h"
+#include "support/fuzz_target.h"
 #include "support/memory_files.h"
 
 namespace {
