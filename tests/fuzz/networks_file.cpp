@@ -9,6 +9,7 @@
 #include "networks.h"
 #include "nodelist/networks.h"
 #include "support/fuzz_check.h"
+#include "support/fuzz_target.h"
 
 namespace {
 
