@@ -179,6 +179,16 @@ TEST_F(CompileTest, AFolderGivesTheNewestListOfEachNetworkAcrossTheYearsTurn) {
             std::string::npos);
   const std::vector<Entry> entries = entriesOf(path("db"));
   EXPECT_NE(find(entries, 2, 280, 102), nullptr);
+  EXPECT_EQ(r.err, "");
+
+  // The new list alone would drop FidoNet: it is compiled so, but not without a word.
+  r = run({path("in/FSXNET.009").string(), "-o", path("db").string(), "--quiet"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find(path("db").string() + " held FidoNet (@fidonet), of which no list is"
+                                             " given: it is left out"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("fsxNet (@fsxnet)"), std::string::npos) << r.err;
   EXPECT_NE(find(entries, 21, 1, 101), nullptr);
   EXPECT_EQ(find(entries, 21, 1, 102), nullptr);
 }

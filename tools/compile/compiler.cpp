@@ -866,6 +866,7 @@ class Compiler {
     ByteBuffer userIndex = userIndexFile();
     ByteBuffer phoneIndex = phoneIndexFile();
 
+    warnOfNetworksLeftOut();
     const Result<FreezePlan> plan = planFreeze(target_, o_.semaphoreDir);
     if (!plan) return failureOf<void>(plan);
     warn(plan);
@@ -898,6 +899,23 @@ class Compiler {
     }
     if (stopped()) return Failure{"interrupted"};
     return replaceDatabase(plan.value());
+  }
+
+  // The database being replaced held networks this compile has no list of: they go with it,
+  // and only the sysop knows whether that is meant.
+  void warnOfNetworksLeftOut() {
+    const Result<std::string> old =
+        readPlainFile((target_ / nodelist::format::networks_file::kName).string(),
+                      nodelist::format::networks_file::kMaxBytes);
+    if (!old) return;
+    for (const NetworkLine& was : networksInFile(old.value())) {
+      const bool kept = std::any_of(networks_.begin(), networks_.end(),
+                                    [&](const Network& n) { return n.domain == was.domain; });
+      if (kept) continue;
+      diagnostics_.warning(target_.string() + " held " + was.name + " (@" + was.domain +
+                           "), of which no list is given: it is left out; give its list too"
+                           " (or the folder of all lists) to keep it");
+    }
   }
 
   std::vector<NetworkLine> networkLines() const {

@@ -95,4 +95,27 @@ std::string networksFileText(const std::vector<NetworkLine>& networks) {
   return text;
 }
 
+std::vector<NetworkLine> networksInFile(std::string_view text) {
+  std::vector<NetworkLine> networks;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto lf = text.find('\n', at);
+    std::string_view line = text.substr(at, lf == std::string_view::npos ? lf : lf - at);
+    at = lf == std::string_view::npos ? text.size() : lf + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line[0] == ';') continue;
+    const auto first = line.find(file::kSeparator);
+    if (first == std::string_view::npos) continue;
+    const auto second = line.find(file::kSeparator, first + 1);
+    NetworkLine n;
+    n.domain = domainOf(line.substr(0, first));
+    n.name = printableName(line.substr(
+        first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1));
+    if (n.domain.empty()) continue;
+    if (n.name.empty()) n.name = n.domain;
+    networks.push_back(std::move(n));
+  }
+  return networks;
+}
+
 }  // namespace compile

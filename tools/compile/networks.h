@@ -35,4 +35,8 @@ std::string_view knownDnsRoot(std::string_view domain);
 
 std::string networksFileText(const std::vector<NetworkLine>& networks);
 
+// The domain and name of each network a NETWORKS file names, as networksFileText writes it;
+// lines that are not such are passed over.
+std::vector<NetworkLine> networksInFile(std::string_view text);
+
 }  // namespace compile
