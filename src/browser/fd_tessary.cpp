@@ -97,6 +97,7 @@ void FDTessary::checkFreeze(g_desktop&) {
     case FrontDoorNode::FreezeCheck::kThawed:
       showTitle(productTitle().c_str());
       showListDate();
+      ++thawCount;
       // The rebuilt list may have changed or dropped what the screen shows.
       if (listScreens > 0) {
         listStale = true;

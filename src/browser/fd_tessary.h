@@ -128,6 +128,8 @@ class FDTessary {
   // again, the details their entry.
   int listScreens = 0;
   bool listStale = false;
+  // Thaws seen so far: a window open across one shows what the rebuilt nodelist holds.
+  uint32_t thawCount = 0;
   // The prompt window's title, as last set.
   std::string listDateTitle;
   // The last search met a nodelist being rebuilt: it could not look at all.

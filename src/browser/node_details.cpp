@@ -167,14 +167,10 @@ int FDTessary::showDetails() {
   draw();
   desktop->setRedraw(window, draw);
 
+  const uint32_t thawsAtOpen = thawCount;
   int key = 0;
   for (;;) {
     key = desktop->getKey(kEsc, kEnter, '?', 'F', 'f', kF3, kF1, 'T', 't', kRefresh);
-    if (key == kRefresh) {
-      // Thawed: the entry as the rebuilt nodelist has it, or that it is gone.
-      desktop->closeWindow(window);
-      return showDetails();
-    }
     if (key == kF1) {
       showHelp(browser::HelpTopic::kDetails);
     } else if (key == '?') {
@@ -185,6 +181,12 @@ int FDTessary::showDetails() {
       testNode(flags, systemName, phone);
     } else if (key == kEnter || key == kEsc) {
       break;
+    }
+    // Thawed, here or in a window opened from here: the entry as the rebuilt nodelist has
+    // it, or that it is gone.
+    if (thawCount != thawsAtOpen) {
+      desktop->closeWindow(window);
+      return showDetails();
     }
     // A left click (0) ends the wait without choosing: wait again.
   }

@@ -693,32 +693,40 @@ TEST_F(Screens, DetailsOfANodeARebuildRemovedSaySo) {
   std::string newer = kNodelist;
   const std::size_t five = newer.find(",5,Node_Five");
   newer.erase(five, newer.find("\r\n", five) + 2 - five);
-  scriptIdle({[this] { writeFile(semaphore(), ""); },
-              [this, newer] {
-                fs::remove(semaphore());
-                compileFixture(dir_, newer, {"--no-wait"});
-              }});
-  keys({keys::kDown, keys::kDown, keys::kTab});
-  terminal_->pushTimeout();
-  keys({'F', keys::kEsc});  // the flags window, and back to the details
-  terminal_->pushTimeout();
-  keys({keys::kEsc, keys::kEsc});
-  EXPECT_EQ(controller_->searchFor("2:280/?"), nullptr);
-  const int gone = find("2:280/5 is no longer listed");
-  ASSERT_GE(gone, 0);
-  EXPECT_FALSE(terminal_->everShowed("No Information Available"));
-  // Back in the list, read again without node 5.
-  int after = -1;
-  for (int i = gone; i < static_cast<int>(terminal_->shots.size()) && after < 0; ++i) {
-    const std::string& text = shot(i).text;
-    if (text.find("no longer listed") == std::string::npos &&
-        text.find(" Nodes in net 2:280 ") != std::string::npos) {
-      after = i;
+  // The thaw comes while the details wait, or while the flags window opened from them does.
+  for (const bool inFlags : {false, true}) {
+    SCOPED_TRACE(inFlags ? "thawed under the flags window" : "thawed under the details");
+    open(compileFixture(dir_));
+    terminal_->shots.clear();
+    scriptIdle({[this] { writeFile(semaphore(), ""); },
+                [this, newer] {
+                  fs::remove(semaphore());
+                  compileFixture(dir_, newer, {"--no-wait"});
+                }});
+    keys({keys::kDown, keys::kDown, keys::kTab});
+    terminal_->pushTimeout();
+    keys({'F'});
+    if (!inFlags) keys({keys::kEsc});
+    terminal_->pushTimeout();
+    if (inFlags) keys({keys::kEsc});
+    keys({keys::kEsc, keys::kEsc});
+    EXPECT_EQ(controller_->searchFor("2:280/?"), nullptr);
+    const int gone = find("2:280/5 is no longer listed");
+    ASSERT_GE(gone, 0);
+    EXPECT_FALSE(terminal_->everShowed("No Information Available"));
+    // Back in the list, read again without node 5.
+    int after = -1;
+    for (int i = gone; i < static_cast<int>(terminal_->shots.size()) && after < 0; ++i) {
+      const std::string& text = shot(i).text;
+      if (text.find("no longer listed") == std::string::npos &&
+          text.find(" Nodes in net 2:280 ") != std::string::npos) {
+        after = i;
+      }
     }
+    ASSERT_GT(after, gone);
+    EXPECT_EQ(shot(after).text.find("Nina Five"), std::string::npos) << shot(after).text;
+    EXPECT_NE(shot(after).text.find("Sven Seven"), std::string::npos) << shot(after).text;
   }
-  ASSERT_GT(after, gone);
-  EXPECT_EQ(shot(after).text.find("Nina Five"), std::string::npos) << shot(after).text;
-  EXPECT_NE(shot(after).text.find("Sven Seven"), std::string::npos) << shot(after).text;
 }
 
 // The nodelist freezes under the list, so the lookup of the choice made there finds
