@@ -28,25 +28,40 @@ root="$(mktemp -d /tmp/tsy-package.XXXXXX)"
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root"
 
-# Lintian as Debian would run it, failing on every error and warning but these, each
-# looked at and left for the reason beside it.
+# Lintian as Debian would run it: every error and warning fails the test but these, each
+# looked at and left for the reason beside it. Each is matched with its context, so the same
+# tag about another file or library still fails.
 accepted=(
   # The project has no e-mail address, and none is made up for the Maintainer field...
-  malformed-contact
+  "malformed-contact Maintainer "
   # ...nor for the changelog's trailer, which says so with "<>" to stay parseable.
-  bogus-mail-host-in-debian-changelog
+  "bogus-mail-host-in-debian-changelog The Tessary developers <> "
   # The package is not uploaded to Debian: there is no ITP bug to close.
-  initial-upload-closes-no-bugs
+  "initial-upload-closes-no-bugs [usr/share/doc/tessary/changelog.Debian.gz:"
   # The browser is linked statically on purpose (CMakeLists.txt): a batch lookup is mostly
   # process start, and loading shared libraries would cost more than the lookup.
-  embedded-library
+  "embedded-library ncurses [usr/bin/tessary]"
   # The same static PIE has no interpreter and no NEEDED entries, so lintian takes it for a
   # shared library without them.
-  shared-library-lacks-prerequisites
+  "shared-library-lacks-prerequisites [usr/bin/tessary]"
 )
-suppressed="$(IFS=,; echo "${accepted[*]}")"
-lintian --fail-on error,warning --suppress-tags "$suppressed" "$deb" >>"$log" 2>&1 ||
-  { grep -E '^[EW]: ' "$log" >&2; fail "lintian finds errors or warnings in $(basename "$deb")"; }
+lintian_out="$build/lintian.txt"
+lintian --fail-on none "$deb" >"$lintian_out" 2>>"$log" || fail "lintian could not check $(basename "$deb")"
+unexpected=()
+while IFS= read -r line; do
+  case "$line" in
+    E:* | W:*) ;;
+    *) continue ;;
+  esac
+  tag="${line#*: tessary: }"
+  known=false
+  for a in "${accepted[@]}"; do
+    [[ "$tag" == "$a"* ]] && known=true
+  done
+  $known || unexpected+=("$line")
+done <"$lintian_out"
+[ ${#unexpected[@]} -eq 0 ] ||
+  { printf '%s\n' "${unexpected[@]}" >&2; fail "lintian finds errors or warnings in $(basename "$deb")"; }
 
 for f in usr/bin/tessary usr/bin/tessary-compile usr/share/man/man1/tessary.1.gz \
   usr/share/man/man1/tessary-compile.1.gz usr/share/doc/tessary/README.md \
