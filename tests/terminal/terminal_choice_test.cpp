@@ -23,8 +23,8 @@ struct Case {
 };
 
 TEST(TerminalChoice, TermsOwnEntryThenTheFallbacksInOrderElseWhatToSet) {
-  constexpr auto ok = TerminfoEntry::Usable;
-  constexpr auto bad = TerminfoEntry::Unusable;
+  constexpr auto ok = TerminfoEntry::kUsable;
+  constexpr auto bad = TerminfoEntry::kUnusable;
   const Entries all = {{"xterm-256color", ok}, {"xterm", ok}, {"vt100", ok}, {"dumb", bad}};
   const std::vector<Case> cases = {
       {"own entry",
@@ -67,7 +67,7 @@ TEST(TerminalChoice, TermsOwnEntryThenTheFallbacksInOrderElseWhatToSet) {
     const TerminalEntryChoice choice = chooseTerminalEntry(c.term, [&](const char* name) {
       asked.emplace_back(name);
       const auto it = c.known.find(name);
-      return it == c.known.end() ? TerminfoEntry::Missing : it->second;
+      return it == c.known.end() ? TerminfoEntry::kMissing : it->second;
     });
     EXPECT_EQ(choice.name, c.chosen);
     EXPECT_EQ(choice.problem.empty(), *c.chosen != '\0') << choice.problem;
@@ -107,7 +107,8 @@ TEST(TerminalChoice, TheHintNamesThePackageThatHasTheEntryOrHowToFindOne) {
   };
   for (const HintCase& c : cases) {
     const TerminalEntryChoice choice = chooseTerminalEntry(c.term, [](const char* name) {
-      return std::string(name) == "xterm-256color" ? TerminfoEntry::Usable : TerminfoEntry::Missing;
+      return std::string(name) == "xterm-256color" ? TerminfoEntry::kUsable
+                                                   : TerminfoEntry::kMissing;
     });
     for (const std::string& part : c.parts) {
       EXPECT_NE(choice.notice.find(part), std::string::npos) << c.term << ": " << choice.notice;
@@ -139,11 +140,11 @@ TEST(TerminalChoice, EveryPackageNamedHoldsItsEntry) {
 
 TEST(TerminalChoice, TheRealDatabaseTellsMissingFromUnusable) {
   std::string why;
-  EXPECT_EQ(terminfoEntry("xterm", -1, &why), TerminfoEntry::Usable) << why;
-  EXPECT_EQ(terminfoEntry("no-such-terminal-here", -1, &why), TerminfoEntry::Missing);
+  EXPECT_EQ(terminfoEntry("xterm", -1, &why), TerminfoEntry::kUsable) << why;
+  EXPECT_EQ(terminfoEntry("no-such-terminal-here", -1, &why), TerminfoEntry::kMissing);
   EXPECT_NE(why.find("no-such-terminal-here"), std::string::npos);
-  EXPECT_EQ(terminfoEntry("dumb", -1, &why), TerminfoEntry::Unusable);
-  EXPECT_EQ(terminfoEntry("", -1, &why), TerminfoEntry::Missing);
+  EXPECT_EQ(terminfoEntry("dumb", -1, &why), TerminfoEntry::kUnusable);
+  EXPECT_EQ(terminfoEntry("", -1, &why), TerminfoEntry::kMissing);
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ class HostFileSystem final : public FileSystem {
   // may be shared: a link planted under the name is not written through, and a FIFO or
   // device is no file to rewrite.
   std::unique_ptr<FileHandle> createTruncate(std::string_view dosPath) override {
-    return open(dosPath, O_WRONLY | O_CREAT | O_NOFOLLOW, true, NameMatch::exact);
+    return open(dosPath, O_WRONLY | O_CREAT | O_NOFOLLOW, true, NameMatch::kExact);
   }
   bool remove(std::string_view dosPath) override {
     HostPath hp = resolve(dosPath);
@@ -230,7 +230,7 @@ class HostFileSystem final : public FileSystem {
   const FileFailure& lastFailure() const override { return failure_; }
 
  private:
-  HostPath resolve(std::string_view dosPath, NameMatch match = NameMatch::anyCase) {
+  HostPath resolve(std::string_view dosPath, NameMatch match = NameMatch::kAnyCase) {
     HostPath hp = toHostPath(dosPath, match);
     if (!hp.ok) {
       failure_ = {ENOENT, {}, hp.missingVariable};
@@ -239,7 +239,7 @@ class HostFileSystem final : public FileSystem {
   }
   void fail(int error, const std::string& path) { failure_ = {error, path, {}}; }
   std::unique_ptr<FileHandle> open(std::string_view dosPath, int flags, bool cutAtEnd = false,
-                                   NameMatch match = NameMatch::anyCase) {
+                                   NameMatch match = NameMatch::kAnyCase) {
     HostPath hp = resolve(dosPath, match);
     if (!hp.ok) return nullptr;
     // Never waits for a FIFO's other end: such a name is refused below.
@@ -374,7 +374,7 @@ HostPath toHostPath(std::string_view dosText, NameMatch lookup) {
     const std::string& part = parts[i];
     bool last = i + 1 == parts.size();
     // The file to write keeps its name; the folders it goes in are found as for reading.
-    if (last && lookup == NameMatch::exact) resolving = false;
+    if (last && lookup == NameMatch::kExact) resolving = false;
     if (part.empty()) {
       if (!last && !path.empty() && path.back() != '/') path += '/';
       continue;

@@ -18,12 +18,12 @@ struct HostPath {
 // How the last component of a path is looked up. FrontDoor's files may be stored in
 // either case; a file we are asked to write gets exactly the name we were given. The folders
 // on the way are found in either case with both, as a DOS path means them.
-enum class NameMatch { anyCase, exact };
+enum class NameMatch { kAnyCase, kExact };
 
 // DOS text -> host path: "\" becomes "/", a drive "X:" becomes $TESSARY_DRIVE_X, and a
 // folder that does not exist as written is matched without regard to case, as is the last
-// component with anyCase.
-HostPath toHostPath(std::string_view dosText, NameMatch match = NameMatch::anyCase);
+// component with kAnyCase.
+HostPath toHostPath(std::string_view dosText, NameMatch match = NameMatch::kAnyCase);
 
 // With keep on, case-insensitive look-ups read each directory once and keep the listing,
 // which our own creates and deletes keep true; only a program that makes all its changes

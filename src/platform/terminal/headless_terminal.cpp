@@ -60,7 +60,7 @@ InputEvent HeadlessTerminal::readInput() {
   switch (whenEmpty_) {
     case WhenEmpty::kEscape:
       e.kind = InputEvent::Kind::kKey;
-      e.key = kEscKey;
+      e.key = keys::kEsc;
       break;
     case WhenEmpty::kQuit:
       e.kind = InputEvent::Kind::kQuit;

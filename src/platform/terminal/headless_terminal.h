@@ -13,8 +13,6 @@ namespace platform {
 
 class HeadlessTerminal : public Terminal {
  public:
-  static constexpr uint16_t kEscKey = 0x011B;
-
   // What a wait gets once the script has run out.
   enum class WhenEmpty {
     kEscape,   // an Esc key (program mode, and the default for tests too)

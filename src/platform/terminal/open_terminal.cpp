@@ -114,19 +114,19 @@ TerminalEntryChoice chooseTerminalEntry(std::string_view term,
     return choice;
   }
   switch (probe(name.c_str())) {
-    case TerminfoEntry::Usable:
+    case TerminfoEntry::kUsable:
       choice.name = name;
       return choice;
-    case TerminfoEntry::Unusable:
+    case TerminfoEntry::kUnusable:
       // A terminal that says it cannot address the cursor must not get another's sequences.
       choice.problem =
           std::string(kCannotUse) + "TERM=" + name + " cannot place the cursor.\n" + kSetTerm;
       return choice;
-    case TerminfoEntry::Missing:
+    case TerminfoEntry::kMissing:
       break;
   }
   for (const char* fallback : kFallbackTerms) {
-    if (probe(fallback) != TerminfoEntry::Usable) continue;
+    if (probe(fallback) != TerminfoEntry::kUsable) continue;
     choice.name = fallback;
     choice.notice = std::string("Tessary ran as ") + fallback + ": TERM=" + name +
                     " has no terminfo entry here.\n" + terminfoInstallHint(name);

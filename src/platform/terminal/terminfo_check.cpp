@@ -15,7 +15,7 @@ TerminfoEntry terminfoEntry(const char* termName, int fd, std::string* why) {
     return entry;
   };
   if (termName == nullptr || *termName == '\0') {
-    return fail(TerminfoEntry::Missing, "TERM is not set");
+    return fail(TerminfoEntry::kMissing, "TERM is not set");
   }
   int error = 0;
   TERMINAL* previous = cur_term;
@@ -23,20 +23,20 @@ TerminfoEntry terminfoEntry(const char* termName, int fd, std::string* why) {
     set_curterm(previous);
     // 1: a hardcopy terminal; 0 and -1: no entry (or only a generic one), no database.
     if (error == 1) {
-      return fail(TerminfoEntry::Unusable,
+      return fail(TerminfoEntry::kUnusable,
                   std::string("terminal \"") + termName + "\" is a hardcopy terminal");
     }
-    return fail(TerminfoEntry::Missing, std::string("unknown terminal type \"") + termName + "\"");
+    return fail(TerminfoEntry::kMissing, std::string("unknown terminal type \"") + termName + "\"");
   }
   const char* cup = tigetstr("cup");
   const bool canPlace = cup != nullptr && reinterpret_cast<std::intptr_t>(cup) != -1;
   TERMINAL* probe = set_curterm(previous);
   del_curterm(probe);
   if (!canPlace) {
-    return fail(TerminfoEntry::Unusable,
+    return fail(TerminfoEntry::kUnusable,
                 std::string("terminal \"") + termName + "\" cannot place the cursor");
   }
-  return TerminfoEntry::Usable;
+  return TerminfoEntry::kUsable;
 }
 
 }  // namespace platform

@@ -4,9 +4,9 @@
 namespace platform {
 
 enum class TerminfoEntry {
-  Usable,    // known, and it can place the cursor
-  Missing,   // terminfo has no entry of this name (or only a generic one)
-  Unusable,  // known, but no full-screen terminal (dumb, hardcopy)
+  kUsable,    // known, and it can place the cursor
+  kMissing,   // terminfo has no entry of this name (or only a generic one)
+  kUnusable,  // known, but no full-screen terminal (dumb, hardcopy)
 };
 
 // What terminfo says of the terminal; the reason when it is not usable. Asked before ncurses
@@ -14,7 +14,7 @@ enum class TerminfoEntry {
 TerminfoEntry terminfoEntry(const char* termName, int fd, std::string* why);
 
 inline bool terminfoUsable(const char* termName, int fd, std::string* why) {
-  return terminfoEntry(termName, fd, why) == TerminfoEntry::Usable;
+  return terminfoEntry(termName, fd, why) == TerminfoEntry::kUsable;
 }
 
 }  // namespace platform
