@@ -16,6 +16,7 @@
 #include "compiler.h"
 #include "nodelist/front_door_node.h"
 #include "platform/terminal/headless_terminal.h"
+#include "platform/terminal/key_codes.h"
 #include "window/desktop.h"
 
 namespace {
@@ -58,7 +59,7 @@ class ResizingTerminal final : public platform::HeadlessTerminal {
     // The first read comes once the list is up: from then on every one counts.
     if (!state_.KeepRunning()) {
       e.kind = platform::InputEvent::Kind::kKey;
-      e.key = kEscKey;
+      e.key = platform::keys::kEsc;
       return e;
     }
     static constexpr int kSizes[][2] = {{132, 40}, {200, 60}, {80, 25}};
