@@ -92,7 +92,7 @@ FDNFind* FDTessary::searchFor(const char* text) {
 
 FDNFind* FDTessary::lookUpCurrent() {
   if (database->isClosed()) return nullptr;
-  if (database->findAddress(cursor, currentAddress) != 0) return nullptr;
+  if (findCurrent(cursor) != 0) return nullptr;
   // A list copied over the indexed one holds another node's line at this place: that must
   // never be chosen, nor written to a drop file.
   if (!database->recordIsCurrent(cursor)) {
@@ -102,6 +102,16 @@ FDNFind* FDTessary::lookUpCurrent() {
   return &cursor;
 }
 
+int FDTessary::findCurrent(FDNFind& entry) {
+  if (database->findAddress(entry, currentAddress) != 0) return 1;
+  if (currentStatus < 0 || entry.entryStatus == currentStatus) return 0;
+  if (database->stepNodeCursor(entry) == 0 && entry.address() == currentAddress &&
+      entry.entryStatus == currentStatus) {
+    return 0;
+  }
+  return database->findAddress(entry, currentAddress);
+}
+
 uint16_t FDTessary::runSearch(const char* text) {
   outcome = kOutcomeNextLevel;
   nextLevel = 0;
@@ -109,6 +119,7 @@ uint16_t FDTessary::runSearch(const char* text) {
   notListed.clear();
   notListedWhy.clear();
   zoneFilter.clear();
+  currentStatus = -1;
   rebuilding = false;
   goingBack = false;
 

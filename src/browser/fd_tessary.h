@@ -116,6 +116,12 @@ class FDTessary {
   uint16_t outcome = kOutcomeNextLevel;
   uint16_t nextLevel = 0;
   AKA currentAddress;
+  // The status of the list line of currentAddress; -1 when it came from no line. Two entries
+  // may share an address (a Region numbered like its zone): the line names the one it shows.
+  int16_t currentStatus = -1;
+  // The entry of currentAddress, of two with that address the one of currentStatus; 0 when
+  // found.
+  int findCurrent(FDNFind& entry);
   // The address the last search looked up and did not find; empty when it found one or
   // was no lookup.
   std::string notListed;

@@ -91,6 +91,8 @@ struct FDTessary::ListScreen {
   // the columns (at 80 columns, in `columns`) after seeing what it found, and adds them
   // to the menu with addColumns.
   std::function<void(std::vector<Column>& columns, g_scrollmenu&, AKAList&)> fill;
+  // The entry status of each line fill made, when it keeps them.
+  const std::vector<int16_t>* fillStatuses = nullptr;
   // What the remembered position belongs to: the zone of a net list, zone and net of a
   // node list.
   AKA scope;
@@ -214,6 +216,8 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
     // The first column of every line, and the addresses again, for finding a line.
     std::vector<std::string> lineKeys;
     std::vector<AKA> lineAddresses;
+    // The status of each line's entry, to tell two entries of one address apart.
+    std::vector<int16_t> lineStatuses;
     {
       g_scrollmenu menu(desktop, window, 1, rows - kRowsBelowList, 0, colours[kTextColour],
                         colours[kBarColour], colours[kFrameColour], screen.arrowAttr,
@@ -227,6 +231,7 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
       const uint32_t changedBefore = database->changedRecordReads();
       if (screen.fill) {
         screen.fill(columns, menu, addresses);
+        if (screen.fillStatuses != nullptr) lineStatuses = *screen.fillStatuses;
       } else {
         screen.firstSearch();
       }
@@ -245,6 +250,7 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
         if (address.point != 0) anyPoint = true;
         lineKeys.push_back(texts.empty() ? std::string() : texts[0]);
         lineAddresses.push_back(address);
+        lineStatuses.push_back(cursor.entryStatus);
         FrontDoorNode* owner = cursor.database != nullptr ? cursor.database : database;
         if (owner->findNext(cursor) != 0) break;
       }
@@ -300,6 +306,9 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
           at.restart();
           start = menu.currentLine;
           currentAddress = *at.goTo(static_cast<uint32_t>(start));
+          currentStatus = start >= 1 && static_cast<size_t>(start) <= lineStatuses.size()
+                              ? lineStatuses[static_cast<size_t>(start) - 1]
+                              : int16_t{-1};
           barLine = start;
           if (position != nullptr) *position = start;
           if (positionScope != nullptr) *positionScope = screen.scope;
@@ -557,7 +566,10 @@ void FDTessary::browseText(const std::string& text) {
   s.title = " Entries with \"" + text.substr(0, kShownText) + "\" ";
   s.arrowAttr = colours[kBarColour];
   s.legend = commonLegend(21);
+  std::vector<int16_t> statuses;
+  s.fillStatuses = &statuses;
   s.fill = [&](std::vector<Column>& columns, g_scrollmenu& menu, AKAList& addresses) {
+    statuses.clear();
     std::vector<FrontDoorNode::TextMatch> matches;
     database->findText(text, matches);
     // A cut address names another entry: the address column takes what the widest needs
@@ -582,6 +594,7 @@ void FDTessary::browseText(const std::string& text) {
       if (menu.addLine(browser::fullAddressText(networks, m.address), m.systemName, m.location,
                        m.sysopName, browser::statusTag(m.entryStatus)) == 0)
         break;
+      statuses.push_back(m.entryStatus);
     }
   };
 

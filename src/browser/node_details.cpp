@@ -74,7 +74,7 @@ int FDTessary::showDetails() {
 
   // A cursor of its own: the list screen is still walking the controller's.
   FDNFind entry;
-  if (database->findAddress(entry, currentAddress) != 0) {
+  if (findCurrent(entry) != 0) {
     const g_rect at = noInformationAt(desktop->columns, desktop->rows);
     const int box = desktop->openFixedTitledWindow(at.x1, at.y1, at.x2, at.y2, title.c_str(),
                                                    kTitleCentred, " Press a key ", kTitleCentred);

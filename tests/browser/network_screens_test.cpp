@@ -79,6 +79,36 @@ TEST_F(NetworkScreens, DetailAndFlagsWindowsShowTheAddressWithItsDomain) {
   EXPECT_GE(find(" Flags of 21:1/101@fsxnet ", details), details);
 }
 
+TEST_F(NetworkScreens, TheRegionsLineShowsAndChoosesTheRegionNotTheZone) {
+  namespace status = nodelist::format::entry_status;
+  // Nets of zone 21: net 1, the zone's entry, the region's; details of the third, then chosen.
+  keys({keys::kDown, keys::kDown, keys::kTab, keys::kEsc, keys::kEnter});
+  FDNFind* chosen = controller_->searchFor("21:?");
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen->address(), (AKA{21, 21, 0, 0}));
+  EXPECT_EQ(chosen->entryStatus, status::kRegion);
+  const int details = find("SysOp: Rex Region");
+  EXPECT_GE(details, 0) << terminal_->shots.back().text;
+
+  // The zone's line still is the zone (the list remembers the line left, Home leaves it).
+  keys({keys::kHome, keys::kDown, keys::kEnter});
+  chosen = controller_->searchFor("21:?");
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen->entryStatus, status::kZone);
+
+  // A text search that finds the region alone gives the region.
+  keys({keys::kDown, keys::kEnter});
+  chosen = controller_->searchFor("=rex region");
+  ASSERT_NE(chosen, nullptr) << terminal_->shots.back().text;
+  EXPECT_EQ(chosen->entryStatus, status::kRegion);
+  EXPECT_EQ(std::string(chosen->sysopName()), "Rex Region");
+
+  // Typed, the address is the zone's entry.
+  chosen = controller_->searchFor("21:21/0");
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen->entryStatus, status::kZone);
+}
+
 TEST_F(NetworkScreens, ThePromptTakesADomainAndSaysWhyItDoesNotFit) {
   struct Case {
     const char* typed;
