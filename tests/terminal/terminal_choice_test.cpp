@@ -118,6 +118,26 @@ TEST(TerminalChoice, TheHintNamesThePackageThatHasTheEntryOrHowToFindOne) {
   EXPECT_EQ(terminfoInstallHint("wezterm").find("apt-get install"), std::string::npos);
 }
 
+// TERM comes from anyone: its bytes never reach the terminal raw in a message.
+TEST(TerminalChoice, ControlBytesOfTermAreNotPrinted) {
+  const std::string term = "evil\x1b]0;owned\x07\x1b[2J";
+  for (TerminfoEntry entry : {TerminfoEntry::Unusable, TerminfoEntry::Missing}) {
+    for (bool fallback : {true, false}) {
+      const TerminalEntryChoice choice = chooseTerminalEntry(term, [&](const char* name) {
+        if (std::string(name) == term) return entry;
+        return fallback && std::string(name) == "vt100" ? TerminfoEntry::Usable
+                                                        : TerminfoEntry::Missing;
+      });
+      for (const std::string& text : {choice.notice, choice.problem}) {
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+        EXPECT_EQ(text.find('\x07'), std::string::npos) << text;
+      }
+      EXPECT_NE((choice.notice + choice.problem).find("TERM=evil?]0;owned??[2J"), std::string::npos)
+          << choice.notice << choice.problem;
+    }
+  }
+}
+
 // What the table claims for the packages this system has, their file lists confirm.
 TEST(TerminalChoice, EveryPackageNamedHoldsItsEntry) {
   if (std::system("command -v dpkg-query >/dev/null 2>&1") != 0) GTEST_SKIP() << "no dpkg";

@@ -109,6 +109,11 @@ TerminalEntryChoice chooseTerminalEntry(std::string_view term,
                                         const std::function<TerminfoEntry(const char*)>& probe) {
   TerminalEntryChoice choice;
   const std::string name(term);
+  // TERM is anyone's text: in a message it must not drive the terminal it goes to.
+  std::string shown = name;
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+  }
   if (name.empty()) {
     choice.problem = std::string(kCannotUse) + "TERM is not set.\n" + kSetTerm;
     return choice;
@@ -120,7 +125,7 @@ TerminalEntryChoice chooseTerminalEntry(std::string_view term,
     case TerminfoEntry::kUnusable:
       // A terminal that says it cannot address the cursor must not get another's sequences.
       choice.problem =
-          std::string(kCannotUse) + "TERM=" + name + " cannot place the cursor.\n" + kSetTerm;
+          std::string(kCannotUse) + "TERM=" + shown + " cannot place the cursor.\n" + kSetTerm;
       return choice;
     case TerminfoEntry::kMissing:
       break;
@@ -128,13 +133,13 @@ TerminalEntryChoice chooseTerminalEntry(std::string_view term,
   for (const char* fallback : kFallbackTerms) {
     if (probe(fallback) != TerminfoEntry::kUsable) continue;
     choice.name = fallback;
-    choice.notice = std::string("Tessary ran as ") + fallback + ": TERM=" + name +
-                    " has no terminfo entry here.\n" + terminfoInstallHint(name);
+    choice.notice = std::string("Tessary ran as ") + fallback + ": TERM=" + shown +
+                    " has no terminfo entry here.\n" + terminfoInstallHint(shown);
     return choice;
   }
-  choice.problem = std::string(kCannotUse) + "TERM=" + name +
+  choice.problem = std::string(kCannotUse) + "TERM=" + shown +
                    " has no terminfo entry here,\nnor have " + fallbackList() +
-                   " (Debian: ncurses-base).\n" + terminfoInstallHint(name) +
+                   " (Debian: ncurses-base).\n" + terminfoInstallHint(shown) +
                    "Or set TERM to a type that \"toe -a\" lists.\n";
   return choice;
 }
