@@ -16,26 +16,38 @@ struct PhoneCache {
   static constexpr std::size_t kPageSlots = 64;
   static constexpr std::size_t kRecordSlots = 256;
 
-  struct Page {
+  // Which page or record a slot holds, kept apart from the bytes: an open clears only
+  // these few words and never touches (or clears) the 70 KB of slots a batch run leaves unused.
+  struct Tag {
     bool valid = false;
     uint32_t number = 0;
-    std::array<uint8_t, kPageSize> bytes{};
   };
-  struct Record {
-    bool valid = false;
-    uint32_t number = 0;
-    std::array<uint8_t, kRecordSize> bytes{};
+  template <std::size_t Size>
+  struct Slot {
+    Tag& tag;
+    std::array<uint8_t, Size>& bytes;
   };
+  using Page = Slot<kPageSize>;
+  using Record = Slot<kRecordSize>;
 
-  Page& pageSlot(uint32_t number) { return pages[number % kPageSlots]; }
-  Record& recordSlot(uint32_t number) { return records[number % kRecordSlots]; }
+  Page pageSlot(uint32_t number) {
+    const std::size_t at = number % kPageSlots;
+    return {pageTags[at], pageBytes[at]};
+  }
+  Record recordSlot(uint32_t number) {
+    const std::size_t at = number % kRecordSlots;
+    return {recordTags[at], recordBytes[at]};
+  }
   void clear() {
-    for (Page& p : pages) p.valid = false;
-    for (Record& r : records) r.valid = false;
+    pageTags = {};
+    recordTags = {};
   }
 
-  std::array<Page, kPageSlots> pages{};
-  std::array<Record, kRecordSlots> records{};
+  std::array<Tag, kPageSlots> pageTags{};
+  std::array<Tag, kRecordSlots> recordTags{};
+  // Unset until read: make with std::make_unique_for_overwrite.
+  std::array<std::array<uint8_t, kPageSize>, kPageSlots> pageBytes;
+  std::array<std::array<uint8_t, kRecordSize>, kRecordSlots> recordBytes;
 };
 
 }  // namespace nodelist

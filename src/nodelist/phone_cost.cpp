@@ -53,25 +53,23 @@ int16_t FrontDoorNode::lookupPhone(std::string_view phone, nodelist::DialString*
   const PerUseFile data(*this, phoneDataFile, perUsePhoneData, fdn_error::kPhoneDataOpen);
   if (!data.ready()) return -1;
 
-  if (!phoneCache) phoneCache = std::make_unique<nodelist::PhoneCache>();
+  if (!phoneCache) phoneCache = std::make_unique_for_overwrite<nodelist::PhoneCache>();
   nodelist::PhoneCache& cache = *phoneCache;
   auto readTranslation = [&](uint32_t number) -> std::optional<nodelist::PhoneRecord> {
-    nodelist::PhoneCache::Record& slot = cache.recordSlot(number);
-    if (!slot.valid || slot.number != number) {
-      slot.valid = false;
+    const nodelist::PhoneCache::Record slot = cache.recordSlot(number);
+    if (!slot.tag.valid || slot.tag.number != number) {
+      slot.tag.valid = false;
       if (!readPhoneRecord(slot.bytes, number)) return std::nullopt;
-      slot.valid = true;
-      slot.number = number;
+      slot.tag = {true, number};
     }
     return nodelist::PhoneRecord::parse(slot.bytes);
   };
   auto readPage = [&](uint32_t page, std::span<uint8_t, kPhonePageSize> buffer) {
-    nodelist::PhoneCache::Page& slot = cache.pageSlot(page);
-    if (!slot.valid || slot.number != page) {
-      slot.valid = false;
+    const nodelist::PhoneCache::Page slot = cache.pageSlot(page);
+    if (!slot.tag.valid || slot.tag.number != page) {
+      slot.tag.valid = false;
       if (!readPhonePage(slot.bytes, page)) return false;
-      slot.valid = true;
-      slot.number = page;
+      slot.tag = {true, page};
     }
     std::copy(slot.bytes.begin(), slot.bytes.end(), buffer.begin());
     return true;

@@ -36,6 +36,7 @@ class FilesTest : public ::testing::Test {
   fs::path root;
 };
 
+// Each case is checked twice: folders looked at afresh, and answered from kept listings.
 TEST_F(FilesTest, HostPathMapping) {
   struct Case {
     const char* dos;
@@ -58,14 +59,30 @@ TEST_F(FilesTest, HostPathMapping) {
       {"C:..\\FD\\SETUP.FD", root / "Fd" / "setup.fd"},
       {"C:\\FD\\..\\..\\..\\FD\\.\\NODELIST\\", root / "Fd" / "NodeList" / ""},
   };
-  for (const Case& c : cases) {
-    platform::HostPath hp = platform::toHostPath(c.dos);
-    ASSERT_TRUE(hp.ok) << c.dos;
-    EXPECT_EQ(hp.path, c.expected.string()) << c.dos;
+  platform::FileSystem& files = platform::fileSystem();
+  for (const bool kept : {false, true}) {
+    platform::keepDirectoryListings(kept);
+    if (kept) {
+      // Lists both folders, as the semaphore check and the busy file do.
+      files.findFile("C:\\FD", "FDNC.NOW");
+      files.findFile("C:\\FD\\NODELIST", "FDNC.NOW");
+    }
+    for (const Case& c : cases) {
+      platform::HostPath hp = platform::toHostPath(c.dos);
+      ASSERT_TRUE(hp.ok) << c.dos;
+      EXPECT_EQ(hp.path, c.expected.string()) << c.dos << (kept ? " (kept listing)" : "");
+    }
+    // A host path in Linux form, as FD=/srv/fd gives, with the DOS separator added to it.
+    std::string linuxStyle = root.string() + "/fd\\SETUP.FD";
+    EXPECT_EQ(platform::toHostPath(linuxStyle).path, (root / "Fd" / "setup.fd").string());
+    // Found in another case, or not there at all: the open says which (the folders as
+    // listed, so that the listing answers).
+    EXPECT_NE(files.openRead("C:\\Fd\\NodeList\\nodelist.FDX"), nullptr) << kept;
+    EXPECT_NE(files.openRead("C:\\Fd\\NodeList\\NODELIST.fdx"), nullptr) << kept;
+    EXPECT_EQ(files.openRead("C:\\Fd\\NodeList\\FDNODE.FDA"), nullptr) << kept;
+    EXPECT_EQ(files.lastFailure().error, ENOENT) << kept;
   }
-  // A host path in Linux form, as FD=/srv/fd gives, with the DOS separator added to it.
-  std::string linuxStyle = root.string() + "/fd\\SETUP.FD";
-  EXPECT_EQ(platform::toHostPath(linuxStyle).path, (root / "Fd" / "setup.fd").string());
+  platform::keepDirectoryListings(false);
 }
 
 // A folder is listed once and the listing kept; our own creates and deletes keep it true,

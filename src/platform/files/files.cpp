@@ -57,6 +57,21 @@ class ListingCache {
       entries->push_back(name);
   }
   bool has(const std::string& dir) const { return listings_.count(dir) != 0; }
+  enum class Listed { unknown, present, absent };
+  // What the kept listings say of path: present when an entry has exactly its name (or it is
+  // a listed folder), absent when no entry matches even without regard to case.
+  Listed lookUp(const std::string& path) {
+    if (!path.empty() && path.back() == '/') return has(path) ? Listed::present : Listed::unknown;
+    const std::vector<std::string>* entries = cached(path);
+    if (entries == nullptr) return Listed::unknown;
+    const std::string name = baseName(path);
+    bool caseless = false;
+    for (const std::string& entry : *entries) {
+      if (entry == name) return Listed::present;
+      caseless = caseless || equalNoCase(entry, name);
+    }
+    return caseless ? Listed::unknown : Listed::absent;
+  }
   void removed(const std::string& path) {
     if (std::vector<std::string>* entries = cached(path)) std::erase(*entries, baseName(path));
   }
@@ -242,6 +257,11 @@ class HostFileSystem final : public FileSystem {
                                    NameMatch match = NameMatch::kAnyCase) {
     HostPath hp = resolve(dosPath, match);
     if (!hp.ok) return nullptr;
+    // The folder's listing of this run has no such name: asking the system would only say so.
+    if (hp.listedAbsent && (flags & O_CREAT) == 0) {
+      fail(ENOENT, hp.path);
+      return nullptr;
+    }
     // Never waits for a FIFO's other end: such a name is refused below.
     const bool mustBeRegular = (flags & O_EXCL) == 0;
     int fd = ::open(hp.path.c_str(), flags | O_CLOEXEC | (mustBeRegular ? O_NONBLOCK : 0), 0644);
@@ -259,10 +279,8 @@ class HostFileSystem final : public FileSystem {
         error = EISDIR;
       } else if (!S_ISREG(st.st_mode)) {
         error = kNotRegularFile;
-      } else {
-        const int mode = ::fcntl(fd, F_GETFL);
-        if (mode < 0 || ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) != 0) error = errno;
       }
+      // O_NONBLOCK stays: on a regular file, the only kind let through, it changes nothing.
       if (error != 0) {
         ::close(fd);
         fail(error, hp.path);
@@ -332,12 +350,18 @@ HostPath toHostPath(std::string_view dosText, NameMatch lookup) {
     text.erase(0, 1);
   }
 
-  // The usual case, a name that exists as written, costs one lstat.
+  // The usual case, a name that exists as written, costs one lstat, or none when the folder
+  // was listed in this run; a name the listing lacks in any case is not there.
   const bool checkedWhole = !text.empty();
-  if (checkedWhole && exists(prefix + text)) {
-    result.ok = true;
-    result.path = prefix + text;
-    return result;
+  if (checkedWhole) {
+    std::string whole = prefix + text;
+    const ListingCache::Listed listed = g_listings.lookUp(whole);
+    if (listed != ListingCache::Listed::unknown || exists(whole)) {
+      result.ok = true;
+      result.listedAbsent = listed == ListingCache::Listed::absent;
+      result.path = std::move(whole);
+      return result;
+    }
   }
 
   // Walk the components; one that does not exist as written is looked up without regard

@@ -13,6 +13,7 @@ struct HostPath {
   bool ok = false;
   std::string path;             // the host path (valid when ok)
   std::string missingVariable;  // TESSARY_DRIVE_<letter> when a drive has no mapping
+  bool listedAbsent = false;    // the folder's kept listing has no entry of that name
 };
 
 // How the last component of a path is looked up. FrontDoor's files may be stored in
