@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "compile_fixture.h"
 #include "index_walk.h"
@@ -11,6 +12,10 @@ const char* const kNodelist = "Zone,2,Z,P,Zed_Zonal,49-1,9600,\r\nHost,280,N,P,H
 TEST_F(CompileTest, ExitCodesForOptionsAndInputs) {
   std::string nl = write("NODELIST.123", kNodelist);
   std::string out = path("db").string();
+  // Nobody writes to it: opening it to look must not wait for a writer.
+  const std::string fifo = path("nodes.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(path("phone.d"));
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -35,6 +40,8 @@ TEST_F(CompileTest, ExitCodesForOptionsAndInputs) {
       // A device would be read for ever.
       {{"/dev/zero", "-o", out}, 1, "not a regular file"},
       {{nl, "-o", out, "--phone", "/dev/zero"}, 1, "not a regular file"},
+      {{nl, "-o", out, "--nodes", fifo}, 1, "not a regular file"},
+      {{nl, "-o", out, "--phone", path("phone.d").string()}, 1, "it is a folder"},
   };
   for (const Case& c : cases) {
     RunResult r = run(c.args);

@@ -1,9 +1,15 @@
+#include <cstdio>
 #include <iostream>
 
 #include "compiler.h"
 #include "platform/interrupt_watch.h"
 
 int main(int argc, char** argv) {
+  // A warning is several pieces: one write per line, not one per piece. Whole lines still go
+  // out at once, so what was said before a wait for the browsers is seen during it.
+  static char errorBuffer[BUFSIZ];
+  std::setvbuf(stderr, errorBuffer, _IOLBF, sizeof errorBuffer);
+  std::cerr.unsetf(std::ios_base::unitbuf);
   std::vector<std::string> args(argv, argv + argc);
   const int code = runCompiler(args, std::cout, std::cerr);
   // Everything is tidied up; the caller learns that a signal ended us.

@@ -144,17 +144,27 @@ int FileOps::readAll(int fd, std::string& bytes, std::size_t limit) {
 int FileOps::readUpTo(int fd, std::string& bytes, std::size_t count) {
   bytes.clear();
   if (int e = before(FileOp::kRead, {})) return e;
-  char buffer[64 * 1024];
-  while (bytes.size() < count) {
-    const std::size_t want = std::min(sizeof buffer, count - bytes.size());
-    const ssize_t n = ::read(fd, buffer, want);
+  // Straight into the string, sized from the file: a whole list in one read, not hundreds
+  // of pieces copied on and regrown. One byte more than the size sees a file that grew.
+  constexpr std::size_t kPiece = std::size_t{64} * 1024;
+  std::size_t room = kPiece;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) room = static_cast<std::size_t>(st.st_size) + 1;
+  bytes.resize(std::min(room, count));
+  std::size_t have = 0;
+  while (have < count) {
+    if (have == bytes.size()) bytes.resize(std::min(count, have + have / 2 + kPiece));
+    const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return errno;
+      const int e = errno;
+      bytes.resize(have);
+      return e;
     }
     if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
+    have += static_cast<std::size_t>(n);
   }
+  bytes.resize(have);
   return 0;
 }
 
