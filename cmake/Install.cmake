@@ -96,6 +96,19 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Depends from what the binaries really load (dpkg-shlibdeps): nothing for the static
 # browser, libc and whatever libraries the compiler links.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# tessary-compile loads libarchive with dlopen, only for a ZIP archive, which dpkg-shlibdeps
+# cannot see: the package that holds the library here is named in Depends as well.
+find_package(LibArchive QUIET)
+set(tessary_archive_package libarchive13)
+if(LibArchive_FOUND)
+  get_filename_component(tessary_archive_file "${LibArchive_LIBRARIES}" REALPATH)
+  execute_process(COMMAND dpkg-query -S "${tessary_archive_file}" OUTPUT_VARIABLE tessary_owner
+    ERROR_QUIET RESULT_VARIABLE tessary_owner_result)
+  if(tessary_owner_result EQUAL 0 AND tessary_owner MATCHES "^([^:,]+)")
+    set(tessary_archive_package "${CMAKE_MATCH_1}")
+  endif()
+endif()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${tessary_archive_package}")
 # The entries of kitty, alacritty, foot and the like.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ncurses-term)
 # Stripped whatever the build type: the default RelWithDebInfo build would ship its debug

@@ -91,6 +91,12 @@ installed="$(dd if="$root/usr/share/doc/tessary/sample/SETUP.FD" bs=1 skip=9903 
 depends="$(dpkg-deb -f "$deb" Depends)"
 for program in tessary tessary-compile; do
   libraries="$(objdump -p "$root/usr/bin/$program" | awk '$1 == "NEEDED" { print $2 }')"
+  # Loaded with dlopen for a ZIP archive, so no NEEDED entry names it.
+  if [ "$program" = tessary-compile ]; then
+    grep -q 'libarchive\.so\.13' "$root/usr/bin/$program" ||
+      fail "tessary-compile no longer names libarchive.so.13: change this test with it"
+    libraries="$libraries libarchive.so.13"
+  fi
   if [ "$program" = tessary ] && [ -n "$libraries" ]; then
     fail "tessary loads shared libraries: $libraries"
   fi

@@ -1,8 +1,5 @@
 #include "input_file.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -18,6 +15,7 @@
 #include "platform/ascii_case.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/files.h"
+#include "zip_library.h"
 
 namespace compile {
 namespace {
@@ -28,8 +26,14 @@ namespace fs = std::filesystem;
 constexpr std::size_t kStartBytes = 4096;
 constexpr std::size_t kChunk = 1 << 16;
 
+// Only ever called once openZip has loaded the library.
+const ZipLibrary& zip() {
+  std::string unused;
+  return *zipLibrary(unused);
+}
+
 struct ArchiveFree {
-  void operator()(archive* a) const { archive_read_free(a); }
+  void operator()(archive* a) const { zip().readFree(a); }
 };
 using ArchivePtr = std::unique_ptr<archive, ArchiveFree>;
 
@@ -38,7 +42,7 @@ bool startsWith(std::string_view bytes, std::string_view magic, std::size_t at =
 }
 
 std::string libraryError(archive* a) {
-  const char* text = archive_error_string(a);
+  const char* text = zip().errorString(a);
   constexpr std::size_t kShown = 160;
   return text ? compile::quoted(text, kShown) : "no reason given";
 }
@@ -64,10 +68,13 @@ bool namedLike(std::string_view name, std::string_view stem) {
 }
 
 Result<ArchivePtr> openZip(std::string_view bytes) {
-  ArchivePtr a(archive_read_new());
+  std::string problem;
+  const ZipLibrary* library = zipLibrary(problem);
+  if (library == nullptr) return Failure{problem};
+  ArchivePtr a(library->readNew());
   if (!a) return Failure{"no memory to read it"};
-  archive_read_support_format_zip(a.get());
-  if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
+  library->supportFormatZip(a.get());
+  if (library->openMemory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
     return Failure{"damaged ZIP archive: " + libraryError(a.get())};
   }
   return a;
@@ -252,9 +259,9 @@ Result<ArchiveMember> readArchiveMember(std::string_view bytes, InputKind kind, 
   std::size_t fitIndex = 0, onlyIndex = 0, index = 0;
   archive_entry* entry = nullptr;
   int r;
-  for (; (r = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK; ++index) {
-    if (archive_entry_filetype(entry) != AE_IFREG) continue;
-    const char* stored = archive_entry_pathname(entry);
+  for (; (r = zip().nextHeader(a.get(), &entry)) == ARCHIVE_OK; ++index) {
+    if (zip().entryFiletype(entry) != AE_IFREG) continue;
+    const char* stored = zip().entryPathname(entry);
     std::string name = baseName(stored ? stored : "");
     files.push_back(name);
     onlyIndex = index;
@@ -289,28 +296,28 @@ Result<ArchiveMember> readArchiveMember(std::string_view bytes, InputKind kind, 
   if (!opened) return failureOf<ArchiveMember>(opened);
   a = std::move(opened.value());
   for (index = 0; index <= target; ++index) {
-    if (archive_read_next_header(a.get(), &entry) != ARCHIVE_OK) {
+    if (zip().nextHeader(a.get(), &entry) != ARCHIVE_OK) {
       return Failure{"damaged ZIP archive: " + libraryError(a.get())};
     }
   }
-  const char* stored = archive_entry_pathname(entry);
+  const char* stored = zip().entryPathname(entry);
   ArchiveMember member;
   member.name = baseName(stored ? stored : "");
   const std::string& memberName = member.name;
-  if (!startOnly && archive_entry_size_is_set(entry) &&
-      static_cast<uint64_t>(archive_entry_size(entry)) > limit) {
+  if (!startOnly && zip().entrySizeIsSet(entry) &&
+      static_cast<uint64_t>(zip().entrySize(entry)) > limit) {
     return Failure{compile::quoted(memberName) + " inflates beyond " + std::to_string(limit >> 20) +
                    " MB"};
   }
   std::string out;
-  if (!startOnly && archive_entry_size_is_set(entry)) {
-    out.reserve(static_cast<std::size_t>(archive_entry_size(entry)));
+  if (!startOnly && zip().entrySizeIsSet(entry)) {
+    out.reserve(static_cast<std::size_t>(zip().entrySize(entry)));
   }
   std::size_t want = startOnly ? kStartBytes : limit;
   while (out.size() < want || !startOnly) {
     std::size_t have = out.size();
     out.resize(have + kChunk);
-    la_ssize_t n = archive_read_data(a.get(), out.data() + have, kChunk);
+    la_ssize_t n = zip().readData(a.get(), out.data() + have, kChunk);
     if (n < 0) {
       return Failure{"damaged ZIP archive: " + compile::quoted(memberName) + ": " +
                      libraryError(a.get())};
