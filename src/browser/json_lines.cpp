@@ -463,17 +463,8 @@ std::size_t writeJsonLines(FrontDoorNode& database, std::string_view text, AKA h
       database.findText(request.name, matches);
       // The matches carry what the index lists: no second descent for each.
       FDNFind entry;
-      entry.database = &database;
-      entry.kind = FDNFind::kKindAddress;
       for (const FrontDoorNode::TextMatch& match : matches) {
-        entry.zone = match.address.zone;
-        entry.net = match.address.net;
-        entry.node = match.address.node;
-        entry.point = match.address.point;
-        entry.recordRef = match.recordRef;
-        entry.entryStatus = match.entryStatus;
-        entry.hubNet = match.hubNet;
-        entry.hubNode = match.hubNode;
+        database.placeOnMatch(entry, match);
         out.entry(entry);
       }
       break;

@@ -199,6 +199,9 @@ class FrontDoorNode {
     uint16_t hubNode = 0;
   };
   int findText(std::string_view text, std::vector<TextMatch>& matches);
+  // Places cursor on a match as a lookup of its address would, without a second descent:
+  // its record, cost and flags can be read (not stepped) until the database closes.
+  void placeOnMatch(FDNFind& cursor, const TextMatch& match);
 
   // Records, flags, phone
   // INTL and DOM record numbers, looked up afresh at every open.

@@ -238,3 +238,17 @@ int FrontDoorNode::findText(std::string_view text, std::vector<TextMatch>& match
   }
   return matches.empty() ? 1 : 0;
 }
+
+void FrontDoorNode::placeOnMatch(FDNFind& cursor, const TextMatch& match) {
+  cursor.kind = FDNFind::kKindAddress;
+  cursor.zone = match.address.zone;
+  cursor.net = match.address.net;
+  cursor.node = match.address.node;
+  cursor.point = match.address.point;
+  cursor.recordRef = match.recordRef;
+  cursor.entryStatus = match.entryStatus;
+  cursor.hubNet = match.hubNet;
+  cursor.hubNode = match.hubNode;
+  // Without the stamp the cost lookup takes the cursor for one of an earlier open.
+  stampCursor(cursor);
+}

@@ -144,6 +144,21 @@ TEST_F(BrowserTest, JsonNamesStatusHubStorageAndUser) {
       << users[0]["user"];
 }
 
+// A text search hands over what a lookup of each address gives: cost and dial string too,
+// in every storage.
+TEST_F(BrowserTest, JsonTextSearchGivesEachEntryAsItsLookup) {
+  const std::vector<json> all = jsonLines(*database_, "=");
+  ASSERT_GT(all.size(), 10u);
+  bool sawCost = false;
+  for (const json& entry : all) {
+    const std::vector<json> lookup = jsonLines(*database_, entry["address"].get<std::string>());
+    ASSERT_EQ(lookup.size(), 1u) << entry.dump();
+    EXPECT_EQ(entry, lookup[0]);
+    sawCost = sawCost || entry["cost"] != -1;
+  }
+  EXPECT_TRUE(sawCost);
+}
+
 // Stored bytes of every kind reach the output as valid JSON: letters of code page 437 as
 // UTF-8, quotes and backslashes escaped, control bytes as blanks.
 TEST(JsonText, EveryByteGivesValidJson) {
