@@ -144,23 +144,27 @@ class Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
-  void entry(FDNFind& cursor, std::string_view user = {}) {
+  // False once the sink wants no more: the listing ends there.
+  bool entry(FDNFind& cursor, std::string_view user = {}) {
+    if (stopped_) return false;
     appendJsonEntry(buffer_, cursor, user, &flagLists_);
     buffer_.push_back('\n');
     ++count_;
     if (buffer_.size() >= kFlushSize) flush();
+    return !stopped_;
   }
   std::size_t count() const { return count_; }
 
  private:
   void flush() {
-    if (!buffer_.empty()) sink_(buffer_);
+    if (!buffer_.empty() && !stopped_ && !sink_(buffer_)) stopped_ = true;
     buffer_.clear();
   }
   const JsonSink& sink_;
   std::string buffer_;
   FlagListCache flagLists_;
   std::size_t count_ = 0;
+  bool stopped_ = false;
 };
 
 // The user index keeps its names upper-cased and blank-padded.
@@ -176,7 +180,7 @@ std::string indexedName(const std::array<char, 16>& key) {
 // Walks a listing already placed on its first entry, as the list screens do.
 void writeListing(FrontDoorNode& database, FDNFind& cursor, Writer& out) {
   while (cursor.done == 0) {
-    out.entry(cursor);
+    if (!out.entry(cursor)) break;
     if (database.findNext(cursor) != 0) break;
   }
 }
@@ -414,22 +418,19 @@ std::size_t writeJsonLines(FrontDoorNode& database, std::string_view text, AKA h
         // The user index has no hub: the address entry has, and the status as listed.
         FDNFind entry;
         const std::string user = indexedName(cursor.entryKey);
-        if (database.findAddress(entry, cursor.address()) == 0) {
-          out.entry(entry, user);
-        } else {
-          out.entry(cursor, user);
-        }
-        if (database.findNext(cursor) != 0) break;
+        const bool more = database.findAddress(entry, cursor.address()) == 0
+                              ? out.entry(entry, user)
+                              : out.entry(cursor, user);
+        if (!more || database.findNext(cursor) != 0) break;
       }
       break;
     }
     case kLevelZones:
       database.findZones(cursor);
       while (cursor.done == 0) {
-        if (zones.empty() || std::find(zones.begin(), zones.end(), cursor.zone) != zones.end()) {
-          out.entry(cursor);
-        }
-        if (database.findNext(cursor) != 0) break;
+        const bool wanted =
+            zones.empty() || std::find(zones.begin(), zones.end(), cursor.zone) != zones.end();
+        if ((wanted && !out.entry(cursor)) || database.findNext(cursor) != 0) break;
       }
       break;
     case kLevelNets:
@@ -451,7 +452,9 @@ std::size_t writeJsonLines(FrontDoorNode& database, std::string_view text, AKA h
         if (database.findNext(cursor) != 0) break;
       }
       if (anyPoint) {
-        for (FDNFind& entry : entries) out.entry(entry);
+        for (FDNFind& entry : entries) {
+          if (!out.entry(entry)) break;
+        }
       }
       break;
     }
@@ -465,7 +468,7 @@ std::size_t writeJsonLines(FrontDoorNode& database, std::string_view text, AKA h
       FDNFind entry;
       for (const FrontDoorNode::TextMatch& match : matches) {
         database.placeOnMatch(entry, match);
-        out.entry(entry);
+        if (!out.entry(entry)) break;
       }
       break;
     }

@@ -16,8 +16,9 @@ namespace browser {
 
 struct TestRow;
 
-// Takes the output a piece at a time, so a listing of the whole list is never held at once.
-using JsonSink = std::function<void(std::string_view)>;
+// Takes the output a piece at a time, so a listing of the whole list is never held at once;
+// false when no more is wanted (the reader went away, a quit signal): the listing stops.
+using JsonSink = std::function<bool(std::string_view)>;
 
 // Appends text, stored in code page 437, as a JSON string: UTF-8, control bytes as blanks
 // (as in the drop file), quotes and backslashes escaped. Valid JSON for every byte.
@@ -37,7 +38,8 @@ void appendJsonTestRow(std::string& out, const TestRow& row, const AKA& listed,
                        const std::string& note);
 
 // Writes one line per entry that text finds (the prompt's texts: "2:5020/909", "2:5020/?",
-// "?:", "smith", "=binkp"), completed from home. Returns the number of entries written.
+// "?:", "smith", "=binkp"), completed from home. Returns the number of entries handed to
+// the sink (up to the piece it refused).
 std::size_t writeJsonLines(FrontDoorNode& database, std::string_view text, AKA home,
                            const JsonSink& sink);
 

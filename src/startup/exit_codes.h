@@ -11,6 +11,8 @@ inline constexpr int kExitScreenMemory = 1;
 // A caller that reads the drop file after exit code 0 would take an old file for this run's
 // choice.
 inline constexpr int kExitDropFileFailed = 4;
+// The same for the JSON Lines of --json: a full disk or a closed output is no empty answer.
+inline constexpr int kExitOutputFailed = kExitDropFileFailed;
 // Someone sits at a terminal that no terminfo entry fits: nothing ran, no drop file.
 inline constexpr int kExitTerminalUnusable = 5;
 // A lookup met a nodelist being rebuilt and the rebuild outlasted the wait: that says nothing

@@ -1,6 +1,10 @@
 #include "startup/run.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -19,6 +23,7 @@
 #include "nodelist/front_door_node.h"
 #include "platform/clock.h"
 #include "platform/files/files.h"
+#include "platform/interrupt_watch.h"
 #include "platform/terminal/open_terminal.h"
 #include "platform/terminal/signal_watch.h"
 #include "startup/banner.h"
@@ -197,20 +202,76 @@ int reportChangedFile(const FrontDoorNode& database) {
   return kExitDatabaseUnusable;
 }
 
+// Writes piece to standard output, looking for a quit signal between the writes: a reader
+// that stops reading must not hold a run that was told to end. false, with the error (0 for
+// a signal), when not all of it went out.
+bool writeOut(std::string_view piece, const std::function<bool()>& quit, int& error) {
+  while (!piece.empty()) {
+    if (quit()) {
+      error = 0;
+      return false;
+    }
+    const ssize_t n = ::write(STDOUT_FILENO, piece.data(), piece.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      return false;
+    }
+    piece.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// While it lives, a write to a reader that went away fails with EPIPE instead of ending the
+// run there and then, with the busy file left behind for the compiler to wait on.
+class BrokenPipeAnswered {
+ public:
+  BrokenPipeAnswered() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    installed_ = sigaction(SIGPIPE, &ignore, &old_) == 0;
+  }
+  ~BrokenPipeAnswered() {
+    if (installed_) sigaction(SIGPIPE, &old_, nullptr);
+  }
+  BrokenPipeAnswered(const BrokenPipeAnswered&) = delete;
+  BrokenPipeAnswered& operator=(const BrokenPipeAnswered&) = delete;
+
+ private:
+  struct sigaction old_ {};
+  bool installed_ = false;
+};
+
 // --json: what the criterion finds as JSON Lines on stdout, and nothing else there; no
 // terminal is used. Exit 0 when something was printed, 1 when nothing was.
 int runJsonLines(FrontDoorNode& database, const SetupValues& setup, const Options& options) {
   // A script that stops the run gets no busy file left behind.
   const std::unique_ptr<platform::SignalWatch> signals = platform::SignalWatch::install(-1);
   const auto quit = [] { return platform::SignalWatch::quitSeen(); };
+  const BrokenPipeAnswered brokenPipe;
   if (const int code = openWithoutScreens(database, setup, options, quit); code != 0) return code;
   if (quit()) return kExitNothingChosen;
   const AKA home{setup.homeZone, setup.homeNet, setup.homeNode, 0};
-  const std::size_t count = browser::writeJsonLines(
-      database, options.searchCriterion, home,
-      [](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); });
+  bool failed = false;
+  int error = 0;
   std::fflush(stdout);
+  const std::size_t count =
+      browser::writeJsonLines(database, options.searchCriterion, home, [&](std::string_view piece) {
+        failed = !writeOut(piece, quit, error);
+        return !failed;
+      });
   if (quit()) return kExitNothingChosen;
+  if (failed && error == EPIPE) {
+    // The reader has what it wanted (| head): end as any filter does then, files tidied.
+    database.close();
+    platform::endBySignal(SIGPIPE);
+  }
+  if (failed) {
+    std::fprintf(stderr, "Could not write the output: %s\n", platform::errorText(error).c_str());
+    std::fflush(stderr);
+    return kExitOutputFailed;
+  }
   // Entries whose lines were not theirs came out without texts; the script must know why.
   if (database.changedFile() != nullptr) return reportChangedFile(database);
   return count > 0 ? kExitChosen : kExitNothingChosen;

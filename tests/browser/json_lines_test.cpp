@@ -16,7 +16,10 @@ std::vector<json> jsonLines(FrontDoorNode& database, const std::string& text,
                             AKA home = AKA{2, 280, 100, 0}) {
   std::string out;
   const std::size_t count =
-      browser::writeJsonLines(database, text, home, [&](std::string_view piece) { out += piece; });
+      browser::writeJsonLines(database, text, home, [&](std::string_view piece) {
+        out += piece;
+        return true;
+      });
   std::vector<json> lines;
   for (std::size_t start = 0; start < out.size();) {
     const std::size_t end = out.find('\n', start);

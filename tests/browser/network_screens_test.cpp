@@ -163,12 +163,16 @@ TEST_F(NetworkScreens, TextSearchFindsEveryNetworkAndShowsTheDomain) {
 
 TEST_F(NetworkScreens, JsonNamesTheDomainOfEachEntry) {
   std::string out;
-  browser::writeJsonLines(*database_, "21:1/101", AKA{2, 280, 100, 0},
-                          [&](std::string_view piece) { out += piece; });
+  browser::writeJsonLines(*database_, "21:1/101", AKA{2, 280, 100, 0}, [&](std::string_view piece) {
+    out += piece;
+    return true;
+  });
   EXPECT_NE(out.find("{\"address\":\"21:1/101\",\"domain\":\"fsxnet\","), std::string::npos) << out;
   out.clear();
-  browser::writeJsonLines(*database_, "2:280/5", AKA{2, 280, 100, 0},
-                          [&](std::string_view piece) { out += piece; });
+  browser::writeJsonLines(*database_, "2:280/5", AKA{2, 280, 100, 0}, [&](std::string_view piece) {
+    out += piece;
+    return true;
+  });
   EXPECT_NE(out.find("\"domain\":\"fidonet\""), std::string::npos) << out;
 
   // A script gets what the prompt gets: a domain's zones, nothing of another network's zone.
@@ -187,8 +191,11 @@ TEST_F(NetworkScreens, JsonNamesTheDomainOfEachEntry) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     out.clear();
-    const std::size_t lines = browser::writeJsonLines(
-        *database_, c.text, AKA{2, 280, 100, 0}, [&](std::string_view piece) { out += piece; });
+    const std::size_t lines = browser::writeJsonLines(*database_, c.text, AKA{2, 280, 100, 0},
+                                                      [&](std::string_view piece) {
+                                                        out += piece;
+                                                        return true;
+                                                      });
     EXPECT_EQ(lines, c.lines) << out;
     EXPECT_EQ(out.rfind(c.first, 0), 0u) << out;
   }

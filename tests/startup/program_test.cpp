@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -319,6 +320,95 @@ TEST_F(ProgramTest, JsonLinesForScripts) {
   }
   r = run({"/?"}, nullptr);
   EXPECT_EQ(r.out.find("--drop"), std::string::npos) << "/? keeps its text:\n" << r.out;
+}
+
+// Busy files the runs left in folder: each one makes a compile wait for a browser gone.
+std::vector<std::string> busyFiles(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("FDNODE", 0) == 0 && name.ends_with(".BSY")) names.push_back(name);
+  }
+  return names;
+}
+
+// Starts the program with stdout on the write end of a pipe and SIGPIPE as a shell leaves
+// it; readEnd: the read end for the caller, or -1 to close it before the program starts.
+pid_t startOnPipe(const std::vector<std::string>& args, const std::string& fd, int* readEnd) {
+  int ends[2];
+  if (::pipe(ends) != 0) return -1;
+  if (readEnd == nullptr) ::close(ends[0]);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    ::dup2(ends[1], STDOUT_FILENO);
+    if (readEnd != nullptr) ::close(ends[0]);
+    ::close(ends[1]);
+    ::setenv("FD", fd.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(TESSARY_BINARY_DIR "/tessary")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(ends[1]);
+  if (readEnd != nullptr) *readEnd = ends[0];
+  return pid;
+}
+
+// The status of pid once it ends within seconds; it is killed when it does not.
+std::optional<int> statusWithin(pid_t pid, int seconds) {
+  for (int i = 0; i < seconds * 50; ++i) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+    ::usleep(20000);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return std::nullopt;
+}
+
+// --json whose output cannot go where it should: a reader gone (| head), a full disk, a
+// reader that stops reading while the run is told to end. Never a success, never a hang,
+// never a busy file left behind.
+TEST_F(ProgramTest, JsonOutputLost) {
+  const fs::path db = dir / "db";
+  Outcome r = run({TESSARY_SOURCE_DIR "/data/sample/NODELIST.350", "--home", "1:100/1", "-o",
+                   db.string(), "--setup", "--quiet"},
+                  "", TESSARY_BINARY_DIR "/tools/compile/tessary-compile");
+  ASSERT_EQ(r.code, 0) << r.err;
+
+  // The reader went away: the run ends as any filter does then.
+  pid_t pid = startOnPipe({"--json", "="}, db.string(), nullptr);
+  ASSERT_GT(pid, 0);
+  std::optional<int> status = statusWithin(pid, 20);
+  ASSERT_TRUE(status.has_value()) << "hangs on a closed pipe";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGPIPE) << *status;
+  EXPECT_EQ(busyFiles(db), std::vector<std::string>{});
+
+  // Nowhere to write: told, with the exit code of an output that could not be written.
+  const std::string command =
+      "env FD=" + shellQuote(db.string()) + " " + shellQuote(TESSARY_BINARY_DIR "/tessary") +
+      " --json = </dev/null >/dev/full 2>" + shellQuote((dir / "err").string());
+  const int full = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(full) && WEXITSTATUS(full) == 4) << full;
+  EXPECT_EQ(test_files::readFile(dir / "err"),
+            "Could not write the output: No space left on device\n");
+  EXPECT_EQ(busyFiles(db), std::vector<std::string>{});
+
+  // A reader that stops reading: SIGTERM still ends the run at once, nothing chosen.
+  int readEnd = -1;
+  pid = startOnPipe({"--json", "="}, db.string(), &readEnd);
+  ASSERT_GT(pid, 0);
+  char first[1];
+  ASSERT_EQ(::read(readEnd, first, 1), 1);  // the run is under way, its busy file made
+  EXPECT_EQ(busyFiles(db).size(), 1u);
+  ::kill(pid, SIGTERM);
+  status = statusWithin(pid, 10);
+  ::close(readEnd);
+  ASSERT_TRUE(status.has_value()) << "SIGTERM did not end a run blocked on its output";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+  EXPECT_EQ(busyFiles(db), std::vector<std::string>{});
 }
 
 TEST_F(ProgramTest, SetupFdInTheCurrentDirectoryInAnyCase) {
