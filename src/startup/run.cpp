@@ -303,22 +303,26 @@ int runBatchLookup(FrontDoorNode& database, const SetupValues& setup, const Opti
                    bool& dropWritten) {
   const std::unique_ptr<platform::SignalWatch> signals = platform::SignalWatch::install(-1);
   const auto quit = [] { return platform::SignalWatch::quitSeen(); };
-  if (const int code = openWithoutScreens(database, setup, options, quit); code != 0) return code;
+  // A rebuild that outlasted the wait ends the run as it does with screens: the drop file
+  // written (a failure there is exit 4) and the banner.
+  const int openCode = openWithoutScreens(database, setup, options, quit);
+  if (openCode != 0 && openCode != kExitRebuilding) return openCode;
 
   FDNFind cursor;
   FDNFind* chosen = nullptr;
   const std::optional<AKA> address = oneAddress(setup, options, &database);
   // A list copied over the indexed one holds another node's line there: never chosen.
-  if (address && database.isClosed() == 0 && database.findAddress(cursor, *address) == 0 &&
-      database.recordIsCurrent(cursor)) {
+  if (openCode == 0 && address && database.isClosed() == 0 &&
+      database.findAddress(cursor, *address) == 0 && database.recordIsCurrent(cursor)) {
     chosen = &cursor;
   }
   if (quit()) chosen = nullptr;
 
   int exitCode = chosen != nullptr ? kExitChosen : kExitNothingChosen;
+  if (openCode != 0) exitCode = openCode;
   std::string changedNotice;
-  if (chosen == nullptr && !options.searchCriterion.empty() && database.changedFile() != nullptr &&
-      !quit()) {
+  if (exitCode == kExitNothingChosen && !options.searchCriterion.empty() &&
+      database.changedFile() != nullptr && !quit()) {
     exitCode = kExitDatabaseUnusable;
     changedNotice = database.changedFileMessage() + "\n";
   }

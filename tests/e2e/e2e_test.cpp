@@ -331,6 +331,8 @@ TEST_F(EndToEnd, BatchLookupFoundAndNotFound) {
   // A rebuild that outlasts the wait is no "not listed": exit 6, and the drop file says
   // nothing was chosen. /WAIT:0 does not wait at all.
   writeFile(db() / "FDNC.NOW", "");
+  const std::string banner =
+      "\nFrontdoor Tessary 1.00 - nodelist browser\n(c) The Tessary developers, free software\n";
   const std::string rebuilding =
       "The nodelist is being rebuilt (FDNC.NOW in " + db().string() + "); try again later\n";
   for (const char* wait : {"/WAIT:0", "/WAIT=1"}) {
@@ -341,9 +343,16 @@ TEST_F(EndToEnd, BatchLookupFoundAndNotFound) {
         &code);
     EXPECT_EQ(code, 6) << out;
     EXPECT_EQ(out.rfind(rebuilding, 0), 0u) << out;
+    // As with screens: the banner after it.
+    EXPECT_EQ(out.substr(rebuilding.size()), banner) << out;
     EXPECT_EQ(readFile(drop()), std::string("0\r"));
     EXPECT_FALSE(busyFileLeft());
   }
+  // A drop file that cannot be written says so then too, with its own exit code.
+  out = run(env + " " + kTessary + " /CRITERION:2:280/5 /DROP:nodir/drop.txt /WAIT:0 </dev/null",
+            &code);
+  EXPECT_EQ(code, 4) << out;
+  EXPECT_EQ(out, banner) << out;
   out = run(env + " " + kTessary + " /CRITERION:2:280/5 /WAIT:soon </dev/null 2>&1", &code);
   EXPECT_EQ(code, 2) << out;
   EXPECT_NE(out.find("The /WAIT value is not a number of seconds from 0 to 65535: soon"),
