@@ -1,6 +1,7 @@
 #include "browser/node_test.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -186,10 +187,10 @@ bool NodeTest::done() const {
   return shared_->pending <= 0 && shared_->finished.empty();
 }
 
-void NodeTest::waitForRows() {
+void NodeTest::waitForRows(std::chrono::milliseconds most) {
   std::unique_lock<std::mutex> lock(shared_->mutex);
-  shared_->changed.wait(lock,
-                        [this] { return !shared_->finished.empty() || shared_->pending <= 0; });
+  shared_->changed.wait_for(lock, most,
+                            [this] { return !shared_->finished.empty() || shared_->pending <= 0; });
 }
 
 void NodeTest::post(TestRow row, int morePending) {
@@ -375,8 +376,20 @@ bool subjectOf(FrontDoorNode& database, const AKA& listed, TestSubject& subject)
   return true;
 }
 
+namespace {
+
+// Writes line and a line end to out at once; false, the errno kept in stop, when it failed.
+bool emitLine(std::FILE* out, const std::string& line, TestStop* stop) {
+  errno = 0;
+  if (std::fprintf(out, "%s\n", line.c_str()) >= 0 && std::fflush(out) == 0) return true;
+  if (stop != nullptr) stop->outputError = errno != 0 ? errno : EIO;
+  return false;
+}
+
+}  // namespace
+
 int printNodeTest(FrontDoorNode& database, const AKA& listed, const AKA& home, std::FILE* out,
-                  bool json, std::FILE* err) {
+                  bool json, std::FILE* err, TestStop* stop) {
   TestSubject subject;
   const std::string address = addressText(listed);
   // JSON Lines hold rows only: what is no row goes to err.
@@ -390,14 +403,19 @@ int printNodeTest(FrontDoorNode& database, const AKA& listed, const AKA& home, s
     std::fprintf(words, "No Internet way in is listed for %s\n", address.c_str());
     return kTestNoAnswer;
   }
-  if (!json) {
-    std::fprintf(out, "Test of %s\n", address.c_str());
-    std::fflush(out);
-  }
+  if (!json && !emitLine(out, "Test of " + address, stop)) return kTestNoAnswer;
   test.start();
   std::vector<TestRow> rows;
   const int second = static_cast<int>(std::time(nullptr) % (std::time_t{24} * 60 * 60));
+  // A signal or a reader gone ends the tests at once; the slice is how soon that is seen.
+  constexpr std::chrono::milliseconds kSlice{100};
+  const auto stopped = [&] {
+    if (stop == nullptr || (stop->outputError == 0 && !(stop->quit && stop->quit()))) return false;
+    test.cancel();
+    return true;
+  };
   while (!test.done()) {
+    if (stopped()) return kTestNoAnswer;
     for (TestRow& row : test.take()) {
       const std::string note = row.result.outcome != Outcome::kAnswers
                                    ? offlineNote(subject.flags, listed.zone, second)
@@ -409,21 +427,22 @@ int printNodeTest(FrontDoorNode& database, const AKA& listed, const AKA& home, s
         line = rowLine(row);
         if (!note.empty()) line += "; " + note;
       }
-      std::fprintf(out, "%s\n", line.c_str());
-      std::fflush(out);
+      if (!emitLine(out, line, stop)) break;
       rows.push_back(std::move(row));
     }
-    test.waitForRows();
+    test.waitForRows(kSlice);
   }
+  if (stopped()) return kTestNoAnswer;
   if (json) return testExitCode(rows);
   for (const TestRow& row : rows) {
     const std::vector<std::string> lines = answerLines(row, listed);
     if (lines.empty()) continue;
-    std::fprintf(out, "\n");
-    for (const std::string& line : lines) std::fprintf(out, "%s\n", line.c_str());
+    if (!emitLine(out, "", stop)) return kTestNoAnswer;
+    for (const std::string& line : lines) {
+      if (!emitLine(out, line, stop)) return kTestNoAnswer;
+    }
   }
-  std::fprintf(out, "\n%s\n", testSummary(rows).c_str());
-  std::fflush(out);
+  if (!emitLine(out, "\n" + testSummary(rows), stop)) return kTestNoAnswer;
   return testExitCode(rows);
 }
 

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,8 +54,8 @@ class NodeTest {
   // The rows finished since the last call, in the order they finished.
   std::vector<TestRow> take();
   bool done() const;
-  // Blocks until a row is ready to take or every test is over.
-  void waitForRows();
+  // Blocks until a row is ready to take or every test is over, or at most `most`.
+  void waitForRows(std::chrono::milliseconds most);
   // Ends every test at once; rows still to come say "cancelled" or never come.
   void cancel() { jobs_.cancelAll(); }
 
@@ -108,10 +109,17 @@ binkp::Identity identityOf(FrontDoorNode& database, const AKA& home);
 // The node's flags, system name and phone; false when it is not listed.
 bool subjectOf(FrontDoorNode& database, const AKA& listed, TestSubject& subject);
 
+// How a run without screens may end a test early: quit (a quit signal) ends every test at
+// once; a failed write to out ends them too, its errno in outputError.
+struct TestStop {
+  std::function<bool()> quit;
+  int outputError = 0;
+};
+
 // The whole test as plain text, for a run without screens: the rows as they finish, then the
 // answers. With json, one JSON object a row instead, and what is no row on err. Returns the
-// exit code of testExitCode.
+// exit code of testExitCode; kTestNoAnswer when stop ended it.
 int printNodeTest(FrontDoorNode& database, const AKA& listed, const AKA& home, std::FILE* out,
-                  bool json = false, std::FILE* err = stderr);
+                  bool json = false, std::FILE* err = stderr, TestStop* stop = nullptr);
 
 }  // namespace browser

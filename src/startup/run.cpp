@@ -142,66 +142,6 @@ std::string rebuildingText(const FrontDoorNode& database, const std::string& sem
          semaphoreFolder(semaphorePath) + "); try again later\n";
 }
 
-// tessary --test ADDRESS: the node test as plain text; no terminal, no drop file.
-int runNodeTest(FrontDoorNode& database, const SetupValues& setup, const std::string& address,
-                bool json) {
-  const AKA home{setup.homeZone, setup.homeNet, setup.homeNode, 0};
-  const browser::SearchRequest request = browser::classifySearchText(address, home);
-  if (request.level != browser::kLevelExact || request.outOfRange) {
-    std::fprintf(stderr, "--test needs the address of one node, such as 2:280/100, not \"%s\"\n",
-                 address.c_str());
-    return kExitUsage;
-  }
-  database.setNodelistPath(setup.nodelistPath.c_str());
-  database.setSemaphorePath(setup.semaphorePath.c_str());
-  database.setTaskNumber(static_cast<int16_t>(taskNumberFromEnvironment()));
-  database.open();
-  if (database.isClosed() != 0) {
-    reportUnusableDatabase(database);
-    return kExitDatabaseUnusable;
-  }
-  const int code = browser::printNodeTest(database, request.address, home, stdout, json);
-  database.close();
-  return code;
-}
-
-// A run without screens: opens the database and, for a criterion, waits out a rebuild.
-// 0 when the database can be read; otherwise the exit code, the message printed.
-int openWithoutScreens(FrontDoorNode& database, const SetupValues& setup, const Options& options,
-                       const std::function<bool()>& quit) {
-  database.setNodelistPath(setup.nodelistPath.c_str());
-  database.setSemaphorePath(setup.semaphorePath.c_str());
-  database.setTaskNumber(static_cast<int16_t>(taskNumberFromEnvironment()));
-  database.open();
-  if (database.isClosed() != 0) {
-    reportUnusableDatabase(database);
-    return kExitDatabaseUnusable;
-  }
-  // A list being rebuilt says nothing about what it holds: never answer "none" then.
-  database.checkSemaphores();
-  if (options.searchCriterion.empty() && !options.json) return 0;
-  waitForThaw(
-      database, options.waitSeconds, setup.freezeCheckInterval, [&] { database.checkSemaphores(); },
-      quit);
-  if (quit() || database.isClosed() == 0) return 0;
-  if (database.frozenBy().empty()) {
-    reportUnusableDatabase(database);
-    return kExitDatabaseUnusable;
-  }
-  const std::string text = rebuildingText(database, setup.semaphorePath);
-  std::fputs(text.c_str(), stderr);
-  std::fflush(stderr);
-  return kExitRebuilding;
-}
-
-// The record files changed under the index: the answer a script got may lack what it asked.
-int reportChangedFile(const FrontDoorNode& database) {
-  const std::string text = database.changedFileMessage() + "\n";
-  std::fputs(text.c_str(), stderr);
-  std::fflush(stderr);
-  return kExitDatabaseUnusable;
-}
-
 // Writes piece to standard output, looking for a quit signal between the writes: a reader
 // that stops reading must not hold a run that was told to end. false, with the error (0 for
 // a signal), when not all of it went out.
@@ -243,6 +183,82 @@ class BrokenPipeAnswered {
   bool installed_ = false;
 };
 
+// What a script gets when its output could not be written at all (a full disk, no stdout).
+int reportLostOutput(int error) {
+  std::fprintf(stderr, "Could not write the output: %s\n", platform::errorText(error).c_str());
+  std::fflush(stderr);
+  return kExitOutputFailed;
+}
+
+// tessary --test ADDRESS: the node test as plain text; no terminal, no drop file.
+int runNodeTest(FrontDoorNode& database, const SetupValues& setup, const std::string& address,
+                bool json) {
+  const AKA home{setup.homeZone, setup.homeNet, setup.homeNode, 0};
+  const browser::SearchRequest request = browser::classifySearchText(address, home);
+  if (request.level != browser::kLevelExact || request.outOfRange) {
+    std::fprintf(stderr, "--test needs the address of one node, such as 2:280/100, not \"%s\"\n",
+                 address.c_str());
+    return kExitUsage;
+  }
+  database.setNodelistPath(setup.nodelistPath.c_str());
+  database.setSemaphorePath(setup.semaphorePath.c_str());
+  database.setTaskNumber(static_cast<int16_t>(taskNumberFromEnvironment()));
+  database.open();
+  if (database.isClosed() != 0) {
+    reportUnusableDatabase(database);
+    return kExitDatabaseUnusable;
+  }
+  // A script that stops the test gets no busy file left behind, as after a lookup.
+  const std::unique_ptr<platform::SignalWatch> signals = platform::SignalWatch::install(-1);
+  const BrokenPipeAnswered brokenPipe;
+  browser::TestStop stop;
+  stop.quit = [] { return platform::SignalWatch::quitSeen(); };
+  const int code =
+      browser::printNodeTest(database, request.address, home, stdout, json, stderr, &stop);
+  database.close();
+  if (stop.quit()) return kExitNothingChosen;
+  if (stop.outputError == EPIPE) platform::endBySignal(SIGPIPE);
+  if (stop.outputError != 0) return reportLostOutput(stop.outputError);
+  return code;
+}
+
+// A run without screens: opens the database and, for a criterion, waits out a rebuild.
+// 0 when the database can be read; otherwise the exit code, the message printed.
+int openWithoutScreens(FrontDoorNode& database, const SetupValues& setup, const Options& options,
+                       const std::function<bool()>& quit) {
+  database.setNodelistPath(setup.nodelistPath.c_str());
+  database.setSemaphorePath(setup.semaphorePath.c_str());
+  database.setTaskNumber(static_cast<int16_t>(taskNumberFromEnvironment()));
+  database.open();
+  if (database.isClosed() != 0) {
+    reportUnusableDatabase(database);
+    return kExitDatabaseUnusable;
+  }
+  // A list being rebuilt says nothing about what it holds: never answer "none" then.
+  database.checkSemaphores();
+  if (options.searchCriterion.empty() && !options.json) return 0;
+  waitForThaw(
+      database, options.waitSeconds, setup.freezeCheckInterval, [&] { database.checkSemaphores(); },
+      quit);
+  if (quit() || database.isClosed() == 0) return 0;
+  if (database.frozenBy().empty()) {
+    reportUnusableDatabase(database);
+    return kExitDatabaseUnusable;
+  }
+  const std::string text = rebuildingText(database, setup.semaphorePath);
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
+  return kExitRebuilding;
+}
+
+// The record files changed under the index: the answer a script got may lack what it asked.
+int reportChangedFile(const FrontDoorNode& database) {
+  const std::string text = database.changedFileMessage() + "\n";
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
+  return kExitDatabaseUnusable;
+}
+
 // --json: what the criterion finds as JSON Lines on stdout, and nothing else there; no
 // terminal is used. Exit 0 when something was printed, 1 when nothing was.
 int runJsonLines(FrontDoorNode& database, const SetupValues& setup, const Options& options) {
@@ -267,11 +283,7 @@ int runJsonLines(FrontDoorNode& database, const SetupValues& setup, const Option
     database.close();
     platform::endBySignal(SIGPIPE);
   }
-  if (failed) {
-    std::fprintf(stderr, "Could not write the output: %s\n", platform::errorText(error).c_str());
-    std::fflush(stderr);
-    return kExitOutputFailed;
-  }
+  if (failed) return reportLostOutput(error);
   // Entries whose lines were not theirs came out without texts; the script must know why.
   if (database.changedFile() != nullptr) return reportChangedFile(database);
   return count > 0 ? kExitChosen : kExitNothingChosen;

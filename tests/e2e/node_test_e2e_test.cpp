@@ -422,6 +422,43 @@ TEST_F(NodeTestEndToEnd, TKeyInTheDetailAndFlagsWindows) {
   EXPECT_NE(screen().find(" Flags of 2:281/3 "), std::string::npos) << screen();
 }
 
+// A script that stops a test of a node that never answers: the run ends at once, as a
+// lookup does, and its busy file goes with it.
+TEST_F(NodeTestEndToEnd, QuitSignalEndsABatchTestAtOnce) {
+  const fs::path log = dir_ / "test.log";
+  const pid_t pid = spawn({"env", "FD=" + (dir_ / "db").string(), "TESSARY_TEST_TIMEOUT=60",
+                           kTessary, "--test", "2:281/6"},
+                          log);
+  ASSERT_GT(pid, 0);
+  auto busyFiles = [&] {
+    int n = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_ / "db")) {
+      n += e.path().filename().string().ends_with(".BSY") ? 1 : 0;
+    }
+    return n;
+  };
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (readFile(log).find("Test of 2:281/6") == std::string::npos &&
+         std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_NE(readFile(log).find("Test of 2:281/6"), std::string::npos) << readFile(log);
+  EXPECT_EQ(busyFiles(), 1);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int status = -1;
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (waitpid(pid, &status, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      FAIL() << "the test went on after SIGTERM: " << readFile(log);
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << readFile(log);
+  EXPECT_EQ(busyFiles(), 0);
+}
+
 TEST_F(NodeTestEndToEnd, EscLeavesATestThatWaitsForASilentNode) {
   ASSERT_NO_FATAL_FAILURE(startBrowser("/CRITERION:2:281/?"));
   ASSERT_TRUE(waitFor("Silent")) << screen();
