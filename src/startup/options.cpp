@@ -282,6 +282,11 @@ StartupResult<Options> parseOptions(int argc, char** argv) {
   if ((dropSeen && drop.empty()) || bareDrop != nullptr)
     return refuse("\nNo Drop File specified, but /DROP used");
   if (testSeen && test.empty()) return refuse("\nNo address specified, but --test used");
+  // Their answer is on stdout: a drop file would say "0" beside a node found.
+  if (dropSeen && (options.json || testSeen)) {
+    return refuse(std::string("\n/DROP does not go with ") + (testSeen ? "--test" : "--json") +
+                  ": the answer is on the standard output\n");
+  }
   if (test.size() > kValueLimit) return refuse("\nThe --test value is longer than 71 characters\n");
   if (waitSeen && !readSeconds(wait, options.waitSeconds)) {
     return refuse("\nThe /WAIT value is not a number of seconds from 0 to 65535: " + wait + "\n");

@@ -308,7 +308,10 @@ TEST_F(ProgramTest, JsonLinesForScripts) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"/DROP", "/CRITERION:1:100/3"},
         std::vector<std::string>{"--drop", "/CRITERION:1:100/3"},
-        std::vector<std::string>{"--no-mouse=1"}, std::vector<std::string>{"--json", "a", "b"}}) {
+        std::vector<std::string>{"--no-mouse=1"}, std::vector<std::string>{"--json", "a", "b"},
+        // The answer is on stdout: a drop file beside it would say nothing was chosen.
+        std::vector<std::string>{"--json", "1:100/3", "--drop=" + drop},
+        std::vector<std::string>{"--test", "1:100/3", "/DROP:" + drop}}) {
     r = run(args, db.c_str());
     EXPECT_EQ(r.code, 2) << args[0] << "\n" << r.out << r.err;
     EXPECT_NE(r.out.find("\nCommand line parameters\n"), std::string::npos) << args[0];
