@@ -232,6 +232,7 @@ StartupResult<Options> parseOptions(int argc, char** argv) {
   std::string test;
   const char* unrecognised = nullptr;
   const char* bareDrop = nullptr;
+  const char* bareValued = nullptr;
   const char* secondWord = nullptr;
   options.json = asksForJson(argc, argv);
   // The program name is never a switch (on Linux it starts with "/").
@@ -249,6 +250,11 @@ StartupResult<Options> parseOptions(int argc, char** argv) {
     if (takeSwitchValue(argument, "DROP", drop)) dropSeen = true;
     // Without a value a script's drop file would silently stay unwritten.
     if (isFlagSwitch(argument, "DROP")) bareDrop = argv[i];
+    // "--wait 30" would leave the 30 to be read as the text to look for.
+    if (isFlagSwitch(argument, "WAIT") ||
+        (isFlagSwitch(argument, "CRITERION") && std::string_view(argv[i]).starts_with("--"))) {
+      bareValued = argv[i];
+    }
     if (takeSwitchValue(argument, "CRITERION", criterion)) criterionSeen = true;
     if (takeSwitchValue(argument, "WAIT", wait)) waitSeen = true;
     if (options.json && isPlainWord(argv[i])) {
@@ -281,6 +287,13 @@ StartupResult<Options> parseOptions(int argc, char** argv) {
     return refuse("\nNo Criterion specified, but /CRITERION used");
   if ((dropSeen && drop.empty()) || bareDrop != nullptr)
     return refuse("\nNo Drop File specified, but /DROP used");
+  if (bareValued != nullptr) {
+    const bool isWait =
+        platform::asciiUpperCased(canonicalArgument(bareValued).substr(1)) == "WAIT";
+    return refuse("\n" + std::string(bareValued) + " needs its value: " +
+                  (isWait ? "/WAIT:<seconds> or --wait=<seconds>\n"
+                          : "/CRITERION:<text> or --criterion=<text>\n"));
+  }
   if (testSeen && test.empty()) return refuse("\nNo address specified, but --test used");
   // Their answer is on stdout: a drop file would say "0" beside a node found.
   if (dropSeen && (options.json || testSeen)) {

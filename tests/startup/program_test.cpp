@@ -311,7 +311,11 @@ TEST_F(ProgramTest, JsonLinesForScripts) {
         std::vector<std::string>{"--no-mouse=1"}, std::vector<std::string>{"--json", "a", "b"},
         // The answer is on stdout: a drop file beside it would say nothing was chosen.
         std::vector<std::string>{"--json", "1:100/3", "--drop=" + drop},
-        std::vector<std::string>{"--test", "1:100/3", "/DROP:" + drop}}) {
+        std::vector<std::string>{"--test", "1:100/3", "/DROP:" + drop},
+        // A value after a blank would be read as the text to look for: node 30.
+        std::vector<std::string>{"--json", "--wait", "30"},
+        std::vector<std::string>{"/WAIT", "/CRITERION:1:100/3"},
+        std::vector<std::string>{"--criterion", "1:100/3"}}) {
     r = run(args, db.c_str());
     EXPECT_EQ(r.code, 2) << args[0] << "\n" << r.out << r.err;
     EXPECT_NE(r.out.find("\nCommand line parameters\n"), std::string::npos) << args[0];
