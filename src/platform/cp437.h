@@ -2,7 +2,9 @@
 // Code page 437 <-> Unicode. Bytes 0-31 and 127 map to their graphic glyphs, so no
 // nodelist byte can ever reach a terminal as a control character.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -18,5 +20,9 @@ void appendUtf8(std::string& out, char32_t codePoint);
 
 // UTF-8 text of CP437 bytes.
 std::string cp437ToUtf8(const std::string& bytes);
+
+// CP437 bytes of a UTF-8 text; nothing when the text is not UTF-8 or holds a character CP437
+// has no byte for.
+std::optional<std::string> utf8ToCp437(std::string_view utf8);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/ascii_case.h"
+#include "platform/cp437.h"
 #include "startup/banner.h"
 #include "startup/exit_codes.h"
 
@@ -274,6 +275,11 @@ StartupResult<Options> parseOptions(int argc, char** argv) {
   if (help) return StartupFailure{kExitUsage, {}, gnuHelp ? helpText() : usageText()};
   if (secondWord != nullptr) {
     return refuse("\nOne text to look for, not two: " + std::string(secondWord) + "\n");
+  }
+  // The nodelist is CP437; a script (and the JSON it got) writes UTF-8. Bytes that are no
+  // UTF-8 are taken as CP437 already.
+  if (const std::optional<std::string> stored = platform::utf8ToCp437(criterion)) {
+    criterion = *stored;
   }
   // A cut file name or criterion would silently mean something else: refuse it.
   constexpr std::size_t kValueLimit = kOptionTextSize - 1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -30,6 +31,26 @@ TEST(Cp437, ReverseOfCodePoints) {
   for (const Case& c : cases)
     EXPECT_EQ(platform::unicodeToCp437(c.codePoint), c.byte)
         << std::hex << static_cast<std::uint32_t>(c.codePoint);
+}
+
+// What a command line gives: UTF-8 as bytes of the list, anything else not at all.
+TEST(Cp437, BytesOfUtf8) {
+  struct Case {
+    const char* utf8;
+    std::optional<std::string> bytes;
+  };
+  const Case cases[] = {
+      {"Kl\xC3\xB6verstadt", "Kl\x94verstadt"},
+      {"2:280/5", "2:280/5"},
+      {"\xE2\x95\x94\xC3\x9F", "\xC9\xE1"},
+      {"Kl\x94verstadt", std::nullopt},    // CP437 already: no UTF-8
+      {"\xC3", std::nullopt},              // cut short
+      {"\xC0\xB6", std::nullopt},          // overlong
+      {"\xED\xA0\x80", std::nullopt},      // a surrogate
+      {"\xE2\x82\xAC", std::nullopt},      // the euro sign: no CP437 byte
+      {"\xF4\x90\x80\x80", std::nullopt},  // beyond Unicode
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::utf8ToCp437(c.utf8), c.bytes) << c.utf8;
 }
 
 TEST(Cp437, Utf8OfBytes) {

@@ -271,6 +271,11 @@ TEST_F(ProgramTest, JsonLinesForScripts) {
       {{"--json", "1:100/9999"}, 1, 0, ""},
       {{"--json", "?:"}, 0, 0, "{\"address\":\"1:1/0\""},
       {{"--JSON", "1:100/?"}, 0, 0, "{\"address\":\"1:100/0\""},
+      // A script writes UTF-8, as the JSON it got; the list's own CP437 bytes work too.
+      {{"--json", "=Kl\xC3\xB6verstadt"}, 0, 1, "{\"address\":\"2:2/0\""},
+      {{"--json", "=Kl\x94verstadt"}, 0, 1, "{\"address\":\"2:2/0\""},
+      {{"--json", "Arnstr\xC3\xB6m"}, 0, 1, "{\"address\":\"1:100/0\""},
+      {{"--json", "=Kl\xE2\x82\xACverstadt"}, 1, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
