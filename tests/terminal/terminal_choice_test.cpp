@@ -121,12 +121,12 @@ TEST(TerminalChoice, TheHintNamesThePackageThatHasTheEntryOrHowToFindOne) {
 // TERM comes from anyone: its bytes never reach the terminal raw in a message.
 TEST(TerminalChoice, ControlBytesOfTermAreNotPrinted) {
   const std::string term = "evil\x1b]0;owned\x07\x1b[2J";
-  for (TerminfoEntry entry : {TerminfoEntry::Unusable, TerminfoEntry::Missing}) {
+  for (TerminfoEntry entry : {TerminfoEntry::kUnusable, TerminfoEntry::kMissing}) {
     for (bool fallback : {true, false}) {
       const TerminalEntryChoice choice = chooseTerminalEntry(term, [&](const char* name) {
         if (std::string(name) == term) return entry;
-        return fallback && std::string(name) == "vt100" ? TerminfoEntry::Usable
-                                                        : TerminfoEntry::Missing;
+        return fallback && std::string(name) == "vt100" ? TerminfoEntry::kUsable
+                                                        : TerminfoEntry::kMissing;
       });
       for (const std::string& text : {choice.notice, choice.problem}) {
         EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
