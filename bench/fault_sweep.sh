@@ -248,7 +248,9 @@ under_browsers() { # category, extra options of the first compile
   rm -f "$stop"
   for b in $(seq "$browsers"); do
     (while [ ! -e "$stop" ]; do
-      FD="$work/db" "$tessary" /CRITERION:2:280/1 </dev/null >/dev/null 2>&1
+      # /WAIT:0: a browser that meets a freeze says so (exit 6) and ends, so they keep
+      # starting through every swap.
+      FD="$work/db" "$tessary" /CRITERION:2:280/1 /WAIT:0 </dev/null >/dev/null 2>&1
       echo $? >>"starts/$b"
     done) &
   done
@@ -270,12 +272,17 @@ under_browsers() { # category, extra options of the first compile
   done
   touch "$stop"
   wait
-  local starts bad stale
+  local starts bad frozen stale
   starts=$(cat starts/* | wc -l)
-  bad=$(grep -cv '^0$' starts/* | awk -F: '{s += $2} END {print s + 0}')
+  # 0: found; 6: "being rebuilt, try again", the answer during a freeze; anything else (10,
+  # 11: no SETUP.FD, no database) is a start that failed.
+  frozen=$(cat starts/* | grep -c '^6$')
+  bad=$(cat starts/* | grep -cv '^[06]$')
+  local codes
+  codes=$(cat starts/* | grep -v '^[06]$' | sort -n | uniq -c | awk '{printf " %d x exit %s,", $1, $2}')
   sleep 1
   stale=$(find db sem -maxdepth 1 -iname 'FDNODE*.BSY' | wc -l)
-  notes+=("$category: $failed of $rebuilds rebuilds failed; $bad of $starts browser starts failed; $stale busy files left")
+  notes+=("$category: $failed of $rebuilds rebuilds failed; $bad of $starts browser starts failed (${codes:- none,} $frozen told of the rebuild); $stale busy files left")
 }
 notes=()
 under_browsers "rebuilds under browsers"
