@@ -254,7 +254,7 @@ under_browsers() { # category, extra options of the first compile
       echo $? >>"starts/$b"
     done) &
   done
-  local failed=0 code
+  local failed=0 left=0 code
   for i in $(seq "$rebuilds"); do
     list=NODELIST.123
     [ $((i % 2)) -eq 0 ] && list=NODELIST.124
@@ -266,6 +266,11 @@ under_browsers() { # category, extra options of the first compile
       # A failed rebuild is one the sysop has to run again.
       count "$category" hand
       failed=$((failed + 1))
+    elif compgen -G "db.partial*" >/dev/null || compgen -G "db.old*" >/dev/null; then
+      # An old database left beside is the sysop's to remove.
+      count "$category" hand
+      left=$((left + 1))
+      rm -rf db.partial* db.old*
     else
       count "$category" survived
     fi
@@ -282,7 +287,7 @@ under_browsers() { # category, extra options of the first compile
   codes=$(cat starts/* | grep -v '^[06]$' | sort -n | uniq -c | awk '{printf " %d x exit %s,", $1, $2}')
   sleep 1
   stale=$(find db sem -maxdepth 1 -iname 'FDNODE*.BSY' | wc -l)
-  notes+=("$category: $failed of $rebuilds rebuilds failed; $bad of $starts browser starts failed (${codes:- none,} $frozen told of the rebuild); $stale busy files left")
+  notes+=("$category: $failed of $rebuilds rebuilds failed, $left left a folder beside; $bad of $starts browser starts failed (${codes:- none,} $frozen told of the rebuild); $stale busy files left")
 }
 notes=()
 under_browsers "rebuilds under browsers"

@@ -50,6 +50,13 @@ class SharedFolderTest : public CompileTest {
  protected:
   void SetUp() override {
     CompileTest::SetUp();
+    // Every file of a database is synced; the fault table compiles some 400 of them, which
+    // on a busy disk takes long. Memory will do where there is some.
+    if (std::error_code ec; fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) {
+      fs::remove_all(dir_, ec);
+      dir_ = fs::path("/dev/shm") / dir_.filename();
+      fs::create_directories(dir_);
+    }
     oldMask_ = ::umask(002);
   }
   void TearDown() override {
@@ -125,7 +132,7 @@ TEST_F(SharedFolderTest, NoPlantedLinkIsWrittenThroughOrCopied) {
            fs::create_symlink(path("secret"), path(name + "/FDNODE0.BSY"));
          }
        },
-       1, "FDNODE0.BSY: File exists"},
+       1, "FDNODE0.BSY over: File exists"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -338,6 +345,25 @@ TEST_F(SharedFolderTest, ABusyFileThatGoesDuringTheCarryOverIsNoFailure) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_FALSE(fs::exists(path("db/FDNODE3.BSY")));
   EXPECT_TRUE(fs::exists(path("db/FDNODE4.BSY")));
+  EXPECT_TRUE(leftBeside().empty());
+}
+
+// A browser whose path lookup passed the folder just before the swap makes its busy file in
+// the old one as it is being removed: that orphan must not keep the old database beside.
+TEST_F(SharedFolderTest, ABusyFileMadeInTheOldFolderDuringItsRemovalGoesWithIt) {
+  oldDatabase();
+  bool planted = false;
+  WatchOps ops([&](platform::FileOp op, std::string_view what) {
+    if (planted || op != platform::FileOp::kRemoveFolder) return;
+    planted = true;
+    write(fs::path(what).filename().string() + "/FDNODE9.BSY", "");
+  });
+  platform::setFileOps(&ops);
+  RunResult r = rebuild();
+  platform::setFileOps(nullptr);
+  ASSERT_TRUE(planted);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
   EXPECT_TRUE(leftBeside().empty());
 }
 

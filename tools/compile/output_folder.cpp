@@ -249,6 +249,17 @@ Result<> OutputFolder::copyFile(int fromFd, const std::string& name, std::size_t
   return write(name, bytes);
 }
 
+// Empty, and its browser's as the original was (a compile run by root): in a sticky
+// semaphore folder only its owner may remove it.
+Result<> OutputFolder::makeBusyFile(int folder, const std::string& name, const FileInfo& like) {
+  int fd = -1;
+  int e = fileOps().createIn(folder, name, 0644, fd);
+  if (e == 0 && !platform::ownedByUs(like)) fileOps().setOwner(fd, like.owner, like.group);
+  if (const int closed = fileOps().close(fd); e == 0) e = closed;
+  if (e != 0) return Failure{"cannot carry " + (target_ / name).string() + " over: " + reason(e)};
+  return {};
+}
+
 Result<> OutputFolder::carryOver(int targetFd) {
   std::vector<std::string> names;
   if (const int e = fileOps().list(targetFd, ".", names)) {
@@ -269,12 +280,10 @@ Result<> OutputFolder::carryOver(int targetFd) {
       warnings_.push_back((target_ / name).string() + " is no regular file; not carried over");
       continue;
     }
-    if (e == 0) {
-      if (Result<> made = write(name, {}); !made) return made;
-    }
     if (e != 0) {
       return Failure{"cannot carry " + (target_ / name).string() + " over: " + reason(e)};
     }
+    if (Result<> made = makeBusyFile(workFd_, name, info); !made) return made;
   }
   // The sysop's settings stay when this build brings no SETUP.FD of its own: a weekly
   // rebuild without --setup must not leave the browser unable to start.
@@ -404,7 +413,16 @@ Result<> OutputFolder::swapIntoPlace(bool targetExists) {
 }
 
 void OutputFolder::removeOld(const fs::path& old) {
-  if (const int e = fileOps().removeTree(old.string())) {
+  // A browser whose path lookup passed the folder just before the swap may still make its
+  // busy file in it: it is an orphan (the browser removes its busy file by name, in the new
+  // folder), and it goes in the next round.
+  constexpr int kRounds = 5;
+  int e = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    e = fileOps().removeTree(old.string());
+    if (e != ENOTEMPTY && e != EEXIST) break;
+  }
+  if (e != 0) {
     warnings_.push_back("the old database stays in " + old.string() + ": cannot remove it (" +
                         reason(e) + "); remove it by hand");
   }

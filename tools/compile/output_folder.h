@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/file_ops.h"
 #include "result.h"
 
 namespace compile {
@@ -47,6 +48,7 @@ class OutputFolder {
 
   Result<> commitSteps();
   Result<> carryOver(int targetFd);
+  Result<> makeBusyFile(int folder, const std::string& name, const platform::FileInfo& like);
   // required: a file that must come along; else one that may be gone or odd (a warning).
   Result<> copyFile(int fromFd, const std::string& name, std::size_t limit, bool required = false);
   Result<> swapIntoPlace(bool targetExists);

@@ -210,6 +210,11 @@ int FileOps::setGroup(int fd, unsigned group) {
   return result(::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(group)));
 }
 
+int FileOps::setOwner(int fd, unsigned owner, unsigned group) {
+  if (int e = before(FileOp::kSetGroup, {})) return e;
+  return result(::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group)));
+}
+
 int FileOps::list(int folder, const std::string& name, std::vector<std::string>& names) {
   names.clear();
   if (int e = before(FileOp::kList, name)) return e;

@@ -81,6 +81,7 @@ class FileOps {
   int statOf(int fd, FileInfo& info);
   int setMode(int fd, unsigned mode);
   int setGroup(int fd, unsigned group);
+  int setOwner(int fd, unsigned owner, unsigned group);
   // The names in a folder, without "." and "..".
   int list(int folder, const std::string& name, std::vector<std::string>& names);
   // Swaps two names atomically; EINVAL, ENOSYS or EOPNOTSUPP where the file system cannot.
