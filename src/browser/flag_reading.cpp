@@ -3,20 +3,14 @@
 #include <optional>
 
 #include "browser/flag_meanings.h"
+#include "platform/ascii_case.h"
 
 namespace browser {
 namespace {
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool sameFlag(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
+bool sameFlag(std::string_view a, std::string_view b) { return platform::equalNoCase(a, b); }
 
 std::vector<std::string_view> splitFlags(std::string_view flags) {
   std::vector<std::string_view> list;
@@ -116,7 +110,7 @@ const char* meaningOf(std::string_view name) {
 
 // Txy: x and y a letter for the UTC hour, lower case half past.
 std::optional<std::string> onlineTimes(std::string_view flag) {
-  if (flag.size() != 3 || upper(flag[0]) != 'T') return std::nullopt;
+  if (flag.size() != 3 || platform::asciiUpper(flag[0]) != 'T') return std::nullopt;
   auto hour = [](char c) -> std::optional<std::string> {
     if (c >= 'A' && c <= 'X') return std::to_string(c - 'A') + ":00";
     if (c >= 'a' && c <= 'x') return std::to_string(c - 'a') + ":30";
@@ -170,7 +164,7 @@ std::string meaningFor(std::string_view flag, std::optional<uint16_t> inaPort = 
     }
     return m;
   }
-  if (s.name.size() > 1 && upper(s.name[0]) == 'G' && !s.hasValue) {
+  if (s.name.size() > 1 && platform::asciiUpper(s.name[0]) == 'G' && !s.hasValue) {
     return "gateway to another network";
   }
   return {};
@@ -181,7 +175,9 @@ bool looksLikeHost(std::string_view text) {
   if (text.empty() || text.find('.') == std::string_view::npos) return false;
   if (text.front() == '.' || text.back() == '.') return false;
   for (char c : text) {
-    const bool ok = isDigit(c) || (upper(c) >= 'A' && upper(c) <= 'Z') || c == '.' || c == '-';
+    const bool ok = isDigit(c) ||
+                    (platform::asciiUpper(c) >= 'A' && platform::asciiUpper(c) <= 'Z') ||
+                    c == '.' || c == '-';
     if (!ok) return false;
   }
   return true;
@@ -233,7 +229,7 @@ std::vector<FlagRow> explainFlags(std::string_view flags) {
     } else {
       meaning = meaningFor(flag, inaPort);
       // Older lists join the user flags to the U: UNEC, UFAX.
-      if (meaning.empty() && flag.size() > 1 && upper(flag[0]) == 'U') {
+      if (meaning.empty() && flag.size() > 1 && platform::asciiUpper(flag[0]) == 'U') {
         const std::string name(flag.substr(1));
         const std::string known = meaningFor(name, inaPort);
         meaning = known.empty() ? "user flag " + name : "user flag " + name + ": " + known;

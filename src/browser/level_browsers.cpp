@@ -14,6 +14,7 @@
 #include "menus/scroll_menu.h"
 #include "nodelist/format/index_file.h"
 #include "nodelist/front_door_node.h"
+#include "platform/ascii_case.h"
 #include "platform/clock.h"
 #include "window/desktop.h"
 #include "window/key_codes.h"
@@ -111,12 +112,10 @@ bool sameParts(const AKA& a, const AKA& b, int parts) {
   return a.zone == b.zone && (parts < 2 || a.net == b.net) && (parts < 3 || a.node == b.node);
 }
 
-char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool beginsWith(std::string_view text, std::string_view typed) {
   if (text.size() < typed.size()) return false;
   for (size_t i = 0; i < typed.size(); ++i) {
-    if (lowered(text[i]) != lowered(typed[i])) return false;
+    if (platform::asciiLower(text[i]) != platform::asciiLower(typed[i])) return false;
   }
   return true;
 }

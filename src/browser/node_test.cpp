@@ -13,6 +13,7 @@
 #include "browser/search_text.h"
 #include "nodelist/fdn_find.h"
 #include "nodelist/front_door_node.h"
+#include "platform/ascii_case.h"
 #include "startup/banner.h"
 
 namespace browser {
@@ -26,15 +27,7 @@ constexpr std::chrono::milliseconds kLongestTimeout{600000};
 constexpr size_t kProtocolWidth = 7;
 constexpr size_t kShownSystem = 40;
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool sameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
+bool sameWord(std::string_view a, std::string_view b) { return platform::equalNoCase(a, b); }
 
 std::vector<std::string_view> flagList(std::string_view flags) {
   std::vector<std::string_view> list;
@@ -120,7 +113,7 @@ bool presents(const binkp::Remote& remote, const AKA& listed) {
 
 // Txy: online from x to y, a letter per UTC hour, lower case half past.
 std::optional<std::pair<int, int>> onlineTimes(std::string_view flag) {
-  if (flag.size() != 3 || upper(flag[0]) != 'T') return std::nullopt;
+  if (flag.size() != 3 || platform::asciiUpper(flag[0]) != 'T') return std::nullopt;
   auto minute = [](char c) -> int {
     if (c >= 'A' && c <= 'X') return (c - 'A') * 60;
     if (c >= 'a' && c <= 'x') return (c - 'a') * 60 + 30;

@@ -1,6 +1,6 @@
 #include "browser/search_text.h"
 
-#include <cctype>
+#include "platform/ascii_case.h"
 
 namespace browser {
 namespace {
@@ -49,9 +49,7 @@ std::string nameKey(std::string_view text) {
   } else {
     name.assign(text);
   }
-  for (char& c : name) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
+  for (char& c : name) c = platform::asciiLower(c);
   return name;
 }
 
@@ -80,7 +78,7 @@ SearchRequest classifySearchText(std::string_view text, AKA home) {
     std::string_view domain = text.substr(at + 1);
     while (!domain.empty() && domain.back() == ' ') domain.remove_suffix(1);
     for (char c : domain) {
-      request.domain.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+      request.domain.push_back(platform::asciiLower(c));
     }
     text = text.substr(0, at);
     if (text.find_first_not_of(' ') == std::string_view::npos) {

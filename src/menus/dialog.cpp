@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/ascii_case.h"
 #include "window/desktop.h"
 #include "window/key_codes.h"
 
@@ -26,10 +27,6 @@ LabelParts splitLabel(const std::string& label) {
     parts.before = label;
   }
   return parts;
-}
-
-uint8_t asciiLower(unsigned value) {
-  return static_cast<uint8_t>(value >= 'A' && value <= 'Z' ? value + ('a' - 'A') : value);
 }
 
 }  // namespace
@@ -104,7 +101,8 @@ int g_dialog::run() {
       int number = 1;
       for (auto* node = buttonList.head; node != nullptr; node = node->next, ++number) {
         const uint8_t hotkey = node->value.hotkey;
-        if (hotkey != 0 && asciiLower(hotkey) == asciiLower(key)) {
+        if (hotkey != 0 && platform::asciiLower(static_cast<char>(hotkey)) ==
+                               platform::asciiLower(static_cast<char>(key))) {
           selectedButton = static_cast<int16_t>(number);  // the later of two equal hotkeys wins
           hit = true;
         }

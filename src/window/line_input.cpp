@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ascii_case.h"
 #include "window/desktop.h"
 #include "window/key_codes.h"
 
@@ -26,7 +27,7 @@ uint16_t filterKey(int mode, uint16_t key) {
   switch (mode) {
     case 1:
       if (key == ' ') return '_';
-      if (key >= 'a' && key <= 'z') return static_cast<uint16_t>(key - 'a' + 'A');
+      if (key < 0x80) return static_cast<uint16_t>(platform::asciiUpper(static_cast<char>(key)));
       return key;
     case 2:
       return (key == kEnter || key == kEsc || (key >= 46 && key <= 58)) ? key : 0;

@@ -275,7 +275,7 @@ class Compiler {
     bool ok = ext.size() <= 3 && !ext.empty();
     for (char& c : ext) {
       if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') ok = false;
-      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      c = platform::asciiUpper(c);
     }
     if (ok && (ext == "FDX")) ok = false;
     if (!ok) {

@@ -57,7 +57,7 @@ std::string domainOf(std::string_view name) {
     if (domain.size() == file::kDomainChars) break;
     const auto u = static_cast<unsigned char>(c);
     if (u < 0x80 && (std::isalnum(u) || c == '-' || c == '_')) {
-      domain += static_cast<char>(std::tolower(u));
+      domain += platform::asciiLower(c);
     }
   }
   return domain;

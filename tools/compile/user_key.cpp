@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/dos/dos.h"
 
 namespace compile {
@@ -27,8 +28,7 @@ std::string surnameFirst(std::string_view name) {
 }
 
 uint8_t upcase(uint8_t c) {
-  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
-  if (c < 128) return c;
+  if (c < 128) return static_cast<uint8_t>(platform::asciiUpper(static_cast<char>(c)));
   return platform::cp437CountryUpper(c);
 }
 
