@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/decimal.h"
+
 namespace binkp {
 namespace {
 
@@ -20,14 +22,8 @@ std::vector<std::string_view> words(std::string_view text) {
 }
 
 std::optional<uint16_t> number(std::string_view text) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  uint32_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint32_t>(c - '0');
-  }
-  if (value > 0xFFFF) return std::nullopt;
-  return static_cast<uint16_t>(value);
+  if (text.size() > 5) return std::nullopt;
+  return platform::decimalValue<uint16_t>(text);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "browser/flag_meanings.h"
 #include "platform/ascii_case.h"
+#include "platform/decimal.h"
 
 namespace browser {
 namespace {
@@ -49,11 +50,10 @@ bool allDigits(std::string_view text) {
 }
 
 std::optional<uint16_t> portNumber(std::string_view text) {
-  if (!allDigits(text) || text.size() > 5) return std::nullopt;
-  uint32_t value = 0;
-  for (char c : text) value = value * 10 + static_cast<uint32_t>(c - '0');
-  if (value == 0 || value > 0xFFFF) return std::nullopt;
-  return static_cast<uint16_t>(value);
+  if (text.size() > 5) return std::nullopt;
+  const std::optional<uint16_t> value = platform::decimalValue<uint16_t>(text);
+  if (!value || *value == 0) return std::nullopt;
+  return value;
 }
 
 struct HostPort {

@@ -1,6 +1,7 @@
 #include "browser/search_text.h"
 
 #include "platform/ascii_case.h"
+#include "platform/decimal.h"
 
 namespace browser {
 namespace {
@@ -17,15 +18,7 @@ Part readNumber(std::string_view text, size_t pos, bool& outOfRange) {
   Part part;
   if (pos >= text.size()) return part;
   part.given = isDigit(text[pos]);
-  uint32_t value = 0;
-  for (size_t i = pos; i < text.size() && isDigit(text[i]); ++i) {
-    value = value * 10 + static_cast<uint32_t>(text[i] - '0');
-    if (value > 0xFFFF) {
-      outOfRange = true;
-      value = 0xFFFF;  // keeps the product bounded over any number of digits
-    }
-  }
-  part.value = static_cast<uint16_t>(value);
+  part.value = platform::leadingDecimal<uint16_t>(text.substr(pos), &outOfRange);
   return part;
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/ascii_case.h"
+#include "platform/decimal.h"
 
 namespace nodelist {
 namespace {
@@ -41,15 +42,7 @@ void copyLineField(std::string_view line, int field, std::span<char> out) {
   out[length] = '\0';
 }
 
-uint32_t leadingNumber(std::string_view text) {
-  uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(c - '0'),
-                               std::numeric_limits<uint32_t>::max());
-  }
-  return static_cast<uint32_t>(value);
-}
+uint32_t leadingNumber(std::string_view text) { return platform::leadingDecimal<uint32_t>(text); }
 
 std::string_view lineFlags(std::string_view line) {
   std::size_t start = 0;

@@ -8,6 +8,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/cp437.h"
+#include "platform/decimal.h"
 #include "startup/banner.h"
 #include "startup/exit_codes.h"
 
@@ -69,14 +70,10 @@ StartupFailure refuse(const std::string& reason) { return {kExitUsage, {}, usage
 
 // Whole seconds, 0 to 65535; anything else is no wait a user could have meant.
 bool readSeconds(const std::string& text, std::uint16_t& seconds) {
-  if (text.empty() || text.size() > 5) return false;
-  unsigned long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned long>(c - '0');
-  }
-  if (value > UINT16_MAX) return false;
-  seconds = static_cast<std::uint16_t>(value);
+  if (text.size() > 5) return false;
+  const std::optional<std::uint16_t> value = platform::decimalValue<std::uint16_t>(text);
+  if (!value) return false;
+  seconds = *value;
   return true;
 }
 

@@ -1,16 +1,12 @@
 #include "address.h"
 
+#include "platform/decimal.h"
+
 namespace compile {
 
 std::optional<uint16_t> parseNumber16(std::string_view text) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  uint32_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + static_cast<uint32_t>(c - '0');
-  }
-  if (v > 65535) return std::nullopt;
-  return static_cast<uint16_t>(v);
+  if (text.size() > 5) return std::nullopt;
+  return platform::decimalValue<uint16_t>(text);
 }
 
 std::optional<Address> parseAddress(std::string_view text) {

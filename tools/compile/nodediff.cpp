@@ -5,6 +5,7 @@
 
 #include "diagnostics.h"
 #include "platform/ascii_case.h"
+#include "platform/decimal.h"
 
 namespace compile {
 namespace {
@@ -78,11 +79,10 @@ std::optional<Command> commandOf(std::string_view line) {
   if (c.op != 'A' && c.op != 'C' && c.op != 'D') return std::nullopt;
   line.remove_prefix(1);
   while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
-  if (line.empty() || line.size() > kCountDigits) return std::nullopt;
-  for (char ch : line) {
-    if (ch < '0' || ch > '9') return std::nullopt;
-    c.count = c.count * 10 + static_cast<uint32_t>(ch - '0');
-  }
+  if (line.size() > kCountDigits) return std::nullopt;
+  const std::optional<uint32_t> count = platform::decimalValue<uint32_t>(line);
+  if (!count) return std::nullopt;
+  c.count = *count;
   return c;
 }
 
@@ -99,13 +99,8 @@ std::optional<uint32_t> namedCrc(std::string_view line) {
   while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
   while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t'))
     digits.remove_suffix(1);
-  if (digits.empty() || digits.size() > 5) return std::nullopt;
-  uint32_t v = 0;
-  for (char ch : digits) {
-    if (ch < '0' || ch > '9') return std::nullopt;
-    v = v * 10 + static_cast<uint32_t>(ch - '0');
-  }
-  return v;
+  if (digits.size() > 5) return std::nullopt;
+  return platform::decimalValue<uint32_t>(digits);
 }
 
 }  // namespace
