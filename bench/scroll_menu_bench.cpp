@@ -20,15 +20,16 @@ struct Screen {
     auto backend = std::make_unique<platform::HeadlessTerminal>(80, 25);
     terminal = backend.get();
     desktop = std::make_unique<g_desktop>(1, 0, 32, std::move(backend));
-    window = desktop->openFixedTitledWindow(1, 2, 80, 24, " Nodes ", 1, "", 0);
+    window = desktop->openFixedTitledWindow(1, 2, 80, 24, " Nodes ", window::Align::kCentre, "",
+                                            window::Align::kLeft);
     desktop->showWindow(window);
   }
   std::unique_ptr<g_scrollmenu> menu() {
     auto m = std::make_unique<g_scrollmenu>(desktop.get(), window, 1, 18, 0, 0x07, 0x70, 0x03, 0x0B,
                                             0x1E);
-    m->addColumn("", 2, 16, menus::kAlignLeft);
-    m->addColumn("", 18, 45, menus::kAlignLeft);
-    m->addColumn("", 47, 76, menus::kAlignLeft);
+    m->addColumn("", 2, 16, window::Align::kLeft);
+    m->addColumn("", 18, 45, window::Align::kLeft);
+    m->addColumn("", 47, 76, window::Align::kLeft);
     return m;
   }
   platform::HeadlessTerminal* terminal = nullptr;

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kAlignCentred = 1;
 // Attributes as a monochrome terminal shows them: plain, bold, reverse.
 constexpr uint16_t kMonoPlain = 0x07;
 constexpr uint16_t kMonoBold = 0x0F;
@@ -38,7 +37,8 @@ FDTessary::FDTessary(FrontDoorNode* db, g_desktop* screen, const uint16_t colour
   // Both keep their size on any screen, in its middle.
   const g_rect prompt = browser::centred(g_rect{9, 7, 71, 17}, desktop->columns, desktop->rows);
   promptWindow = desktop->openFixedTitledWindow(prompt.x1, prompt.y1, prompt.x2, prompt.y2, "",
-                                                kAlignCentred, " Esc to Exit ", kAlignCentred);
+                                                window::Align::kCentre, " Esc to Exit ",
+                                                window::Align::kCentre);
   const int middle = desktop->middleRow();
   const int shift = (desktop->columns - browser::kBaseColumns) / 2;
   busyWindow = desktop->openWindow(28 + shift, middle - 2, 51 + shift, middle + 2);
@@ -129,8 +129,9 @@ void FDTessary::showMessage(const std::string& text, const std::string& title) {
   const int middle = desktop->middleRow();
   const int height = static_cast<int>(lines.size()) + 2;
   const int top = middle - height / 2 - 1;
-  const int box = desktop->openTitledWindow(kLeft, top, kRight, top + height + 1, title.c_str(),
-                                            kAlignCentred, " Press a key ", kAlignCentred);
+  const int box =
+      desktop->openTitledWindow(kLeft, top, kRight, top + height + 1, title.c_str(),
+                                window::Align::kCentre, " Press a key ", window::Align::kCentre);
   colourWindow(box, kTextColour);
   desktop->showWindow(box);
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -15,8 +15,6 @@
 namespace {
 
 using window::keys::kEsc;
-constexpr int kTitleCentred = 1;
-constexpr int kAlignLeft = 0;
 constexpr int kLeftEdge = 3;
 constexpr int kRightEdge = 76;
 constexpr int kTopRow = 3;
@@ -116,9 +114,9 @@ void FDTessary::showFlags(const std::string& address, const std::string& flags,
   };
   const g_rect at = layOut(desktop->columns, desktop->rows);
   const std::string title = " Flags of " + address + " ";
-  const int window =
-      desktop->openFixedTitledWindow(at.x1, at.y1, at.x2, at.y2, title.c_str(), kTitleCentred,
-                                     " T-Test, Esc to Exit ", kTitleCentred);
+  const int window = desktop->openFixedTitledWindow(at.x1, at.y1, at.x2, at.y2, title.c_str(),
+                                                    window::Align::kCentre, " T-Test, Esc to Exit ",
+                                                    window::Align::kCentre);
   desktop->setPlacement(window, layOut);
   colourWindow(window, kFrameColour);
   {
@@ -130,7 +128,7 @@ void FDTessary::showFlags(const std::string& address, const std::string& flags,
       desktop->findWindow(window, w);
       menu.clearLines();
       menu.clearColumns();
-      menu.addColumn("Flag", kFirstColumn, w.x2 - w.x1 - 2, kAlignLeft);
+      menu.addColumn("Flag", kFirstColumn, w.x2 - w.x1 - 2, window::Align::kLeft);
       for (const std::string& line : lines) menu.addLine(line);
       menu.relayout(w.y2 - w.y1 - 1);
     };

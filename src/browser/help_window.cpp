@@ -11,8 +11,6 @@
 namespace {
 
 using window::keys::kEsc;
-constexpr int kTitleCentred = 1;
-constexpr int kAlignLeft = 0;
 constexpr int kHelpWidth = 70;
 constexpr int kFirstColumn = 2;
 // Rows of the screen the window leaves free above and below.
@@ -35,15 +33,16 @@ void FDTessary::showHelp(browser::HelpTopic topic) {
     return g_rect{x1, y1, x1 + kHelpWidth - 1, y1 + height - 1};
   };
   const g_rect at = helpAt(desktop->columns, desktop->rows);
-  const int window = desktop->openFixedTitledWindow(at.x1, at.y1, at.x2, at.y2, page.title,
-                                                    kTitleCentred, " Esc to Exit ", kTitleCentred);
+  const int window =
+      desktop->openFixedTitledWindow(at.x1, at.y1, at.x2, at.y2, page.title, window::Align::kCentre,
+                                     " Esc to Exit ", window::Align::kCentre);
   desktop->setPlacement(window, helpAt);
   colourWindow(window, kFrameColour);
   {
     g_scrollmenu menu(desktop, window, 1, at.y2 - at.y1 - 1, 0, colours[kTextColour],
                       colours[kBarColour], colours[kFrameColour], colours[kBarColour],
                       colours[kTextColour]);
-    menu.addColumn("Help", kFirstColumn, lastColumn, kAlignLeft);
+    menu.addColumn("Help", kFirstColumn, lastColumn, window::Align::kLeft);
     for (const std::string& line : lines) menu.addLine(line);
     desktop->showWindow(window);
     desktop->setRedraw(window, [&] {

@@ -29,9 +29,6 @@ using window::keys::kRefresh;
 using window::keys::kRight;
 using window::keys::kTab;
 
-constexpr int kAlignLeft = 0;
-constexpr int kAlignRight = 1;
-constexpr int kTitleCentred = 1;  // window title and footer alignment
 // runListScreen's answer when the list stayed empty.
 constexpr int kNothingFound = -1;
 constexpr char kLeftArrow[] = "\x1b";
@@ -205,9 +202,9 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
     key = kNothingFound;
     const int rows = desktop->rows;
     const g_rect place = listWindowAt(desktop->columns, rows);
-    const int window =
-        desktop->openFixedTitledWindow(place.x1, place.y1, place.x2, place.y2, screen.title.c_str(),
-                                       kTitleCentred, " Esc to Exit ", kTitleCentred);
+    const int window = desktop->openFixedTitledWindow(place.x1, place.y1, place.x2, place.y2,
+                                                      screen.title.c_str(), window::Align::kCentre,
+                                                      " Esc to Exit ", window::Align::kCentre);
     desktop->setPlacement(window, listWindowAt);
     colourWindow(window, kFrameColour);
 
@@ -365,10 +362,10 @@ void FDTessary::browseUsers(const std::string& searchName) {
   s.title = " Userlist Browser ";
   s.arrowAttr = colours[kUserArrowColour];
   // The third column starts right after the second: they share column 48.
-  s.columns = {{"Name", 2, 22, kAlignLeft, Grow::kText},
-               {"Address", 24, 48, kAlignLeft},
-               {"System Name", 48, 66, kAlignLeft, Grow::kText},
-               {"Status", 68, 75, kAlignRight, Grow::kRightEdge}};
+  s.columns = {{"Name", 2, 22, window::Align::kLeft, Grow::kText},
+               {"Address", 24, 48, window::Align::kLeft},
+               {"System Name", 48, 66, window::Align::kLeft, Grow::kText},
+               {"Status", 68, 75, window::Align::kRight, Grow::kRightEdge}};
   s.legend = commonLegend(21);
   s.jump = ListScreen::Jump::kLetters;
   const std::string pattern = searchName + "_";
@@ -392,14 +389,14 @@ void FDTessary::browseZones() {
   const nodelist::NetworkTable& networks = database->networks();
   const bool named = browser::showsNetworks(networks);
   if (named) {
-    s.columns = {{"Zone", 2, 6, kAlignLeft},
-                 {"Network", 8, 19, kAlignLeft},
-                 {"ZC", 21, 44, kAlignLeft, Grow::kText},
-                 {"Zone Name", 46, 74, kAlignLeft, Grow::kText}};
+    s.columns = {{"Zone", 2, 6, window::Align::kLeft},
+                 {"Network", 8, 19, window::Align::kLeft},
+                 {"ZC", 21, 44, window::Align::kLeft, Grow::kText},
+                 {"Zone Name", 46, 74, window::Align::kLeft, Grow::kText}};
   } else {
-    s.columns = {{"Zone", 2, 6, kAlignLeft},
-                 {"ZC", 8, 35, kAlignLeft, Grow::kText},
-                 {"Zone Name", 37, 74, kAlignLeft, Grow::kText}};
+    s.columns = {{"Zone", 2, 6, window::Align::kLeft},
+                 {"ZC", 8, 35, window::Align::kLeft, Grow::kText},
+                 {"Zone Name", 37, 74, window::Align::kLeft, Grow::kText}};
   }
   if (!zoneFilter.empty()) {
     s.keep = [&] {
@@ -438,10 +435,10 @@ void FDTessary::browseNets() {
   s.help = browser::HelpTopic::kNets;
   s.title = " Nets in zone " + number(currentAddress.zone) + networkInTitle(currentAddress.zone);
   s.arrowAttr = colours[kBarColour];
-  s.columns = {{"Net", 2, 6, kAlignLeft},
-               {"NC", 8, 35, kAlignLeft, Grow::kText},
-               {"Net Name", 37, 65, kAlignLeft, Grow::kText},
-               {"Status", 68, 75, kAlignRight, Grow::kRightEdge}};
+  s.columns = {{"Net", 2, 6, window::Align::kLeft},
+               {"NC", 8, 35, window::Align::kLeft, Grow::kText},
+               {"Net Name", 37, 65, window::Align::kLeft, Grow::kText},
+               {"Status", 68, 75, window::Align::kRight, Grow::kRightEdge}};
   s.legend = commonLegend(10);
   s.legend.push_back({49, kLeftArrow, true});
   s.legend.push_back({51, "-Zones", false});
@@ -483,10 +480,10 @@ void FDTessary::browseNodes() {
   s.title = " Nodes in net " + number(currentAddress.zone) + ":" + number(currentAddress.net) +
             networkInTitle(currentAddress.zone);
   s.arrowAttr = colours[kBarColour];
-  s.columns = {{"Node", 2, 6, kAlignLeft},
-               {"Sysop", 8, 35, kAlignLeft, Grow::kText},
-               {"System Name", 37, 66, kAlignLeft, Grow::kText},
-               {"Status", 68, 75, kAlignRight, Grow::kRightEdge}};
+  s.columns = {{"Node", 2, 6, window::Align::kLeft},
+               {"Sysop", 8, 35, window::Align::kLeft, Grow::kText},
+               {"System Name", 37, 66, window::Align::kLeft, Grow::kText},
+               {"Status", 68, 75, window::Align::kRight, Grow::kRightEdge}};
   s.legend = commonLegend(10);
   s.legend.push_back({49, kLeftArrow, true});
   s.legend.push_back({51, "-Nets", false});
@@ -527,9 +524,9 @@ void FDTessary::browsePoints() {
   s.title = " Points in node " + number(currentAddress.zone) + ":" + number(currentAddress.net) +
             "/" + number(currentAddress.node) + networkInTitle(currentAddress.zone);
   s.arrowAttr = colours[kBarColour];
-  s.columns = {{"Point", 2, 6, kAlignLeft},
-               {"Sysop", 8, 35, kAlignLeft, Grow::kText},
-               {"System Name", 37, 74, kAlignLeft, Grow::kText}};
+  s.columns = {{"Point", 2, 6, window::Align::kLeft},
+               {"Sysop", 8, 35, window::Align::kLeft, Grow::kText},
+               {"System Name", 37, 74, window::Align::kLeft, Grow::kText}};
   s.legend = commonLegend(16);
   s.legend.push_back({55, kLeftArrow, true});
   s.legend.push_back({57, "-Nodes", false});
@@ -581,11 +578,11 @@ void FDTessary::browseText(const std::string& text) {
       widest = std::max(widest, browser::fullAddressText(networks, m.address).size());
     }
     const int addressEnd = 1 + static_cast<int>(widest);
-    columns = {{"Address", 2, addressEnd, kAlignLeft},
-               {"System Name", addressEnd + 2, 37, kAlignLeft, Grow::kText},
-               {"Location", 39, 50, kAlignLeft, Grow::kText},
-               {"Sysop", 52, 66, kAlignLeft, Grow::kText},
-               {"Status", 68, 75, kAlignRight, Grow::kRightEdge}};
+    columns = {{"Address", 2, addressEnd, window::Align::kLeft},
+               {"System Name", addressEnd + 2, 37, window::Align::kLeft, Grow::kText},
+               {"Location", 39, 50, window::Align::kLeft, Grow::kText},
+               {"Sysop", 52, 66, window::Align::kLeft, Grow::kText},
+               {"Status", 68, 75, window::Align::kRight, Grow::kRightEdge}};
     addColumns(menu, columns, desktop->columns);
     for (const FrontDoorNode::TextMatch& m : matches) {
       if (desktop->quitRequested()) break;
@@ -616,8 +613,9 @@ void FDTessary::showNothingFound(int level) {
                                               "No Nodes Found", "No Points Found"};
   const int middle = desktop->middleRow();
   const int shift = (desktop->columns - browser::kBaseColumns) / 2;
-  messageWindow = desktop->openTitledWindow(25 + shift, middle - 2, 53 + shift, middle + 2, "",
-                                            kAlignLeft, " Press a key ", kTitleCentred);
+  messageWindow =
+      desktop->openTitledWindow(25 + shift, middle - 2, 53 + shift, middle + 2, "",
+                                window::Align::kLeft, " Press a key ", window::Align::kCentre);
   colourWindow(messageWindow, kTextColour);
   desktop->showWindow(messageWindow);
   if (level >= 1 && level <= 5) desktop->printCentred(messageWindow, kMessages[level - 1], 2);

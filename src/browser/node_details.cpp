@@ -22,8 +22,6 @@ using window::keys::kF1;
 using window::keys::kF3;
 using window::keys::kRefresh;
 
-constexpr int kTitleLeft = 0;
-constexpr int kTitleCentred = 1;
 constexpr int kValueColumn = 12;
 constexpr int kDialColumn = 14;
 constexpr char kMoreMark = '\xAF';  // », CP437
@@ -77,7 +75,8 @@ int FDTessary::showDetails() {
   if (findCurrent(entry) != 0) {
     const g_rect at = noInformationAt(desktop->columns, desktop->rows);
     const int box = desktop->openFixedTitledWindow(at.x1, at.y1, at.x2, at.y2, title.c_str(),
-                                                   kTitleCentred, " Press a key ", kTitleCentred);
+                                                   window::Align::kCentre, " Press a key ",
+                                                   window::Align::kCentre);
     desktop->setPlacement(box, noInformationAt);
     colourWindow(box, kFrameColour);
     desktop->showWindow(box);
@@ -104,8 +103,8 @@ int FDTessary::showDetails() {
   const g_rect at = detailsAt(desktop->columns, desktop->rows);
   const int window = desktop->openFixedTitledWindow(
       at.x1, at.y1, at.x2, at.y2, title.c_str(),
-      hubNet == 0 && hubNode == 0 ? kTitleCentred : kTitleLeft,
-      " Enter to Select, F-Flags, T-Test, Esc to Exit ", kTitleCentred);
+      hubNet == 0 && hubNode == 0 ? window::Align::kCentre : window::Align::kLeft,
+      " Enter to Select, F-Flags, T-Test, Esc to Exit ", window::Align::kCentre);
   desktop->setPlacement(window, detailsAt);
   colourWindow(window, kFrameColour);
   desktop->showWindow(window);
@@ -198,8 +197,8 @@ void FDTessary::showTechnicalInfo(FDNFind& entry) {
   const int middle = desktop->middleRow();
   const int shift = (desktop->columns - browser::kBaseColumns) / 2;
   const int window = desktop->openFixedTitledWindow(23 + shift, middle - 6, 56 + shift, middle + 4,
-                                                    "Technical Info", kTitleCentred,
-                                                    " Esc to Exit ", kTitleCentred);
+                                                    "Technical Info", window::Align::kCentre,
+                                                    " Esc to Exit ", window::Align::kCentre);
   colourWindow(window, kFrameColour);
   desktop->showWindow(window);
 

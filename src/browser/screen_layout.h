@@ -21,7 +21,7 @@ struct ListColumn {
   const char* title;
   int start;  // interior columns at 80 columns
   int end;
-  int align;
+  window::Align align;
   Grow grow = Grow::kNone;
 };
 

@@ -16,7 +16,6 @@
 namespace {
 
 using window::keys::kEsc;
-constexpr int kTitleCentred = 1;
 constexpr int kLeftEdge = 3;
 constexpr int kRightEdge = 76;
 constexpr int kTopRow = 3;
@@ -48,7 +47,8 @@ void FDTessary::testNode(const std::string& flags, const std::string& systemName
   };
   const g_rect at = placement(desktop->columns, desktop->rows);
   const int window = desktop->openFixedTitledWindow(at.x1, at.y1, at.x2, at.y2, title.c_str(),
-                                                    kTitleCentred, " Esc to Exit ", kTitleCentred);
+                                                    window::Align::kCentre, " Esc to Exit ",
+                                                    window::Align::kCentre);
   desktop->setPlacement(window, placement);
   colourWindow(window, kFrameColour);
   desktop->showWindow(window);

@@ -2,15 +2,15 @@
 
 namespace menus {
 
-void appendColumnCell(std::string& line, std::string_view text, int width, int align) {
+void appendColumnCell(std::string& line, std::string_view text, int width, window::Align align) {
   if (width < 1) return;
   const size_t cellWidth = static_cast<size_t>(width);
   if (text.size() > cellWidth) text = text.substr(0, cellWidth);
   const size_t spare = cellWidth - text.size();
   size_t before = 0;
-  if (align == kAlignRight) {
+  if (align == window::Align::kRight) {
     before = spare;
-  } else if (align == kAlignCentre) {
+  } else if (align == window::Align::kCentre) {
     before = spare / 2;
   }
   line.append(before, ' ');

@@ -5,14 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "window/align.h"
+
 namespace menus {
 
-enum ColumnAlign : int16_t { kAlignLeft = 0, kAlignRight = 1, kAlignCentre = 2 };
-
 // Appends the column's cell to line: the text cut to width characters, then placed left,
-// right or centred in width cells. A width below 1 gives an empty cell; an unknown align
-// counts as left.
-void appendColumnCell(std::string& line, std::string_view text, int width, int align);
+// right or centred (the odd blank after it) in width cells. A width below 1 gives an empty
+// cell.
+void appendColumnCell(std::string& line, std::string_view text, int width, window::Align align);
 
 // Appends the blanks in front of a column: startCol - 1 - previousEnd when positive, so a
 // column that touches or overlaps the previous one starts right after its cell.

@@ -53,11 +53,11 @@ g_scrollmenu::g_scrollmenu(g_desktop* desktop_, int windowId_, int firstRow_, in
       windowId(windowId_),
       desktop(desktop_) {}
 
-int g_scrollmenu::addColumn(std::string_view title, int startCol, int endCol, int align) {
+int g_scrollmenu::addColumn(std::string_view title, int startCol, int endCol, window::Align align) {
   g_scroll_cols column;
   column.startCol = static_cast<int16_t>(startCol);
   column.endCol = static_cast<int16_t>(endCol);
-  column.align = static_cast<int16_t>(align);
+  column.align = align;
   column.title = std::string(title);
   const int added = columnList.add(column);
   if (added != 0) ++columnCount;

@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "container/double_list.h"
-#include "menus/column_layout.h"  // menus::kAlignLeft, kAlignRight, kAlignCentre
+#include "menus/column_layout.h"
+#include "window/align.h"
 
 class g_desktop;
 
 struct g_scroll_cols {
   int16_t startCol = 0;  // first interior column
   int16_t endCol = 0;    // last interior column
-  int16_t align = 0;     // 0 left, 1 right, 2 centred
+  window::Align align = window::Align::kLeft;
   std::string title;
 };
 
@@ -57,7 +58,7 @@ class g_scrollmenu {
   g_scrollmenu& operator=(const g_scrollmenu&) = delete;
 
   // Columns come before the first line. 1 when added, 0 when the list had no memory.
-  int addColumn(std::string_view title, int startCol, int endCol, int align);
+  int addColumn(std::string_view title, int startCol, int endCol, window::Align align);
 
   // One text per column, in column order; missing texts count as empty, extra ones are
   // ignored. The texts are only read.

@@ -17,6 +17,7 @@
 
 #include "container/double_list.h"
 #include "platform/terminal/terminal.h"
+#include "window/align.h"
 #include "window/window.h"
 
 namespace window_attr {
@@ -101,11 +102,12 @@ class g_desktop {
 
   // ---- windows ----
   int openWindow(int x1, int y1, int x2, int y2);
-  int openTitledWindow(int x1, int y1, int x2, int y2, const char* title, int titleAlign,
-                       const char* footer, int footerAlign);
+  int openTitledWindow(int x1, int y1, int x2, int y2, const char* title, window::Align titleAlign,
+                       const char* footer, window::Align footerAlign);
   int openFixedWindow(int x1, int y1, int x2, int y2);
-  int openFixedTitledWindow(int x1, int y1, int x2, int y2, const char* title, int titleAlign,
-                            const char* footer, int footerAlign);
+  int openFixedTitledWindow(int x1, int y1, int x2, int y2, const char* title,
+                            window::Align titleAlign, const char* footer,
+                            window::Align footerAlign);
   int showWindow(int id);
   int redisplayWindow(int id);
   void hideWindow(int id);
@@ -321,8 +323,8 @@ class g_desktop {
   bool reserveCells(std::vector<T>& buffer, size_t n, T value, int code);
   void releaseDesktop();
   void buildBackground();
-  int openWindowWith(int x1, int y1, int x2, int y2, const char* title, int titleAlign,
-                     const char* footer, int footerAlign, bool titled, bool fixed);
+  int openWindowWith(int x1, int y1, int x2, int y2, const char* title, window::Align titleAlign,
+                     const char* footer, window::Align footerAlign, bool titled, bool fixed);
   int showWith(int id, bool fromImage);
   void storeWindow(const g_window& window);
   void claimCells(const g_window& window);
@@ -332,8 +334,8 @@ class g_desktop {
   void releaseCells(const g_window& hidden);
   void saveToImage(g_window& window);
   void setFrameRowsAttr(const g_window& window, int attr);
-  void drawFrameRow(const g_window& window, int row, const char* text, int align, int left,
-                    int horizontal, int right);
+  void drawFrameRow(const g_window& window, int row, const char* text, window::Align align,
+                    int left, int horizontal, int right);
   void applyCursor(const g_window& window);
   void writeText(int id, const char* text, int attr, bool useAttr);
   void requestQuit();

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/terminal/terminal.h"
+#include "window/align.h"
 
 using g_cell = platform::Cell;
 
@@ -30,8 +31,8 @@ struct g_window {
   void* reserved = nullptr;
   const char* title = nullptr;
   const char* footer = nullptr;
-  int16_t titleAlign = 0;  // 0 left, 1 centred, 2 right
-  int16_t footerAlign = 0;
+  window::Align titleAlign = window::Align::kLeft;
+  window::Align footerAlign = window::Align::kLeft;
   int16_t textAttr = 0;
   int16_t frameAttr = 0;
   int16_t inactiveFrameAttr = 0;

@@ -33,8 +33,9 @@ bool g_desktop::findWindow(int id, g_window& out) {
 
 void g_desktop::storeWindow(const g_window& window) { windows.replace(window, window); }
 
-int g_desktop::openWindowWith(int x1, int y1, int x2, int y2, const char* title, int titleAlign,
-                              const char* footer, int footerAlign, bool titled, bool fixed) {
+int g_desktop::openWindowWith(int x1, int y1, int x2, int y2, const char* title,
+                              window::Align titleAlign, const char* footer,
+                              window::Align footerAlign, bool titled, bool fixed) {
   g_window w(x1, y1, x2, y2);
   w.cursorCol = 1;
   w.cursorRow = 1;
@@ -48,8 +49,8 @@ int g_desktop::openWindowWith(int x1, int y1, int x2, int y2, const char* title,
   w.cursorStart = 32;
   w.cursorEnd = 0;
   if (titled) {
-    w.titleAlign = static_cast<int16_t>(titleAlign);
-    w.footerAlign = static_cast<int16_t>(footerAlign);
+    w.titleAlign = titleAlign;
+    w.footerAlign = footerAlign;
   }
   WindowBuffers buffers;
   const long cells = std::max(w.imageCells(), 1L);
@@ -95,20 +96,24 @@ void g_desktop::setTitle(int id, const char* title) {
 }
 
 int g_desktop::openWindow(int x1, int y1, int x2, int y2) {
-  return openWindowWith(x1, y1, x2, y2, nullptr, 0, nullptr, 0, false, false);
+  return openWindowWith(x1, y1, x2, y2, nullptr, window::Align::kLeft, nullptr,
+                        window::Align::kLeft, false, false);
 }
 
-int g_desktop::openTitledWindow(int x1, int y1, int x2, int y2, const char* title, int titleAlign,
-                                const char* footer, int footerAlign) {
+int g_desktop::openTitledWindow(int x1, int y1, int x2, int y2, const char* title,
+                                window::Align titleAlign, const char* footer,
+                                window::Align footerAlign) {
   return openWindowWith(x1, y1, x2, y2, title, titleAlign, footer, footerAlign, true, false);
 }
 
 int g_desktop::openFixedWindow(int x1, int y1, int x2, int y2) {
-  return openWindowWith(x1, y1, x2, y2, nullptr, 0, nullptr, 0, false, true);
+  return openWindowWith(x1, y1, x2, y2, nullptr, window::Align::kLeft, nullptr,
+                        window::Align::kLeft, false, true);
 }
 
 int g_desktop::openFixedTitledWindow(int x1, int y1, int x2, int y2, const char* title,
-                                     int titleAlign, const char* footer, int footerAlign) {
+                                     window::Align titleAlign, const char* footer,
+                                     window::Align footerAlign) {
   return openWindowWith(x1, y1, x2, y2, title, titleAlign, footer, footerAlign, true, true);
 }
 
@@ -309,8 +314,8 @@ int32_t g_desktop::windowHalfWidth(int id) { return windowWidth(id) / 2; }
 
 int32_t g_desktop::windowHalfHeight(int id) { return windowHeight(id) / 2; }
 
-void g_desktop::drawFrameRow(const g_window& w, int row, const char* text, int align, int left,
-                             int horizontal, int right) {
+void g_desktop::drawFrameRow(const g_window& w, int row, const char* text, window::Align align,
+                             int left, int horizontal, int right) {
   const int inner = w.x2 - w.x1 - 1;
   // A text longer than the room between the corners is cut there, never drawn past them.
   const int length = std::min(static_cast<int>(textLength(text)), std::max(inner, 0));
@@ -319,9 +324,9 @@ void g_desktop::drawFrameRow(const g_window& w, int row, const char* text, int a
   } else {
     const int free = inner - length;
     int leftRun = 0;
-    if (align == 1) {
+    if (align == window::Align::kCentre) {
       leftRun = free / 2 + free % 2;
-    } else if (align == 2) {
+    } else if (align == window::Align::kRight) {
       leftRun = free;
     }
     putCells(w.x1 + 1, row, leftRun, w.frameAttr, horizontal);

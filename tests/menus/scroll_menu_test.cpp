@@ -14,6 +14,7 @@ namespace {
 
 namespace k = platform::keys;
 using testing::MenuScreen;
+using window::Align;
 
 constexpr uint16_t kLine = 0x07;
 constexpr uint16_t kBar = 0x70;
@@ -65,8 +66,8 @@ struct ScrollFixture : ::testing::Test {
     screen.desktop->showWindow(window);
     menu = std::make_unique<RecordingMenu>(screen.desktop.get(), window, firstRow, lastRow,
                                            headerRow, kLine, kBar, kTrack, kArrow, kHeader);
-    menu->addColumn("Number", 2, 8, kAlignRight);
-    menu->addColumn("Name", 10, 40, kAlignLeft);
+    menu->addColumn("Number", 2, 8, Align::kRight);
+    menu->addColumn("Name", 10, 40, Align::kLeft);
     for (int i = 1; i <= lines; ++i) {
       menu->addLine(std::to_string(i), "Line " + std::to_string(i));
     }
@@ -82,9 +83,9 @@ TEST(ScrollMenuLines, ColumnsAreCutAlignedAndJoined) {
   MenuScreen screen;
   const int window = screen.desktop->openWindow(1, 1, 78, 22);
   g_scrollmenu menu(screen.desktop.get(), window, 1, 20, 0, kLine, kBar, kTrack, kArrow, kHeader);
-  menu.addColumn("", 2, 6, kAlignLeft);
-  menu.addColumn("", 8, 35, kAlignLeft);
-  menu.addColumn("", 37, 74, kAlignLeft);
+  menu.addColumn("", 2, 6, Align::kLeft);
+  menu.addColumn("", 8, 35, Align::kLeft);
+  menu.addColumn("", 37, 74, Align::kLeft);
   const std::string thirty = "abcdefghijklmnopqrstuvwxyz0123";
   menu.addLine("2:280", thirty, "Somewhere");
   const std::string line = menu.lineList.head->value.text;
@@ -96,18 +97,18 @@ TEST(ScrollMenuLines, ColumnsAreCutAlignedAndJoined) {
 
   struct Case {
     std::vector<std::pair<int, int>> spans;  // startCol, endCol
-    int align;
+    Align align;
     std::vector<std::string> texts;
     std::string start;  // the line begins so
   };
   const std::vector<Case> cases = {
       // Overlapping columns: the later one follows the earlier cell.
-      {{{1, 4}, {3, 6}}, kAlignLeft, {"abcdef", "xy"}, "abcdxy  "},
-      {{{1, 6}}, kAlignRight, {"ab"}, "    ab"},
-      {{{1, 7}}, kAlignCentre, {"ab"}, "  ab   "},
-      {{{1, 3}}, kAlignCentre, {"abcdef"}, "abc"},
+      {{{1, 4}, {3, 6}}, Align::kLeft, {"abcdef", "xy"}, "abcdxy  "},
+      {{{1, 6}}, Align::kRight, {"ab"}, "    ab"},
+      {{{1, 7}}, Align::kCentre, {"ab"}, "  ab   "},
+      {{{1, 3}}, Align::kCentre, {"abcdef"}, "abc"},
       // A missing text counts as empty; a column ending before it starts is empty.
-      {{{3, 4}, {6, 5}, {8, 9}}, kAlignLeft, {"ab"}, "  ab     "},
+      {{{3, 4}, {6, 5}, {8, 9}}, Align::kLeft, {"ab"}, "  ab     "},
   };
   for (const Case& c : cases) {
     g_scrollmenu m(screen.desktop.get(), window, 1, 20, 0, kLine, kBar, kTrack, kArrow, kHeader);
@@ -123,7 +124,7 @@ TEST(ScrollMenuLines, LinesLongerThanTheInteriorStayWhole) {
   MenuScreen screen;
   const int window = screen.desktop->openWindow(1, 1, 30, 10);
   g_scrollmenu menu(screen.desktop.get(), window, 1, 5, 0, kLine, kBar, kTrack, kArrow, kHeader);
-  menu.addColumn("", 200, 260, kAlignRight);
+  menu.addColumn("", 200, 260, Align::kRight);
   menu.addLine("far");
   EXPECT_EQ(menu.lineList.head->value.text, std::string(257, ' ') + "far");
 }
@@ -140,7 +141,7 @@ TEST_F(ScrollFixture, HeaderRowShowsAlignedTitlesOnlyWhenAsked) {
   const int window2 = other.desktop->openWindow(1, 1, 78, 22);
   other.desktop->showWindow(window2);
   g_scrollmenu plain(other.desktop.get(), window2, 1, 20, 0, kLine, kBar, kTrack, kArrow, kHeader);
-  plain.addColumn("Number", 2, 8, kAlignRight);
+  plain.addColumn("Number", 2, 8, Align::kRight);
   plain.addLine("1");
   plain.run(g_scrollmenu::kFirstLine);
   for (int row = 1; row <= 25; ++row) {
@@ -191,7 +192,7 @@ TEST_F(ScrollFixture, StartLinesAreClampedAndCentred) {
     const int w = s.desktop->openWindow(1, 1, 78, 22);
     s.desktop->showWindow(w);
     RecordingMenu m(s.desktop.get(), w, 1, 20, 0, kLine, kBar, kTrack, kArrow, kHeader);
-    m.addColumn("", 1, 10, kAlignLeft);
+    m.addColumn("", 1, 10, Align::kLeft);
     for (int i = 1; i <= c.lines; ++i) m.addLine(std::to_string(i));
     m.currentLine = c.before.current;
     m.topLine = c.before.top;
@@ -445,7 +446,7 @@ TEST(ScrollMenuRun, WithoutAMouseEveryKeyReachesItsHook) {
   const int window = screen.desktop->openWindow(1, 1, 78, 22);
   screen.desktop->showWindow(window);
   RecordingMenu menu(screen.desktop.get(), window, 1, 20, 0, kLine, kBar, kTrack, kArrow, kHeader);
-  menu.addColumn("", 1, 10, kAlignLeft);
+  menu.addColumn("", 1, 10, Align::kLeft);
   for (int i = 1; i <= 30; ++i) menu.addLine(std::to_string(i));
   // The press never arrives as a click without a mouse.
   screen.click(5, 3);
@@ -493,8 +494,8 @@ TEST(ScrollMenuRelayout, AResizeKeepsTheBarOnItsLineAndWidensTheColumns) {
     desk.showWindow(window);
     g_scrollmenu menu(&desk, window, 1, 20, 0, kLine, kBar, kTrack, kArrow, kHeader);
     auto columns = [&] {
-      menu.addColumn("Number", 2, 8, kAlignRight);
-      menu.addColumn("Name", 10, desk.columns - 5, kAlignLeft);
+      menu.addColumn("Number", 2, 8, Align::kRight);
+      menu.addColumn("Name", 10, desk.columns - 5, Align::kLeft);
     };
     columns();
     for (int i = 1; i <= c.lines; ++i) {
@@ -537,12 +538,12 @@ TEST(ScrollMenuRelayout, AWiderWindowShowsWhatWasCut) {
   });
   desk.showWindow(window);
   g_scrollmenu menu(&desk, window, 1, 20, 0, kLine, kBar, kTrack, kArrow, kHeader);
-  menu.addColumn("Name", 2, 40, kAlignLeft);
+  menu.addColumn("Name", 2, 40, Align::kLeft);
   const std::string name = "A system name much longer than forty-one cells, whole when wide";
   menu.addLine(name);
   desk.setRedraw(window, [&] {
     menu.clearColumns();
-    menu.addColumn("Name", 2, 40 + desk.columns - 80, kAlignLeft);
+    menu.addColumn("Name", 2, 40 + desk.columns - 80, Align::kLeft);
     menu.relayout(desk.rows - 5);
     menu.redraw();
   });

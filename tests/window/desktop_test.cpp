@@ -85,7 +85,8 @@ TEST_F(DesktopStyleTest, SizeComesFromTheTerminalAndASmallOneShowsOnlyTheNotice)
 
 TEST_F(DesktopStyleTest, RestoresTheScreenOnce) {
   make(1);
-  const int id = desk->openTitledWindow(10, 5, 40, 12, " x ", 1, "", 0);
+  const int id = desk->openTitledWindow(10, 5, 40, 12, " x ", window::Align::kCentre, "",
+                                        window::Align::kLeft);
   desk->showWindow(id);
   desk->setCursorShape(id, 0);
   desk->restoreScreen();
@@ -149,7 +150,8 @@ TEST(DesktopAllocation, FailureRestoresThenReportsTheCodeAndUnwindsToTheRun) {
   EXPECT_EQ(stopCode([] {
               g_desktop desk(1, 0, ' ', std::make_unique<ReportingTerminal>());
               failOn(4);
-              desk.openTitledWindow(1, 1, 10, 10, "t", 0, "f", 0);
+              desk.openTitledWindow(1, 1, 10, 10, "t", window::Align::kLeft, "f",
+                                    window::Align::kLeft);
             }),
             4);
   EXPECT_TRUE(eventsMatch("\\[terminal restored\\]\nMemory allocation failure\nExit code 4\n"))
@@ -182,7 +184,8 @@ TEST(DesktopAllocation, FailureRestoresThenReportsTheCodeAndUnwindsToTheRun) {
                 }
               } guard{desk, desk.openWindow(1, 1, 10, 10)};
               failOn(4);
-              desk.openTitledWindow(1, 1, 10, 10, "t", 0, "f", 0);
+              desk.openTitledWindow(1, 1, 10, 10, "t", window::Align::kLeft, "f",
+                                    window::Align::kLeft);
             }),
             4);
   EXPECT_TRUE(eventsMatch(

@@ -22,14 +22,16 @@ struct Screens {
     desk = std::make_unique<g_desktop>(0, 0, ' ', std::move(backend));
     auto listAt = [](int c, int r) { return g_rect{1, 2, c - 2, r - 2}; };
     const g_rect l = listAt(desk->columns, desk->rows);
-    list = desk->openFixedTitledWindow(l.x1, l.y1, l.x2, l.y2, " List ", 1, " Esc ", 1);
+    list = desk->openFixedTitledWindow(l.x1, l.y1, l.x2, l.y2, " List ", window::Align::kCentre,
+                                       " Esc ", window::Align::kCentre);
     desk->setPlacement(list, listAt);
     desk->setRedraw(list, [this] { drawList(); });
     desk->showWindow(list);
     drawList();
     const int dx = (desk->columns - 80) / 2;
     const int dy = (desk->rows - 25) / 2;
-    dialog = desk->openTitledWindow(20 + dx, 8 + dy, 50 + dx, 14 + dy, " Dialog ", 1, "", 0);
+    dialog = desk->openTitledWindow(20 + dx, 8 + dy, 50 + dx, 14 + dy, " Dialog ",
+                                    window::Align::kCentre, "", window::Align::kLeft);
     desk->showWindow(dialog);
     desk->printAt(dialog, "typed text", 2, 2);
     hidden = desk->openWindow(5 + dx, 5 + dy, 15 + dx, 8 + dy);

@@ -102,28 +102,28 @@ TEST_F(WindowsTest, AfterAHideTheHeadOfTheListIsActive) {
 
 struct TitleCase {
   const char* title;
-  int align;
+  window::Align align;
   const char* top;  // the top row from x1 to x2
 };
 
 TEST_F(WindowsTest, TitleAndFooterPlacement) {
   const std::vector<TitleCase> cases = {
-      {"", 0, "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF"},
-      {"ab", 0,
+      {"", window::Align::kLeft, "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF"},
+      {"ab", window::Align::kLeft,
        "\xDA"
        "ab\xC4\xC4\xC4\xC4\xC4\xC4\xBF"},
-      {"ab", 2,
+      {"ab", window::Align::kRight,
        "\xDA\xC4\xC4\xC4\xC4\xC4\xC4"
        "ab\xBF"},
       // Free space 5 is odd: the extra piece goes left.
-      {"abc", 1,
+      {"abc", window::Align::kCentre,
        "\xDA\xC4\xC4\xC4"
        "abc\xC4\xC4\xBF"},
-      {"ab", 1,
+      {"ab", window::Align::kCentre,
        "\xDA\xC4\xC4\xC4"
        "ab\xC4\xC4\xC4\xBF"},
       // Too long for the room between the corners: cut there.
-      {"abcdefghijkl", 0,
+      {"abcdefghijkl", window::Align::kLeft,
        "\xDA"
        "abcdefgh\xBF"},
   };
@@ -134,8 +134,8 @@ TEST_F(WindowsTest, TitleAndFooterPlacement) {
     std::string bottom = t.top;
     bottom.front() = static_cast<char>(192);
     bottom.back() = static_cast<char>(217);
-    EXPECT_EQ(text(11, 3, 10), t.top) << t.title << " align " << t.align;
-    EXPECT_EQ(text(11, 6, 10), bottom) << t.title << " align " << t.align;
+    EXPECT_EQ(text(11, 3, 10), t.top) << t.title << " align " << static_cast<int>(t.align);
+    EXPECT_EQ(text(11, 6, 10), bottom) << t.title << " align " << static_cast<int>(t.align);
     EXPECT_EQ(ch(21, 3), ' ');
     if (*t.title != '\0') {
       EXPECT_EQ(attr(11 + static_cast<int>(std::string(t.top).find(t.title[0])), 3), 0x1E);
@@ -209,7 +209,8 @@ TEST_F(WindowsTest, WindowsReachingOffTheScreenAreClippedPerCell) {
                                                {30, 10, 20, 5},        {5, 5, 5, 5}};
   for (const auto& r : rects) {
     make();
-    const int id = desk->openTitledWindow(r[0], r[1], r[2], r[3], "title", 1, "foot", 2);
+    const int id = desk->openTitledWindow(r[0], r[1], r[2], r[3], "title", window::Align::kCentre,
+                                          "foot", window::Align::kRight);
     desk->showWindow(id);
     desk->printAt(id, "some text that is long", 1, 1);
     desk->drawSeparator(id, 2);
@@ -235,7 +236,8 @@ TEST_F(WindowsTest, WindowsReachingOffTheScreenAreClippedPerCell) {
 TEST_F(WindowsTest, AWindowHangingOffTheTopLeftDrawsOnlyItsOwnCells) {
   for (int r = 1; r <= 25; ++r) desk->fillCells(desk->backgroundWindow, 1, r, 80, 0x07, '.');
   // Corners at (-5, -3) and (10, 6): only the right side and the bottom row are on screen.
-  const int id = desk->openTitledWindow(-5, -3, 10, 6, "title", 1, "foot", 2);
+  const int id = desk->openTitledWindow(-5, -3, 10, 6, "title", window::Align::kCentre, "foot",
+                                        window::Align::kRight);
   desk->showWindow(id);
   const std::string bottom = std::string(5, static_cast<char>(196)) + "foot" + "\xD9";
   for (int r = 1; r <= 10; ++r) {
