@@ -1,8 +1,5 @@
 #include "startup/run.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -24,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/files/files.h"
 #include "platform/interrupt_watch.h"
+#include "platform/std_output.h"
 #include "platform/terminal/open_terminal.h"
 #include "platform/terminal/signal_watch.h"
 #include "startup/banner.h"
@@ -142,47 +140,6 @@ std::string rebuildingText(const FrontDoorNode& database, const std::string& sem
          semaphoreFolder(semaphorePath) + "); try again later\n";
 }
 
-// Writes piece to standard output, looking for a quit signal between the writes: a reader
-// that stops reading must not hold a run that was told to end. false, with the error (0 for
-// a signal), when not all of it went out.
-bool writeOut(std::string_view piece, const std::function<bool()>& quit, int& error) {
-  while (!piece.empty()) {
-    if (quit()) {
-      error = 0;
-      return false;
-    }
-    const ssize_t n = ::write(STDOUT_FILENO, piece.data(), piece.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      return false;
-    }
-    piece.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// While it lives, a write to a reader that went away fails with EPIPE instead of ending the
-// run there and then, with the busy file left behind for the compiler to wait on.
-class BrokenPipeAnswered {
- public:
-  BrokenPipeAnswered() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    installed_ = sigaction(SIGPIPE, &ignore, &old_) == 0;
-  }
-  ~BrokenPipeAnswered() {
-    if (installed_) sigaction(SIGPIPE, &old_, nullptr);
-  }
-  BrokenPipeAnswered(const BrokenPipeAnswered&) = delete;
-  BrokenPipeAnswered& operator=(const BrokenPipeAnswered&) = delete;
-
- private:
-  struct sigaction old_ {};
-  bool installed_ = false;
-};
-
 // What a script gets when its output could not be written at all (a full disk, no stdout).
 int reportLostOutput(int error) {
   std::fprintf(stderr, "Could not write the output: %s\n", platform::errorText(error).c_str());
@@ -210,14 +167,14 @@ int runNodeTest(FrontDoorNode& database, const SetupValues& setup, const std::st
   }
   // A script that stops the test gets no busy file left behind, as after a lookup.
   const std::unique_ptr<platform::SignalWatch> signals = platform::SignalWatch::install(-1);
-  const BrokenPipeAnswered brokenPipe;
+  const platform::BrokenPipeAnswered brokenPipe;
   browser::TestStop stop;
   stop.quit = [] { return platform::SignalWatch::quitSeen(); };
   const int code =
       browser::printNodeTest(database, request.address, home, stdout, json, stderr, &stop);
   database.close();
   if (stop.quit()) return kExitNothingChosen;
-  if (stop.outputError == EPIPE) platform::endBySignal(SIGPIPE);
+  if (stop.outputError == EPIPE) platform::endByBrokenPipe();
   if (stop.outputError != 0) return reportLostOutput(stop.outputError);
   return code;
 }
@@ -265,7 +222,7 @@ int runJsonLines(FrontDoorNode& database, const SetupValues& setup, const Option
   // A script that stops the run gets no busy file left behind.
   const std::unique_ptr<platform::SignalWatch> signals = platform::SignalWatch::install(-1);
   const auto quit = [] { return platform::SignalWatch::quitSeen(); };
-  const BrokenPipeAnswered brokenPipe;
+  const platform::BrokenPipeAnswered brokenPipe;
   if (const int code = openWithoutScreens(database, setup, options, quit); code != 0) return code;
   if (quit()) return kExitNothingChosen;
   const AKA home{setup.homeZone, setup.homeNet, setup.homeNode, 0};
@@ -274,14 +231,14 @@ int runJsonLines(FrontDoorNode& database, const SetupValues& setup, const Option
   std::fflush(stdout);
   const std::size_t count =
       browser::writeJsonLines(database, options.searchCriterion, home, [&](std::string_view piece) {
-        failed = !writeOut(piece, quit, error);
+        failed = !platform::writeStandardOutput(piece, quit, error);
         return !failed;
       });
   if (quit()) return kExitNothingChosen;
   if (failed && error == EPIPE) {
     // The reader has what it wanted (| head): end as any filter does then, files tidied.
     database.close();
-    platform::endBySignal(SIGPIPE);
+    platform::endByBrokenPipe();
   }
   if (failed) return reportLostOutput(error);
   // Entries whose lines were not theirs came out without texts; the script must know why.
