@@ -385,9 +385,9 @@ std::optional<int> statusWithin(pid_t pid, int seconds) {
 // never a busy file left behind.
 TEST_F(ProgramTest, JsonOutputLost) {
   const fs::path db = dir / "db";
-  Outcome r = run({TESSARY_SOURCE_DIR "/data/sample/NODELIST.350", "--home", "1:100/1", "-o",
-                   db.string(), "--setup", "--quiet"},
-                  "", TESSARY_BINARY_DIR "/tools/compile/tessary-compile");
+  const std::string list = TESSARY_SOURCE_DIR "/data/sample/NODELIST.350";
+  Outcome r = run({list, "--home", "1:100/1", "-o", db.string(), "--setup", "--quiet"}, "",
+                  TESSARY_BINARY_DIR "/tools/compile/tessary-compile");
   ASSERT_EQ(r.code, 0) << r.err;
 
   // The reader went away: the run ends as any filter does then.
