@@ -2,17 +2,206 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/files/files.h"
 
 namespace compile {
 namespace {
 
+// An option of the command line: its names, its value and what it sets. The table below is
+// both the parser and the option part of --help.
+struct OptionSpec {
+  const char* name;
+  const char* alias;      // another name, not shown in --help (nullptr: none)
+  const char* valueName;  // nullptr: a flag, which takes no value
+  const char* help;       // its lines in --help, '\n' between them
+  // Sets the option from its value (empty for a flag); an error text when it cannot be used.
+  std::string (*apply)(CompileOptions& o, const std::string& value);
+  bool endsParsing = false;       // --help and --version: the rest of the line does not matter
+  bool takesInlineValue = false;  // a flag that lets "--flag=x" pass (as it always did)
+};
+
+std::string needsValue(const std::string& value, std::string& target, const char* error) {
+  target = value;
+  return value.empty() ? error : "";
+}
+
 std::optional<long> parseInt(const std::string& s) {
   long v = 0;
   auto res = std::from_chars(s.data(), s.data() + s.size(), v);
   if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size()) return std::nullopt;
   return v;
+}
+
+// A number from low to high for an option; the error names them.
+template <class T>
+std::string numberIn(const std::string& value, long low, long high, T& target,
+                     const std::string& error) {
+  const std::optional<long> n = parseInt(value);
+  if (!n || *n < low || *n > high) return error;
+  target = static_cast<T>(*n);
+  return "";
+}
+
+const std::vector<OptionSpec>& optionTable() {
+  static const std::vector<OptionSpec> table = {
+      {"-o", "--output", "DIR",
+       "output folder (default: $XDG_DATA_HOME/tessary, that is\n"
+       "~/.local/share/tessary, with SETUP.FD when --home is given);\n"
+       "written beside it, then renamed",
+       [](CompileOptions& o, const std::string& v) {
+         return needsValue(v, o.outputDir, "-o needs a folder");
+       }},
+      {"--diff", nullptr, "FILE",
+       "NODEDIFF to apply to the list it names first (may repeat, in\n"
+       "order)",
+       [](CompileOptions& o, const std::string& v) {
+         o.diffs.push_back(v);
+         return std::string();
+       }},
+      {"--name", nullptr, "FILE=NAME",
+       "the network name of that list (default: the words before\n"
+       "\"Nodelist\" in its first line, else its base name)",
+       [](CompileOptions& o, const std::string& v) {
+         const auto eq = v.rfind('=');
+         if (eq == std::string::npos || eq == 0 || eq + 1 == v.size()) {
+           return "--name needs FILE=NAME, not \"" + v + "\"";
+         }
+         o.names.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+         return std::string();
+       }},
+      {"--private", nullptr, "FILE", "private nodelist, stored as FDNET.PVT (may repeat)",
+       [](CompileOptions& o, const std::string& v) {
+         o.privateLists.push_back(v);
+         return std::string();
+       }},
+      {"--points", nullptr, "FILE", "Boss-format point list, stored as FDPOINT.PVT (may repeat)",
+       [](CompileOptions& o, const std::string& v) {
+         o.pointLists.push_back(v);
+         return std::string();
+       }},
+      {"--nodes", nullptr, "FILE",
+       "nodes kept as FDNODE.FDA records, one a line:\n"
+       "address|system|location|sysop|phone|baud|flags|cost",
+       [](CompileOptions& o, const std::string& v) {
+         o.nodesFile = v;
+         return std::string();
+       }},
+      {"--phone", nullptr, "FILE", "the mailer's control file: DIAL and COST -> PHONE.FDX/.FDA",
+       [](CompileOptions& o, const std::string& v) {
+         o.phoneFile = v;
+         return std::string();
+       }},
+      {"--extension", nullptr, "EXT",
+       "extension of the stored NODELIST.<EXT> (default: the list's;\n"
+       "after --diff, the new day number)",
+       [](CompileOptions& o, const std::string& v) {
+         return needsValue(v, o.extension, "--extension needs 1 to 3 characters");
+       }},
+      {"--setup", nullptr, nullptr, "also write DIR/SETUP.FD pointing at DIR (needs --home)",
+       [](CompileOptions& o, const std::string&) {
+         o.setup = true;
+         return std::string();
+       }},
+      {"--home", nullptr, "Z:N/F", "the system's own address for SETUP.FD",
+       [](CompileOptions& o, const std::string& v) {
+         o.home = parseAddress(v);
+         return o.home ? std::string() : "--home needs an address Z:N/F, not \"" + v + "\"";
+       }},
+      {"--dos-path", nullptr, "PATH", "SETUP.FD names the database folder so (C:\\FD\\NODELIST)",
+       [](CompileOptions& o, const std::string& v) {
+         return needsValue(v, o.dosPath, "--dos-path needs a path");
+       }},
+      {"--dos-semaphore", nullptr, "PATH",
+       "SETUP.FD names this semaphore folder (default: that of\n"
+       "--semaphore, else none)",
+       [](CompileOptions& o, const std::string& v) {
+         return needsValue(v, o.dosSemaphore, "--dos-semaphore needs a path");
+       }},
+      {"--semaphore", nullptr, "DIR",
+       "where running browsers look for FDNC.NOW (default: the\n"
+       "folder the target's SETUP.FD names, else the target);\n"
+       "with --setup, SETUP.FD names it too",
+       [](CompileOptions& o, const std::string& v) {
+         return needsValue(v, o.semaphoreDir, "--semaphore needs a folder");
+       }},
+      {"--no-wait", nullptr, nullptr, "replace a database without waiting for browsers",
+       [](CompileOptions& o, const std::string&) {
+         o.noWait = true;
+         return std::string();
+       }},
+      {"--ignore-crc", nullptr, nullptr,
+       "compile a list whose text does not have the CRC its first\n"
+       "line names (a damaged or cut download) anyway",
+       [](CompileOptions& o, const std::string&) {
+         o.ignoreCrc = true;
+         return std::string();
+       },
+       false, true},
+      {"--country", nullptr, "N", "own country code (default 0: no dial strings)",
+       [](CompileOptions& o, const std::string& v) {
+         return numberIn(v, 0, 65535, o.country, "--country needs 0 to 65535");
+       }},
+      {"--layout", nullptr, "0|1", "older or newer database layout (default 1)",
+       [](CompileOptions& o, const std::string& v) {
+         return numberIn(v, 0, 1, o.layout, "--layout needs 0 or 1");
+       }},
+      {"--page-entries", nullptr, "N", "at most N entries per index page, 1 to 32 (default 32)",
+       [](CompileOptions& o, const std::string& v) {
+         return numberIn(v, 1, 32, o.pageEntries, "--page-entries needs 1 to 32");
+       }},
+      {"--quiet", nullptr, nullptr, "no summary and no progress",
+       [](CompileOptions& o, const std::string&) {
+         o.quiet = true;
+         return std::string();
+       }},
+      {"--help", "-h", nullptr, "this text",
+       [](CompileOptions& o, const std::string&) {
+         o.help = true;
+         return std::string();
+       },
+       true, true},
+      {"--version", nullptr, nullptr, "the name and version",
+       [](CompileOptions& o, const std::string&) {
+         o.version = true;
+         return std::string();
+       },
+       true},
+  };
+  return table;
+}
+
+const OptionSpec* findOption(const std::string& arg) {
+  for (const OptionSpec& spec : optionTable()) {
+    if (arg == spec.name || (spec.alias != nullptr && arg == spec.alias)) return &spec;
+  }
+  return nullptr;
+}
+
+// The option lines of --help: the name and value in a column of 21, then the text, its
+// further lines under its first.
+std::string optionHelp() {
+  constexpr size_t kTextColumn = 21;
+  std::string out;
+  for (const OptionSpec& spec : optionTable()) {
+    std::string left = spec.name;
+    if (spec.valueName != nullptr) left += std::string(" ") + spec.valueName;
+    left.resize(std::max(left.size() + 1, kTextColumn), ' ');
+    std::string_view help = spec.help;
+    bool first = true;
+    while (!help.empty() || first) {
+      const size_t end = std::min(help.find('\n'), help.size());
+      out += "  " + (first ? left : std::string(kTextColumn, ' ')) +
+             std::string(help.substr(0, end)) + "\n";
+      help.remove_prefix(std::min(end + 1, help.size()));
+      first = false;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -23,38 +212,8 @@ std::string usageText() {
          "the node records) from FidoNet-style nodelists, one a network. Each NODELIST may be a\n"
          "ZIP archive of one, or a folder: the newest list of each network in it is taken. The\n"
          "first list is the main one; the others are stored in FDNET.PVT.\n"
-         "\n"
-         "  -o DIR               output folder (default: $XDG_DATA_HOME/tessary, that is\n"
-         "                       ~/.local/share/tessary, with SETUP.FD when --home is given);\n"
-         "                       written beside it, then renamed\n"
-         "  --diff FILE          NODEDIFF to apply to the list it names first (may repeat, in\n"
-         "                       order)\n"
-         "  --name FILE=NAME     the network name of that list (default: the words before\n"
-         "                       \"Nodelist\" in its first line, else its base name)\n"
-         "  --private FILE       private nodelist, stored as FDNET.PVT (may repeat)\n"
-         "  --points FILE        Boss-format point list, stored as FDPOINT.PVT (may repeat)\n"
-         "  --nodes FILE         nodes kept as FDNODE.FDA records, one a line:\n"
-         "                       address|system|location|sysop|phone|baud|flags|cost\n"
-         "  --phone FILE         the mailer's control file: DIAL and COST -> PHONE.FDX/.FDA\n"
-         "  --extension EXT      extension of the stored NODELIST.<EXT> (default: the list's;\n"
-         "                       after --diff, the new day number)\n"
-         "  --setup              also write DIR/SETUP.FD pointing at DIR (needs --home)\n"
-         "  --home Z:N/F         the system's own address for SETUP.FD\n"
-         "  --dos-path PATH      SETUP.FD names the database folder so (C:\\FD\\NODELIST)\n"
-         "  --dos-semaphore PATH SETUP.FD names this semaphore folder (default: that of\n"
-         "                       --semaphore, else none)\n"
-         "  --semaphore DIR      where running browsers look for FDNC.NOW (default: the\n"
-         "                       folder the target's SETUP.FD names, else the target);\n"
-         "                       with --setup, SETUP.FD names it too\n"
-         "  --no-wait            replace a database without waiting for browsers\n"
-         "  --ignore-crc         compile a list whose text does not have the CRC its first\n"
-         "                       line names (a damaged or cut download) anyway\n"
-         "  --country N          own country code (default 0: no dial strings)\n"
-         "  --layout 0|1         older or newer database layout (default 1)\n"
-         "  --page-entries N     at most N entries per index page, 1 to 32 (default 32)\n"
-         "  --quiet              no summary and no progress\n"
-         "  --help               this text\n"
-         "  --version            the name and version\n"
+         "\n" +
+         optionHelp() +
          "\n"
          "Exit codes: 0 done (warnings allowed), 1 an input or the output cannot be used,\n"
          "2 bad options. Stopped by SIGINT, SIGTERM, SIGHUP or SIGPIPE (its output closed)\n"
@@ -74,126 +233,24 @@ bool parseOptionsInto(const std::vector<std::string>& args, CompileOptions& o, s
         arg = arg.substr(0, eq);
       }
     }
-    auto value = [&](std::string& out) {
-      if (inlineValue) {
-        out = *inlineValue;
-        return true;
-      }
-      if (i + 1 >= args.size()) {
-        error = arg + " needs a value";
-        return false;
-      }
-      out = args[++i];
-      return true;
-    };
-    auto flag = [&]() {
-      if (inlineValue) {
+    if (const OptionSpec* spec = findOption(arg)) {
+      std::string value;
+      if (spec->valueName != nullptr) {
+        if (inlineValue) {
+          value = *inlineValue;
+        } else if (i + 1 < args.size()) {
+          value = args[++i];
+        } else {
+          error = arg + " needs a value";
+          return false;
+        }
+      } else if (inlineValue && !spec->takesInlineValue) {
         error = arg + " takes no value";
         return false;
       }
-      return true;
-    };
-    std::string v;
-    if (arg == "-o" || arg == "--output") {
-      if (!value(o.outputDir)) return false;
-      if (o.outputDir.empty()) {
-        error = "-o needs a folder";
-        return false;
-      }
-    } else if (arg == "--diff") {
-      if (!value(v)) return false;
-      o.diffs.push_back(v);
-    } else if (arg == "--name") {
-      if (!value(v)) return false;
-      const auto eq = v.rfind('=');
-      if (eq == std::string::npos || eq == 0 || eq + 1 == v.size()) {
-        error = "--name needs FILE=NAME, not \"" + v + "\"";
-        return false;
-      }
-      o.names.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-    } else if (arg == "--private") {
-      if (!value(v)) return false;
-      o.privateLists.push_back(v);
-    } else if (arg == "--points") {
-      if (!value(v)) return false;
-      o.pointLists.push_back(v);
-    } else if (arg == "--nodes") {
-      if (!value(o.nodesFile)) return false;
-    } else if (arg == "--phone") {
-      if (!value(o.phoneFile)) return false;
-    } else if (arg == "--extension") {
-      if (!value(o.extension)) return false;
-      if (o.extension.empty()) {
-        error = "--extension needs 1 to 3 characters";
-        return false;
-      }
-    } else if (arg == "--setup") {
-      if (!flag()) return false;
-      o.setup = true;
-    } else if (arg == "--dos-path") {
-      if (!value(o.dosPath)) return false;
-      if (o.dosPath.empty()) {
-        error = "--dos-path needs a path";
-        return false;
-      }
-    } else if (arg == "--dos-semaphore") {
-      if (!value(o.dosSemaphore)) return false;
-      if (o.dosSemaphore.empty()) {
-        error = "--dos-semaphore needs a path";
-        return false;
-      }
-    } else if (arg == "--semaphore") {
-      if (!value(o.semaphoreDir)) return false;
-      if (o.semaphoreDir.empty()) {
-        error = "--semaphore needs a folder";
-        return false;
-      }
-    } else if (arg == "--ignore-crc") {
-      o.ignoreCrc = true;
-    } else if (arg == "--no-wait") {
-      if (!flag()) return false;
-      o.noWait = true;
-    } else if (arg == "--home") {
-      if (!value(v)) return false;
-      o.home = parseAddress(v);
-      if (!o.home) {
-        error = "--home needs an address Z:N/F, not \"" + v + "\"";
-        return false;
-      }
-    } else if (arg == "--country") {
-      if (!value(v)) return false;
-      auto n = parseInt(v);
-      if (!n || *n < 0 || *n > 65535) {
-        error = "--country needs 0 to 65535";
-        return false;
-      }
-      o.country = static_cast<uint16_t>(*n);
-    } else if (arg == "--layout") {
-      if (!value(v)) return false;
-      auto n = parseInt(v);
-      if (!n || (*n != 0 && *n != 1)) {
-        error = "--layout needs 0 or 1";
-        return false;
-      }
-      o.layout = static_cast<int>(*n);
-    } else if (arg == "--page-entries") {
-      if (!value(v)) return false;
-      auto n = parseInt(v);
-      if (!n || *n < 1 || *n > 32) {
-        error = "--page-entries needs 1 to 32";
-        return false;
-      }
-      o.pageEntries = static_cast<int>(*n);
-    } else if (arg == "--quiet") {
-      if (!flag()) return false;
-      o.quiet = true;
-    } else if (arg == "--help" || arg == "-h") {
-      o.help = true;
-      return true;
-    } else if (arg == "--version") {
-      if (!flag()) return false;
-      o.version = true;
-      return true;
+      error = spec->apply(o, value);
+      if (!error.empty()) return false;
+      if (spec->endsParsing) return true;
     } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
       error = "unknown option " + arg;
       return false;
