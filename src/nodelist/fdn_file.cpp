@@ -1,7 +1,19 @@
 #include "nodelist/fdn_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// A read within this distance of the one before counts as near; the window grows from
+// kFirstSpan to kMaxSpan (about 900 nodelist lines, the records of even the largest net).
+constexpr int64_t kNear = int64_t{64} * 1024;
+constexpr std::size_t kFirstSpan = std::size_t{4} * 1024;
+constexpr std::size_t kMaxSpan = std::size_t{64} * 1024;
+
+}  // namespace
 
 void FDNFile::clearError() { error = 0; }
 
@@ -31,6 +43,8 @@ bool FDNFile::open() {
     return false;
   }
   position_ = 0;
+  streamAt_ = 0;
+  forgetWindow();
   isOpen = 1;
   return true;
 }
@@ -41,7 +55,17 @@ bool FDNFile::close() {
   stream.reset();
   isOpen = 0;
   position_ = 0;
+  streamAt_ = -1;
+  forgetWindow();
   return true;
+}
+
+void FDNFile::forgetWindow() {
+  windowStart_ = 0;
+  windowLength_ = 0;
+  windowAtEnd_ = false;
+  lastEnd_ = -1;
+  span_ = 0;
 }
 
 bool FDNFile::seek(int32_t offset, uint16_t origin) {
@@ -67,10 +91,7 @@ bool FDNFile::seek(int32_t offset, uint16_t origin) {
     setError(EINVAL);
     return false;
   }
-  if (!stream->seek(static_cast<uint64_t>(target))) {
-    setError(static_cast<uint16_t>(stream->error()));
-    return false;
-  }
+  // The handle itself is moved only when a read needs the file.
   position_ = target;
   return true;
 }
@@ -80,18 +101,54 @@ int64_t FDNFile::size() {
   return stream->size();
 }
 
+long FDNFile::fillWindow(int64_t start, std::size_t wanted) {
+  const int64_t windowEnd = windowStart_ + static_cast<int64_t>(windowLength_);
+  if (windowLength_ > 0 && start >= windowStart_ &&
+      (start + static_cast<int64_t>(wanted) <= windowEnd || (windowAtEnd_ && start <= windowEnd))) {
+    return static_cast<long>(std::min<int64_t>(static_cast<int64_t>(wanted), windowEnd - start));
+  }
+  const bool near = lastEnd_ >= 0 && std::llabs(start - lastEnd_) <= kNear;
+  span_ = near ? std::min(kMaxSpan, std::max(kFirstSpan, span_ * 2)) : 0;
+  const std::size_t length = std::max(wanted, span_);
+  // Half the room before the bytes asked for: a list's records are read in address order,
+  // which goes back and forth within the stretch of its lines.
+  const int64_t lead = std::min<int64_t>(start, static_cast<int64_t>((length - wanted) / 2));
+  const int64_t from = start - lead;
+  windowLength_ = 0;
+  if (window_.size() < length) window_.resize(length);
+  if (streamAt_ != from && !stream->seek(static_cast<uint64_t>(from))) {
+    streamAt_ = -1;
+    return -1;
+  }
+  const long got = stream->read(window_.data(), length);
+  if (got < 0) {
+    streamAt_ = -1;
+    return -1;
+  }
+  streamAt_ = from + got;
+  windowStart_ = from;
+  windowLength_ = static_cast<std::size_t>(got);
+  windowAtEnd_ = static_cast<std::size_t>(got) < length;
+  return static_cast<long>(
+      std::clamp<int64_t>(from + got - start, 0, static_cast<int64_t>(wanted)));
+}
+
 bool FDNFile::read(void* buffer, uint16_t itemSize, uint16_t count, bool mustReadAll) {
   if (!stream) {
     setError(EBADF);
     return false;
   }
   std::size_t wanted = static_cast<std::size_t>(itemSize) * count;
-  long got = wanted ? stream->read(buffer, wanted) : 0;
+  long got = wanted ? fillWindow(position_, wanted) : 0;
   if (got < 0) {
     setError(static_cast<uint16_t>(stream->error()));
     return false;
   }
+  if (got > 0) {
+    std::memcpy(buffer, window_.data() + (position_ - windowStart_), static_cast<std::size_t>(got));
+  }
   position_ += got;
+  lastEnd_ = position_;
   std::size_t items = itemSize ? static_cast<std::size_t>(got) / itemSize : 0;
   if (mustReadAll && items < count) {
     setError(0);
@@ -105,11 +162,19 @@ int64_t FDNFile::readUpTo(void* buffer, std::size_t size) {
     setError(EBADF);
     return -1;
   }
+  // Long reads in a row (a search through the whole list) go to the file straight.
+  if (size > 0 && streamAt_ != position_ && !stream->seek(static_cast<uint64_t>(position_))) {
+    streamAt_ = -1;
+    setError(static_cast<uint16_t>(stream->error()));
+    return -1;
+  }
   long got = size ? stream->read(buffer, size) : 0;
   if (got < 0) {
+    streamAt_ = -1;
     setError(static_cast<uint16_t>(stream->error()));
     return -1;
   }
   position_ += got;
+  streamAt_ = position_;
   return got;
 }

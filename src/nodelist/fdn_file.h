@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/files/files.h"
 
@@ -34,6 +35,8 @@ class FDNFile {
   int64_t readUpTo(void* buffer, std::size_t size);
   // Bytes in the open file; -1 when it is not open or the size cannot be had.
   int64_t size();
+  // The bytes kept from earlier reads count no more: the next read asks the file again.
+  void forgetWindow();
 
   std::array<char, 72> path{};
   uint16_t isOpen = 0;
@@ -41,5 +44,19 @@ class FDNFile {
   std::unique_ptr<platform::FileHandle> stream;
 
  private:
+  // The window holds at least the bytes asked for at start; 0 when nothing could be read.
+  long fillWindow(int64_t start, std::size_t wanted);
+
   int64_t position_ = 0;
+  // Where the handle's own position is; -1 when unknown (seeks are made only before a read).
+  int64_t streamAt_ = -1;
+  // Reads go through a window of the file: one read of the exact bytes while reads are far
+  // apart (a lookup), widening up to kMaxSpan while each lands near the one before (a list,
+  // whose records lie together in the file, or the same index page read again).
+  std::vector<uint8_t> window_;
+  int64_t windowStart_ = 0;
+  std::size_t windowLength_ = 0;
+  bool windowAtEnd_ = false;
+  int64_t lastEnd_ = -1;
+  std::size_t span_ = 0;
 };

@@ -412,6 +412,10 @@ FrontDoorNode::FreezeCheck FrontDoorNode::checkSemaphores() {
   // The mailer may have changed its folders since the last look: look afresh. What this
   // look sees serves the open after a thaw.
   platform::forgetDirectoryListings();
+  // Bytes kept from the files are as old as this look, too.
+  for (FDNFile* file : {&nodeIndexFile, &userIndexFile, &phoneIndexFile, &phoneDataFile})
+    file->forgetWindow();
+  for (FDNFile& file : dataFiles) file.forgetWindow();
   frozenBy_.clear();
   for (const char* name : {"FDNC.NOW", "FDNLFREZ.ALL", static_cast<const char*>(taskSemaphore)}) {
     if (semaphorePresent(name) && (std::strcmp(name, "FDNC.NOW") != 0 || compileFreezeInForce())) {
