@@ -63,7 +63,50 @@ class Needle {
  public:
   explicit Needle(std::string_view text) {
     for (int c = 0; c < 256; ++c) fold_[c] = FrontDoorNode::upcaseChar(static_cast<uint8_t>(c));
+    for (int c = 0; c < 256; ++c) lineFold_[c] = fold_[c == '_' ? ' ' : c];
     for (char c : text) text_.push_back(static_cast<char>(fold(c)));
+    for (char c : text) lineText_.push_back(static_cast<char>(lineFold_[static_cast<uint8_t>(c)]));
+    if (!lineText_.empty()) {
+      for (int c = 0; c < 256; ++c) {
+        if (lineFold_[c] == static_cast<uint8_t>(lineText_[0])) firstBytes_.push_back(c);
+      }
+    }
+  }
+  // Whether the text may be in one of the line's fields: the fields are pieces of the line
+  // with '_' given as ' ', so a line that lacks the text with both taken alike has it in
+  // none of them, and most lines need not be cut into fields at all.
+  bool mayBeInLine(std::string_view line) const {
+    if (lineText_.empty()) return true;
+    if (line.size() < lineText_.size()) return false;
+    const std::size_t last = line.size() - lineText_.size();
+    auto matchesAt = [&](std::size_t i) {
+      std::size_t k = 1;
+      while (k < lineText_.size() &&
+             lineFold_[static_cast<uint8_t>(line[i + k])] == static_cast<uint8_t>(lineText_[k]))
+        ++k;
+      return k == lineText_.size();
+    };
+    if (firstBytes_.size() <= 2) {
+      // The usual case, a letter in its two cases: memchr finds the places to try.
+      const char* const start = line.data();
+      const char* const end = start + last + 1;
+      const char* next[2] = {nullptr, nullptr};
+      for (std::size_t b = 0; b < firstBytes_.size(); ++b)
+        next[b] = static_cast<const char*>(std::memchr(start, firstBytes_[b], end - start));
+      for (;;) {
+        std::size_t b = 0;
+        if (next[0] == nullptr || (next[1] != nullptr && next[1] < next[0])) b = 1;
+        if (next[b] == nullptr) return false;
+        if (matchesAt(static_cast<std::size_t>(next[b] - start))) return true;
+        next[b] =
+            static_cast<const char*>(std::memchr(next[b] + 1, firstBytes_[b], end - next[b] - 1));
+      }
+    }
+    const auto first = static_cast<uint8_t>(lineText_[0]);
+    for (std::size_t i = 0; i <= last; ++i) {
+      if (lineFold_[static_cast<uint8_t>(line[i])] == first && matchesAt(i)) return true;
+    }
+    return false;
   }
   bool in(std::string_view hay) const {
     if (text_.empty()) return true;
@@ -82,7 +125,11 @@ class Needle {
  private:
   uint8_t fold(char c) const { return fold_[static_cast<uint8_t>(c)]; }
   std::array<uint8_t, 256> fold_{};
+  std::array<uint8_t, 256> lineFold_{};
   std::string text_;
+  std::string lineText_;
+  // Every byte that folds to the text's first one.
+  std::vector<int> firstBytes_;
 };
 
 // Where the line ends: CR, LF or a zero byte, as the record reader cuts it.
@@ -152,8 +199,8 @@ int FrontDoorNode::findText(std::string_view text, std::vector<TextMatch>& match
   if (!collectIndexEntries(entries)) return 1;
 
   const Needle needle(text);
-  std::vector<TextMatch> found(entries.size());
-  std::vector<bool> hit(entries.size(), false);
+  // Only the hits are kept, with their place in the index: memory grows with what is found.
+  std::vector<std::pair<std::size_t, TextMatch>> found;
   const auto& storages = nodelist::format::storage::kAll;
   for (std::size_t fileIndex = 0; fileIndex < storages.size(); ++fileIndex) {
     const uint8_t storage = storages[fileIndex];
@@ -184,15 +231,9 @@ int FrontDoorNode::findText(std::string_view text, std::vector<TextMatch>& match
           return;
         }
         const IndexedRecord& e = entries[i];
-        found[i] = TextMatch{e.address,
-                             e.recordRef,
-                             std::string(system),
-                             std::string(location),
-                             std::string(sysop),
-                             e.entryStatus,
-                             e.hubNet,
-                             e.hubNode};
-        hit[i] = true;
+        found.emplace_back(
+            i, TextMatch{e.address, e.recordRef, std::string(system), std::string(location),
+                         std::string(sysop), e.entryStatus, e.hubNet, e.hubNode});
       };
       if (storage == kStorageNodeData) {
         const std::string_view bytes =
@@ -225,6 +266,7 @@ int FrontDoorNode::findText(std::string_view text, std::vector<TextMatch>& match
         }
         line.remove_prefix(leadSize);
         line = line.substr(0, lineEnd(line));
+        if (!needle.mayBeInLine(line)) continue;
         const LineField<node_record::width(node_record::kSystemName)> system(line, 0);
         const LineField<node_record::width(node_record::kLocation)> location(line, 1);
         const LineField<node_record::width(node_record::kSysop)> sysop(line, 2);
@@ -233,9 +275,11 @@ int FrontDoorNode::findText(std::string_view text, std::vector<TextMatch>& match
     }
     if (onDemand) file.close();
   }
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (hit[i]) matches.push_back(std::move(found[i]));
-  }
+  // In index order, as one pass over the entries would give them.
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  matches.reserve(found.size());
+  for (auto& [index, match] : found) matches.push_back(std::move(match));
   return matches.empty() ? 1 : 0;
 }
 

@@ -87,6 +87,12 @@ TEST_P(TextSearch, SystemPlaceSysopOrFlagsInEveryStorageAnyCase) {
       {"cm,xa", "2:280/9"},     // decoded from the record's flag word
       {"49-30", ""},            // phones are not searched
       {"K\x99LN", "2:280/10"},  // CP437 letters in any case
+      {"\x94ln", "2:280/10"},   // ... also as the first letter of the text
+      {"berlin,anna", ""},      // the line holds it, no field does
+      {"berlin anna", ""},
+      {"zora_zehn", ""},  // a sysop's '_' is a blank
+      {"zora zehn", "2:280/10"},
+      {"EHN", "2:280/10"},  // in the line only in lower case
       {"nobody here", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(find(c.text), c.found) << c.text;
