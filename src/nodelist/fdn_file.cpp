@@ -115,12 +115,15 @@ long FDNFile::fillWindow(int64_t start, std::size_t wanted) {
   const int64_t lead = std::min<int64_t>(start, static_cast<int64_t>((length - wanted) / 2));
   const int64_t from = start - lead;
   windowLength_ = 0;
-  if (window_.size() < length) window_.resize(length);
+  if (windowRoom_ < length) {
+    window_ = std::make_unique_for_overwrite<uint8_t[]>(length);
+    windowRoom_ = length;
+  }
   if (streamAt_ != from && !stream->seek(static_cast<uint64_t>(from))) {
     streamAt_ = -1;
     return -1;
   }
-  const long got = stream->read(window_.data(), length);
+  const long got = stream->read(window_.get(), length);
   if (got < 0) {
     streamAt_ = -1;
     return -1;
@@ -145,7 +148,7 @@ bool FDNFile::read(void* buffer, uint16_t itemSize, uint16_t count, bool mustRea
     return false;
   }
   if (got > 0) {
-    std::memcpy(buffer, window_.data() + (position_ - windowStart_), static_cast<std::size_t>(got));
+    std::memcpy(buffer, window_.get() + (position_ - windowStart_), static_cast<std::size_t>(got));
   }
   position_ += got;
   lastEnd_ = position_;

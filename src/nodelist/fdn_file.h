@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "platform/files/files.h"
 
@@ -53,7 +52,9 @@ class FDNFile {
   // Reads go through a window of the file: one read of the exact bytes while reads are far
   // apart (a lookup), widening up to kMaxSpan while each lands near the one before (a list,
   // whose records lie together in the file, or the same index page read again).
-  std::vector<uint8_t> window_;
+  // Allocated without clearing: only the bytes read count.
+  std::unique_ptr<uint8_t[]> window_;
+  std::size_t windowRoom_ = 0;
   int64_t windowStart_ = 0;
   std::size_t windowLength_ = 0;
   bool windowAtEnd_ = false;
