@@ -4,7 +4,9 @@
 # of the largest net and a =text search that matches a few entries and one that matches
 # none, each a whole process. Prints a table of medians in milliseconds and the peak memory
 # of the =text runs. The lookup and the net list should stay flat, =text grow with the list
-# (and its memory with what it finds), the compile as n log n.
+# (and its memory with what it finds), the compile as n log n. 16 times is more than the
+# database format addresses (lines within 16 MiB of a file) and is refused by the compiler,
+# which the table says; FACTORS "1 2 4 5" stays within it.
 #
 #   bench/growth.sh [BUILD_DIR] [NODELIST] [RUNS] [FACTORS]
 set -euo pipefail
@@ -62,8 +64,14 @@ for factor in $factors; do
   list="$work/NODELIST.$factor"
   python3 "$here/bench/make_growth_list.py" "$nodelist" "$factor" "$list"
   db="$work/db$factor"
-  "$compiler" --quiet --setup --home 2:280/100 -o "$db" "$list" 2>/dev/null
   entries=$(grep -c '^[A-Za-z]*,' "$list" || true)
+  # Record offsets are 24 bits: a list's lines must start within its first 16 MiB, which
+  # the world list passes at a bit over 5 times; the compiler refuses a larger one whole.
+  if ! "$compiler" --quiet --setup --home 2:280/100 -o "$db" "$list" 2>"$work/refused"; then
+    printf '%-7s %-9s %s\n' "${factor}x" "$entries" "not compiled: $(tail -1 "$work/refused")"
+    rm -rf "$db" "$list"
+    continue
+  fi
   compile_ms=$(timed sh -c "rm -rf '$work/c' && exec '$compiler' --quiet -o '$work/c' '$list'")
   export FD="$db"
   lookup_ms=$(timed "$tessary" "/CRITERION:$zone:$net/$node" "/DROP:$work/drop.txt")
