@@ -122,7 +122,7 @@ const Inputs& inputs() {
   return made;
 }
 
-void compileWorld(benchmark::State& state, std::vector<std::string> args) {
+void compileWorld(benchmark::State& state, std::vector<std::string> args, bool compare = true) {
   if (!inputs().error.empty()) {
     state.SkipWithError(inputs().error.c_str());
     return;
@@ -132,7 +132,9 @@ void compileWorld(benchmark::State& state, std::vector<std::string> args) {
   args.insert(args.end(), {"-o", out.string(), "--quiet", "--country", "1", "--no-wait"});
   for (auto _ : state) {
     std::ostringstream o, e;
-    int code = runCompiler(args, o, e);
+    CompilerHooks hooks;
+    hooks.skipHistoryComparison = !compare;
+    int code = runCompiler(args, o, e, hooks);
     if (code != 0) {
       state.SkipWithError(e.str().c_str());
       break;
@@ -145,6 +147,45 @@ void compileWorld(benchmark::State& state, std::vector<std::string> args) {
 }
 
 void BM_CompileWorldNodelist(benchmark::State& state) { compileWorld(state, {kWorldNodelist}); }
+// A week's rebuild: last week's list is in the folder, this week's replaces it. With and
+// without the comparison of the old entries with the new ones for HISTORY.
+void rebuildAfterLastWeek(benchmark::State& state, bool compare) {
+  if (!inputs().error.empty()) {
+    state.SkipWithError(inputs().error.c_str());
+    return;
+  }
+  const fs::path out = fs::temp_directory_path() / "tessary-compile-bench-week";
+  const std::vector<std::string> tail{"-o", out.string(), "--quiet", "--country", "1", "--no-wait"};
+  auto compileList = [&](const std::string& list) {
+    std::vector<std::string> args{"tessary-compile", list};
+    args.insert(args.end(), tail.begin(), tail.end());
+    std::ostringstream o, e;
+    CompilerHooks hooks;
+    hooks.skipHistoryComparison = !compare;
+    const int code = runCompiler(args, o, e, hooks);
+    if (code != 0) state.SkipWithError(e.str().c_str());
+    return code == 0;
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    const bool ready = compileList(inputs().diffList);
+    state.ResumeTiming();
+    if (!ready || !compileList(kWorldNodelist)) break;
+  }
+  std::error_code ec;
+  fs::remove_all(out, ec);
+}
+void BM_RebuildWorldNodelistAfterLastWeek(benchmark::State& state) {
+  rebuildAfterLastWeek(state, true);
+}
+void BM_RebuildWorldNodelistAfterLastWeekNoHistory(benchmark::State& state) {
+  rebuildAfterLastWeek(state, false);
+}
+
+// The same list rebuilt without comparing the old entries with the new ones for HISTORY.
+void BM_CompileWorldNodelistNoHistory(benchmark::State& state) {
+  compileWorld(state, {kWorldNodelist}, false);
+}
 void BM_CompileWorldNodelistFromZip(benchmark::State& state) {
   compileWorld(state, {inputs().zip});
 }
@@ -162,6 +203,9 @@ void BM_CompileWorldNodelistSmallPages(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_CompileWorldNodelist)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileWorldNodelistNoHistory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildWorldNodelistAfterLastWeek)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildWorldNodelistAfterLastWeekNoHistory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileWorldNodelistFromZip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileWorldNodelistWithDiff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileWorldNodelistSmallPages)->Unit(benchmark::kMillisecond);

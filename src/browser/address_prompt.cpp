@@ -181,6 +181,9 @@ uint16_t FDTessary::runSearch(const char* text) {
       case kLevelText:
         browseText(request.name);
         break;
+      case kLevelChanges:
+        browseChanges(request.name);
+        break;
       case kLevelExact: {
         // A record file that changed under the index was told in a box already; the address
         // may well be listed.

@@ -16,6 +16,9 @@ namespace browser {
 enum class HelpTopic;
 struct SearchRequest;
 }  // namespace browser
+namespace nodelist {
+struct History;
+}
 
 class FDTessary {
  public:
@@ -59,6 +62,10 @@ class FDTessary {
   void browsePoints();
   // Every entry whose system name, location, sysop or flags hold the text.
   void browseText(const std::string& text);
+  // The changes of the newest lists whose address addressText names ("!" at the prompt).
+  void browseChanges(const std::string& addressText);
+  // Every change of one entry since the history began (H in the detail window).
+  void showNodeHistory(const AKA& address);
   void showNothingFound(int level);
   // A box with the text, wrapped to its width, until a key.
   void showMessage(const std::string& text, const std::string& title = "");
@@ -150,6 +157,8 @@ class FDTessary {
   struct ListScreen;
 
  private:
+  // HISTORY of the database, after telling the user why there is none to show.
+  nodelist::History loadHistory();
   // Opens the list window, fills it from the first search and runs it until one of the
   // screen's ending keys; returns that key, or -1 when nothing was found.
   int runListScreen(const ListScreen& screen, int32_t* position, AKA* positionScope);

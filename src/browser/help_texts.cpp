@@ -88,6 +88,8 @@ const HelpPage& promptPage() {
           "  =moscow, =binkp.net           every entry whose system name, location,",
           "                                sysop or flags hold the text, in any case",
           "  21:1/101@fsxnet, @fsxnet      that address of the network, its zones",
+          "  !, !2:280/?, !2:280/100       what the newest list changed: every entry,",
+          "                                a net's, one entry's",
           "Parts left out are those of the own address.",
       },
   };
@@ -194,6 +196,9 @@ const HelpPage& detailsPage() {
           {"Esc", "back to the list", {keys::kEsc}},
           {"F, F3", "every flag with its meaning", {'F', 'f', keys::kF3}},
           {"T", "test the node's ways in over the Internet", {'T', 't'}},
+          {"H",
+           "the entry's history: first seen, every change, removed and added again",
+           {'H', 'h'}},
           {"?", "where the entry is kept in the database", {'?'}},
           {"F1", "this help", {keys::kF1}},
       },
@@ -252,6 +257,41 @@ const HelpPage& technicalPage() {
   return page;
 }
 
+const HelpPage& changesPage() {
+  static const HelpPage page = {
+      " Changes ",
+      listKeys({}),
+      {
+          "What the newest list changed, from HISTORY, which tessary-compile keeps.",
+          "             + added, - removed, ~ changed",
+          "Address      the node or point",
+          "System Name  the name of the system (a removed one's last known)",
+          "Changed      the fields that changed; a removed entry's last known fields",
+          "Enter and Tab on a removed entry show what it was.",
+      },
+  };
+  return page;
+}
+
+const HelpPage& historyPage() {
+  static const HelpPage page = {
+      " History ",
+      {
+          {"Up, Down", "move a line", {keys::kUp, keys::kDown}},
+          {"PgUp, PgDn", "move a page", {keys::kPgUp, keys::kPgDn}},
+          {"Esc", "back to the details", {keys::kEsc}},
+          {"F1", "this help", {keys::kF1}},
+      },
+      {
+          "List  the list (network, day number, date) that brought the change",
+          "What  first seen, changed, removed or added again; below it each field",
+          "      with its old and new value",
+          "An entry listed before the oldest list kept is listed already there.",
+      },
+  };
+  return page;
+}
+
 }  // namespace
 
 const HelpPage& helpPage(HelpTopic topic) {
@@ -276,6 +316,10 @@ const HelpPage& helpPage(HelpTopic topic) {
       return flagsPage();
     case HelpTopic::kTechnical:
       return technicalPage();
+    case HelpTopic::kChanges:
+      return changesPage();
+    case HelpTopic::kHistory:
+      return historyPage();
   }
   return promptPage();
 }

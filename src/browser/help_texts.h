@@ -19,6 +19,8 @@ enum class HelpTopic {
   kDetails,
   kFlags,
   kTechnical,
+  kChanges,
+  kHistory,
 };
 
 struct HelpKey {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "browser/flag_reading.h"
+#include "browser/history_view.h"
 #include "browser/network_names.h"
 #include "browser/node_test.h"
 #include "browser/search_text.h"
@@ -397,9 +398,17 @@ void appendJsonTestRow(std::string& out, const TestRow& row, const AKA& listed,
 }
 
 std::size_t writeJsonLines(FrontDoorNode& database, std::string_view text, AKA home,
-                           const JsonSink& sink) {
+                           const JsonSink& sink, std::string* problem) {
   SearchRequest request = classifySearchText(text, home);
   if (request.outOfRange) return 0;
+  if (request.level == kLevelChanges) {
+    std::string why;
+    const std::size_t count =
+        writeChangeLines(database, nodelist::readHistory(database.nodelistPath.data()),
+                         request.name, home, sink, why);
+    if (problem != nullptr) *problem = why;
+    return count;
+  }
   // "@domain": an address the network does not hold finds nothing, the domain alone its zones.
   std::vector<uint16_t> zones;
   if (!fitDomain(database.networks(), request, home.zone, zones).empty()) return 0;

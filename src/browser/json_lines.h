@@ -38,9 +38,10 @@ void appendJsonTestRow(std::string& out, const TestRow& row, const AKA& listed,
                        const std::string& note);
 
 // Writes one line per entry that text finds (the prompt's texts: "2:5020/909", "2:5020/?",
-// "?:", "smith", "=binkp"), completed from home. Returns the number of entries handed to
-// the sink (up to the piece it refused).
+// "?:", "smith", "=binkp"; "!" and "!2:5020/?" the changes of the newest list), completed
+// from home. Returns the number of entries handed to the sink (up to the piece it refused);
+// problem, when given, says why a history could not be read.
 std::size_t writeJsonLines(FrontDoorNode& database, std::string_view text, AKA home,
-                           const JsonSink& sink);
+                           const JsonSink& sink, std::string* problem = nullptr);
 
 }  // namespace browser

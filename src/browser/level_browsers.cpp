@@ -7,6 +7,7 @@
 #include "browser/aka_list.h"
 #include "browser/fd_tessary.h"
 #include "browser/help_texts.h"
+#include "browser/list_screen.h"
 #include "browser/network_names.h"
 #include "browser/node_status.h"
 #include "browser/screen_layout.h"
@@ -36,30 +37,13 @@ constexpr char kRightArrow[] = "\x1a";
 // Keys typed further apart than this start a new text to find.
 constexpr int64_t kJumpPauseMs = 1000;
 
+using browser::addColumns;
+using browser::commonLegend;
 using browser::Grow;
+using browser::LegendItem;
 using Column = browser::ListColumn;
 
-struct LegendItem {
-  int col;
-  const char* text;
-  bool keyName;
-};
-
-// Enter, Tab and Esc with their words, from the column of "Enter".
-std::vector<LegendItem> commonLegend(int enterCol) {
-  return {{enterCol, "Enter", true},    {enterCol + 5, "-Select", false},
-          {enterCol + 14, "Tab", true}, {enterCol + 17, "-Verbose", false},
-          {enterCol + 27, "Esc", true}, {enterCol + 30, "-Abort", false}};
-}
-
 std::string number(unsigned value) { return std::to_string(value); }
-
-// The columns as wide as the menu's window is now.
-void addColumns(g_scrollmenu& menu, const std::vector<Column>& columns, int screenColumns) {
-  for (const Column& c : browser::widenedColumns(columns, screenColumns - browser::kBaseColumns)) {
-    menu.addColumn(c.title, c.start, c.end, c.align);
-  }
-}
 
 // Rows of a list window below the list: the separator, the legend, the bottom frame.
 constexpr int kRowsBelowList = 7;
@@ -69,39 +53,6 @@ g_rect listWindowAt(int columns, int rows) { return g_rect{1, 2, columns - 2, ro
 std::string text(const char* value) { return value != nullptr ? value : ""; }
 
 }  // namespace
-
-struct FDTessary::ListScreen {
-  int level = 0;
-  std::string title;
-  uint16_t arrowAttr = 0;
-  std::vector<Column> columns;
-  std::vector<LegendItem> legend;
-  bool endsOnLeft = false;
-  bool endsOnRight = false;
-  bool mouseStaysOn = false;
-  // A node's own entry alone is no point list.
-  bool needsPoint = false;
-  std::function<void()> firstSearch;
-  std::function<std::vector<std::string>()> lineTexts;
-  // Whether the cursor's entry gets a line; empty: every one.
-  std::function<bool()> keep;
-  // Fills the menu and the addresses itself instead of walking the cursor; it lays out
-  // the columns (at 80 columns, in `columns`) after seeing what it found, and adds them
-  // to the menu with addColumns.
-  std::function<void(std::vector<Column>& columns, g_scrollmenu&, AKAList&)> fill;
-  // The entry status of each line fill made, when it keeps them.
-  const std::vector<int16_t>* fillStatuses = nullptr;
-  // What the remembered position belongs to: the zone of a net list, zone and net of a
-  // node list.
-  AKA scope;
-  // Back from the level below, the bar goes to the line of the entry left: the number of
-  // address parts that name it (1 zone, 2 net, 3 node; 0 none).
-  int backParts = 0;
-  // Typed keys that move the bar to the first line whose first column begins with them.
-  enum class Jump { kNone, kDigits, kLetters } jump = Jump::kNone;
-  // What F1 shows.
-  browser::HelpTopic help = browser::HelpTopic::kNodes;
-};
 
 namespace {
 
@@ -313,6 +264,7 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
             showHelp(screen.help);
             continue;
           }
+          if (screen.onKey && screen.onKey(key, start)) continue;
           if (isJumpKey(key, screen.jump)) {
             // Keys typed within a second of each other make one text.
             const int64_t now = platform::clock().steadyMilliseconds();

@@ -169,7 +169,7 @@ int FDTessary::showDetails() {
   const uint32_t thawsAtOpen = thawCount;
   int key = 0;
   for (;;) {
-    key = desktop->getKey(kEsc, kEnter, '?', 'F', 'f', kF3, kF1, 'T', 't', kRefresh);
+    key = desktop->getKey(kEsc, kEnter, '?', 'F', 'f', kF3, kF1, 'T', 't', 'H', 'h', kRefresh);
     if (key == kF1) {
       showHelp(browser::HelpTopic::kDetails);
     } else if (key == '?') {
@@ -178,6 +178,8 @@ int FDTessary::showDetails() {
       showFlags(address, flags, systemName, phone, entry.entryStatus);
     } else if (key == 'T' || key == 't') {
       testNode(flags, systemName, phone);
+    } else if (key == 'H' || key == 'h') {
+      showNodeHistory(entry.address());
     } else if (key == kEnter || key == kEsc) {
       break;
     }

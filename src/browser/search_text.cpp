@@ -53,6 +53,15 @@ SearchRequest classifySearchText(std::string_view text, AKA home) {
   if (text == "?") text = {};
 
   size_t first = text.find_first_not_of(' ');
+  if (first != std::string_view::npos && text[first] == '!') {
+    request.level = kLevelChanges;
+    std::string_view rest = text.substr(first + 1);
+    const size_t start = rest.find_first_not_of(' ');
+    rest = start == std::string_view::npos ? std::string_view{} : rest.substr(start);
+    while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+    request.name.assign(rest);
+    return request;
+  }
   if (first != std::string_view::npos && text[first] == '=') {
     request.level = kLevelText;
     request.name.assign(text.substr(first + 1));

@@ -17,12 +17,15 @@ inline constexpr uint16_t kLevelNets = 3;
 inline constexpr uint16_t kLevelNodes = 4;
 inline constexpr uint16_t kLevelPoints = 5;
 inline constexpr uint16_t kLevelExact = 6;
-inline constexpr uint16_t kLevelText = 7;  // "=text": system, place, sysop or flags
+inline constexpr uint16_t kLevelText = 7;     // "=text": system, place, sysop or flags
+inline constexpr uint16_t kLevelChanges = 8;  // "!address": what the newest list changed
 
 struct SearchRequest {
   uint16_t level = kLevelHomeNet;
-  std::string name;  // lower case, surname first (level 1); the text to find (level 7)
-  AKA address;       // the completed address parts (levels 2 to 6)
+  // Lower case, surname first (level 1); the text to find (level 7); the address text after
+  // "!" (level 8).
+  std::string name;
+  AKA address;  // the completed address parts (levels 2 to 6)
   // A typed number does not fit 16 bits: it names no node anybody could mean.
   bool outOfRange = false;
   // "@domain" after the address, or alone (level 2: that network's zones); lower case.

@@ -226,14 +226,18 @@ int runJsonLines(FrontDoorNode& database, const SetupValues& setup, const Option
   if (const int code = openWithoutScreens(database, setup, options, quit); code != 0) return code;
   if (quit()) return kExitNothingChosen;
   const AKA home{setup.homeZone, setup.homeNet, setup.homeNode, 0};
+  std::string problem;
   bool failed = false;
   int error = 0;
   std::fflush(stdout);
-  const std::size_t count =
-      browser::writeJsonLines(database, options.searchCriterion, home, [&](std::string_view piece) {
+  const std::size_t count = browser::writeJsonLines(
+      database, options.searchCriterion, home,
+      [&](std::string_view piece) {
         failed = !platform::writeStandardOutput(piece, quit, error);
         return !failed;
-      });
+      },
+      &problem);
+  if (!problem.empty()) std::fprintf(stderr, "tessary: %s\n", problem.c_str());
   if (quit()) return kExitNothingChosen;
   if (failed && error == EPIPE) {
     // The reader has what it wanted (| head): end as any filter does then, files tidied.

@@ -130,8 +130,8 @@ TEST_F(CompileTest, DiffsAreAppliedInOrderAndTheUpdatedListIsStoredUnderItsNewDa
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(read(path("db/NODELIST.003")), kList003 + "\x1A");
   EXPECT_EQ(names(path("db")),
-            (std::vector<std::string>{"NETWORKS", "NODELIST.003", "NODELIST.FDX", "PHONE.FDA",
-                                      "PHONE.FDX", "USERLIST.FDX"}));
+            (std::vector<std::string>{"HISTORY", "NETWORKS", "NODELIST.003", "NODELIST.FDX",
+                                      "PHONE.FDA", "PHONE.FDX", "USERLIST.FDX"}));
   // Node 4 is only in the newest list, node 2 only in the oldest.
   TreeWalk w = walkIndex(read(path("db/NODELIST.FDX")), 741, 23);
   std::vector<uint16_t> nodes;

@@ -122,8 +122,8 @@ TEST_F(CompileTest, OutputReplacesOnlyADatabaseAndLeavesNoWorkFolders) {
   // A second run replaces the whole database, so no file of the first is left over.
   compile(kNodelist, {"--extension", "7"});
   EXPECT_EQ(folderNames(path("db")),
-            (std::vector<std::string>{"NETWORKS", "NODELIST.7", "NODELIST.FDX", "PHONE.FDA",
-                                      "PHONE.FDX", "USERLIST.FDX"}));
+            (std::vector<std::string>{"HISTORY", "NETWORKS", "NODELIST.7", "NODELIST.FDX",
+                                      "PHONE.FDA", "PHONE.FDX", "USERLIST.FDX"}));
 
   // A folder that holds anything else, even beside a database, is never replaced.
   fs::create_directories(path("mine"));
@@ -157,9 +157,10 @@ TEST_F(CompileTest, OutputReplacesOnlyADatabaseAndLeavesNoWorkFolders) {
     write(shared, "");
   }
   compile(kNodelist);
-  EXPECT_EQ(folderNames(path("db")),
-            (std::vector<std::string>{"FDNLFREZ.ALL", "FDNODE1a.5", "NETWORKS", "NODELIST.123",
-                                      "NODELIST.FDX", "PHONE.FDA", "PHONE.FDX", "USERLIST.FDX"}));
+  EXPECT_EQ(
+      folderNames(path("db")),
+      (std::vector<std::string>{"FDNLFREZ.ALL", "FDNODE1a.5", "HISTORY", "NETWORKS", "NODELIST.123",
+                                "NODELIST.FDX", "PHONE.FDA", "PHONE.FDX", "USERLIST.FDX"}));
 
   // A rebuild without --setup keeps the SETUP.FD the folder had, byte for byte.
   compile(kNodelist, {"--setup", "--home", "2:280/1"});

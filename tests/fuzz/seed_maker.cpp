@@ -177,6 +177,8 @@ int main(int argc, char** argv) {
             "fidonet|FidoNet|1,2,3,4,5,6|NODELIST.362|362|binkp.net\r\n"
             "fsxnet|fsxNet|21|FSXNET.233|233|\r\n"
             "aminet|AmigaNet|39,40|AMINET.233||\n");
+  writeSeed(out, "compile_history", "sample", readFile(db / "HISTORY"));
+  writeSeed(out, "history_file", "sample", readFile(db / "HISTORY"));
   const fs::path small = compileSmall(sources, out / "work");
   writeSeed(out, "node_index", "small", readFile(small / "NODELIST.FDX"));
   writeSeed(out, "user_index", "small", readFile(small / "USERLIST.FDX"));

@@ -142,6 +142,19 @@ const std::vector<OptionSpec>& optionTable() {
          return std::string();
        },
        false, true},
+      {"--history", nullptr, "FOLDER",
+       "build HISTORY, what changed from list to list, from the older\n"
+       "lists in FOLDER (plain or ZIP; may repeat); without NODELIST\n"
+       "the newest of them is compiled",
+       [](CompileOptions& o, const std::string& v) {
+         if (v.empty()) return std::string("--history needs a folder");
+         o.historyFolders.push_back(v);
+         return std::string();
+       }},
+      {"--history-keep", nullptr, "N", "lists' worth of changes HISTORY keeps (default 104)",
+       [](CompileOptions& o, const std::string& v) {
+         return numberIn(v, 1, 100000, o.historyKeep, "--history-keep needs 1 to 100000");
+       }},
       {"--country", nullptr, "N", "own country code (default 0: no dial strings)",
        [](CompileOptions& o, const std::string& v) {
          return numberIn(v, 0, 65535, o.country, "--country needs 0 to 65535");
@@ -261,6 +274,9 @@ bool parseOptionsInto(const std::vector<std::string>& args, CompileOptions& o, s
       }
       o.nodelists.push_back(arg);
     }
+  }
+  if (o.nodelists.empty() && !o.historyFolders.empty()) {
+    o.nodelists.push_back(o.historyFolders.back());
   }
   if (o.nodelists.empty()) {
     error = "no NODELIST given";

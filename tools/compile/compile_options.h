@@ -28,6 +28,8 @@ struct CompileOptions {
   std::string semaphoreDir;  // where running browsers look for FDNC.NOW; empty: SETUP.FD's
   bool noWait = false;
   bool ignoreCrc = false;  // compile a list whose text does not match its first line's CRC
+  std::vector<std::string> historyFolders;  // older lists the history is built from
+  std::size_t historyKeep = 104;            // lists' worth of changes HISTORY keeps
   std::optional<Address> home;
   uint16_t country = 0;
   int layout = 1;

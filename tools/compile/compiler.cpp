@@ -17,6 +17,8 @@
 #include "compile_options.h"
 #include "diagnostics.h"
 #include "freeze.h"
+#include "history.h"
+#include "history_lists.h"
 #include "index_file.h"
 #include "input_file.h"
 #include "list_parser.h"
@@ -357,6 +359,9 @@ class Compiler {
         sameAddressTwice_ = true;
         nodes_.push_back(std::move(n));
         continue;
+      }
+      if (fresh && storage != kStorageNodelist) {
+        listed_.push_back({e.address, e.status, e.hubNet, e.hubNode, storage, e.offset});
       }
       if (!fresh) {
         diagnostics_.lineWarning(sources_[source], e.line,
@@ -870,6 +875,9 @@ class Compiler {
     const Result<FreezePlan> plan = planFreeze(target_, o_.semaphoreDir);
     if (!plan) return failureOf<void>(plan);
     warn(plan);
+    const Result<std::string> history = historyFile();
+    if (!history) return failureOf<void>(history);
+    warn(history);
     Result<> begun = output_.begin(target_, extension_);
     warn(begun);
     if (!begun) return begun;
@@ -892,6 +900,7 @@ class Compiler {
         {"FDPOINT.PVT", pointListText_, !o_.pointLists.empty()},
         {"FDNODE.FDA", nodeData, !o_.nodesFile.empty()},
         {"SETUP.FD", view(setup), o_.setup},
+        {kHistoryName, history.value(), true},
     };
     for (const File& file : files) {
       if (!file.wanted) continue;
@@ -989,6 +998,100 @@ class Compiler {
       out_ << "  zone " << c.zone << " kept for " << c.keeps << "; " << c.skipped << " entr"
            << (c.skipped == 1 ? "y" : "ies") << " of " << c.skips << " there skipped\n";
     }
+    for (const HistoryBuild::Network& n : changes_) {
+      out_ << "  " << n.stamp.network;
+      if (!n.stamp.day.empty()) out_ << " day " << n.stamp.day;
+      out_ << ": " << n.counts.added << " added, " << n.counts.removed << " removed, "
+           << n.counts.changed << " changed\n";
+    }
+    for (const ListStamp& s : started_) {
+      out_ << "  HISTORY starts with " << s.network;
+      if (!s.day.empty()) out_ << " day " << s.day;
+      out_ << "\n";
+    }
+  }
+
+  // The entries of the new database as the history compares them, by address: the main
+  // list read as the old one is, the other lists as indexed.
+  std::vector<HistoryNode> newEntries() const {
+    std::vector<HistoryNode> entries = scanNodelist(networks_.front().text);
+    const std::size_t fromNodelist = entries.size();
+    for (const Listed& l : listed_) {
+      const std::string& text = l.storage == kStorageNetList ? netListText_ : pointListText_;
+      entries.push_back({l.address, l.status, l.hubNet, l.hubNode, recordAt(text, l.offset)});
+    }
+    if (entries.size() == fromNodelist) return entries;
+    // The main list's entries win over a private list's of the same address, as in the index.
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const HistoryNode& a, const HistoryNode& b) { return a.address < b.address; });
+    entries.erase(std::unique(entries.begin(), entries.end(),
+                              [](const HistoryNode& a, const HistoryNode& b) {
+                                return a.address == b.address;
+                              }),
+                  entries.end());
+    return entries;
+  }
+
+  // The list an address of the new database comes from: its zone's network's, else (private
+  // and point lists outside every network's zones) the main one's.
+  const ListStamp& listOf(uint16_t zone) const {
+    const int32_t owner = zoneOwner_[zone];
+    return owner >= 0 ? stamps_[static_cast<std::size_t>(owner)] : stamps_.front();
+  }
+
+  // HISTORY as the new database holds it: the old one's lists (or those of --history
+  // folders) and what changed from the old database to this one.
+  Result<std::string> historyFile() {
+    Result<std::string> file(std::string{});
+    if (hooks_.skipHistoryComparison) {
+      file.value() = compile::historyFile("", o_.historyKeep);
+      return file;
+    }
+    for (const Network& n : networks_) stamps_.push_back(listStampOf(firstLine(n.text), n.name));
+    const auto stampOf = [this](uint16_t zone) -> const ListStamp& { return listOf(zone); };
+    std::string body;
+    ListTexts old;
+    bool comparable = false;
+    if (!o_.historyFolders.empty()) {
+      Result<OlderLists> older = olderLists(o_.historyFolders, stamps_.front());
+      file.warnings = older.warnings;
+      if (!older) return failureOf<std::string>(older);
+      body = std::move(older->body);
+      old = std::move(older->last);
+      comparable = older->found;
+    } else {
+      OldDatabase read = readOldDatabase(target_);
+      file.warnings = read.warnings;
+      body = std::move(read.body);
+      old = std::move(read.lists);
+      comparable = read.comparable;
+    }
+    const std::vector<HistoryNode> after = newEntries();
+    if (!comparable && body.empty()) {
+      // A first compile: the lists are where the history starts.
+      for (const HistoryBuild::Network& n : compareEntries(after, after, stampOf).networks) {
+        body += listLine(n.stamp);
+        started_.push_back(n.stamp);
+      }
+      file.value() = compile::historyFile(body, o_.historyKeep);
+      return file;
+    }
+    // The same lists again (a rebuild for other options) change nothing.
+    const bool same = old.nodelist == networks_.front().text && old.netList == netListText_ &&
+                      old.pointList == pointListText_;
+    const std::vector<HistoryNode> before =
+        comparable && !same ? entriesOfLists(old, o_.home) : after;
+    for (HistoryBuild::Network& n : compareEntries(before, after, stampOf).networks) {
+      const std::optional<ListStamp> last = lastListOf(body, n.stamp.network);
+      // A list compiled again unchanged, as a network not updated this time, adds nothing.
+      if (last && *last == n.stamp && n.lines.empty()) continue;
+      body += listLine(n.stamp);
+      body += n.lines;
+      changes_.push_back(std::move(n));
+    }
+    file.value() = compile::historyFile(body, o_.historyKeep);
+    return file;
   }
 
   const CompileOptions& o_;
@@ -1007,6 +1110,19 @@ class Compiler {
   bool sameAddressTwice_ = false;  // a Region with its zone's number: two entries, one address
   std::string netListText_, pointListText_;
   std::vector<IndexedNode> nodes_;
+  // The entries of the private and point lists as indexed: what the history compares of
+  // them.
+  struct Listed {
+    Address address;
+    int8_t status;
+    uint16_t hubNet, hubNode;
+    uint8_t storage;
+    uint32_t offset;
+  };
+  std::vector<Listed> listed_;
+  std::vector<ListStamp> stamps_;               // of networks_, in its order
+  std::vector<HistoryBuild::Network> changes_;  // of the lists this compile added
+  std::vector<ListStamp> started_;              // lists a new history starts with
   std::unordered_map<uint64_t, std::size_t> byAddress_;
   std::vector<NodeRecord> nodeRecords_;
   std::vector<PhoneEntry> phones_;

@@ -33,6 +33,9 @@ struct CompilerHooks {
   // The most records FDNODE.FDA may hold; 0: what the format addresses. Tests pass a small
   // one instead of writing 12 million lines.
   std::size_t nodeRecordLimit = 0;
+  // Writes an empty HISTORY without reading the old database: benchmarks measure what the
+  // comparison costs against it.
+  bool skipHistoryComparison = false;
 };
 
 // Runs the compiler as the command line would; returns the exit code (0 ok, 1 input

@@ -58,9 +58,9 @@ std::string storedExtension(const fs::path& dir, int& failure) {
 bool ourFileName(const std::string& name, const std::string& oldExtension,
                  const std::string& newExtension) {
   if (sharedFileName(name)) return true;
-  static const std::set<std::string> fixed{"NODELIST.FDX", "USERLIST.FDX", "PHONE.FDX",
-                                           "PHONE.FDA",    "FDNODE.FDA",   "FDNET.PVT",
-                                           "FDPOINT.PVT",  "SETUP.FD",     "NETWORKS"};
+  static const std::set<std::string> fixed{
+      "NODELIST.FDX", "USERLIST.FDX", "PHONE.FDX", "PHONE.FDA", "FDNODE.FDA",
+      "FDNET.PVT",    "FDPOINT.PVT",  "SETUP.FD",  "NETWORKS",  "HISTORY"};
   std::string u = upper(name);
   if (fixed.count(u)) return true;
   if (u.rfind("NODELIST.", 0) != 0) return false;
@@ -113,6 +113,28 @@ bool exchangeRefused(int error) {
 }
 
 }  // namespace
+
+Result<std::optional<std::string>> readDatabaseFile(const fs::path& dir, const std::string& name,
+                                                    std::size_t limit) {
+  const fs::path path = dir / name;
+  int fd = -1;
+  int e = fileOps().openReadIn(kWholePath, path.string(), fd);
+  if (e == ENOENT) return std::optional<std::string>{};
+  if (e == ELOOP || e == platform::kNotRegularFile) {
+    return Failure{path.string() + " is no regular file"};
+  }
+  std::string bytes;
+  if (e == 0) e = fileOps().readAll(fd, bytes, limit);
+  if (fd >= 0) fileOps().close(fd);
+  if (e == E2BIG) return Failure{path.string() + " is too big for what its name says"};
+  if (e != 0) return Failure{"cannot read " + path.string() + ": " + reason(e)};
+  return std::optional<std::string>(std::move(bytes));
+}
+
+std::string databaseExtension(const fs::path& dir) {
+  int failure = 0;
+  return storedExtension(dir, failure);
+}
 
 bool busyFileName(const std::string& name) {
   std::string u = upper(name);

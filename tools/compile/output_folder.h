@@ -6,6 +6,7 @@
 // work folder is ours alone (0700) until the swap, and no file is written through a link.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,15 @@ inline constexpr const char* kFreezeTextPrefix = ".tessary-freeze-";
 
 // A browser's busy file, FDNODE<hex>.<task or BSY>, in any case.
 bool busyFileName(const std::string& name);
+
+// A file of the database in dir, read without following a link: nullopt when it is not
+// there; fails when it is there but is no regular file, is bigger than limit or cannot be read.
+Result<std::optional<std::string>> readDatabaseFile(const std::filesystem::path& dir,
+                                                    const std::string& name, std::size_t limit);
+
+// The extension of the raw nodelist the database in dir names (upper case), empty when its
+// NODELIST.FDX cannot tell.
+std::string databaseExtension(const std::filesystem::path& dir);
 
 // The target folder as an absolute path without a trailing separator.
 std::filesystem::path normalisedTarget(const std::filesystem::path& target);

@@ -1,0 +1,51 @@
+#pragma once
+// Where the history's earlier entries come from: the database being replaced, or a folder of
+// older lists of the same network.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "address.h"
+#include "history.h"
+#include "result.h"
+
+namespace compile {
+
+// The texts a database's entries are read from, as stored.
+struct ListTexts {
+  std::string nodelist, netList, pointList;
+};
+
+// The entries of a nodelist by address, read for the comparison alone: the address each line
+// names, as the compile reads it, and the line's fields as they stand (a line the compile
+// skips for its fields is compared all the same, on both sides).
+std::vector<HistoryNode> scanNodelist(std::string_view text);
+
+// The entries of the texts by address (the first of an address listed twice, as the index
+// keeps it); each points into texts. Lines before a private list's first Zone take home's
+// zone, as they did in the compile.
+std::vector<HistoryNode> entriesOfLists(const ListTexts& texts, std::optional<Address> home);
+
+// What the database in target held. Its warnings say what could not be read: a damaged
+// HISTORY starts anew, lists that cannot be read leave this compile's changes untold.
+struct OldDatabase {
+  bool comparable = false;  // lists read
+  std::string body;         // of its HISTORY, checked
+  ListTexts lists;
+  std::vector<std::string> warnings;
+};
+OldDatabase readOldDatabase(const std::filesystem::path& target);
+
+// The history of the lists in folders (plain or ZIP, any names) of network that are older than
+// newest, in the order of their dates; last is the newest of them, for the comparison with the
+// list compiled. A list that cannot be read is named in a warning and left out. Fails only
+// when a folder cannot be read.
+struct OlderLists {
+  std::string body;
+  ListTexts last;
+  bool found = false;
+};
+Result<OlderLists> olderLists(const std::vector<std::string>& folders, const ListStamp& newest);
+
+}  // namespace compile
