@@ -124,6 +124,32 @@ TEST_F(History, RebuildsAndANodediffAppendWhatChangedAndTheSummarySaysIt) {
       << kept;
 }
 
+TEST_F(History, EachNetworkGetsItsOwnListsAndOneUpdatedAloneAddsOnlyItsChanges) {
+  auto fsx = [](const std::string& date, const std::string& day, const std::string& sysop) {
+    return ";A fsxNet Nodelist for " + date + " -- Day number " + day + " : 0\r\n" +
+           "Zone,21,fsxNet_ZC,Somewhere,Zed,-Unpublished-,300,CM\r\n"
+           "Region,21,Region_21,Somewhere,Rex,-Unpublished-,300,CM,REC\r\n"
+           "Host,1,Net_1,City,Hal,-Unpublished-,300,CM\r\n"
+           ",101,Foo_BBS,City," +
+           sysop + ",-Unpublished-,300,CM,IBN\r\n";
+  };
+  const std::string fido = write("NODELIST.355", kList355);
+  auto both = [&](const std::string& fsxList, const std::string& name) {
+    return run({fido, write(name, fsxList), "-o", path("db").string(), "--no-wait"});
+  };
+  RunResult r = both(fsx("Friday, August 21, 2026", "233", "Old_Op"), "FSXNET.233");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(history(), historyOf("=\t1996-12-20\t355\tFidoNet\n=\t2026-08-21\t233\tfsxNet\n"));
+  r = both(fsx("Friday, August 28, 2026", "240", "New_Op"), "FSXNET.240");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(history(), historyOf("=\t1996-12-20\t355\tFidoNet\n=\t2026-08-21\t233\tfsxNet\n"
+                                 "=\t2026-08-28\t240\tfsxNet\n"
+                                 "~\t2026-08-28\t240\tfsxNet\t21:1/101\tsysop\tOld Op\tNew Op\n"));
+  EXPECT_NE(r.out.find("fsxNet day 240: 0 added, 0 removed, 1 changed"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("FidoNet day 355:"), std::string::npos) << r.out;
+}
+
 TEST_F(History, ADamagedHistoryStartsAnewWithAWarningAndTheWeeksChangesStillCount) {
   const std::string good = historyOf(kStart355);
   struct Case {

@@ -1061,11 +1061,12 @@ class Compiler {
       old = std::move(older->last);
       comparable = older->found;
     } else {
-      OldDatabase read = readOldDatabase(target_);
-      file.warnings = read.warnings;
-      body = std::move(read.body);
-      old = std::move(read.lists);
-      comparable = read.comparable;
+      Result<OldDatabase> read = readOldDatabase(target_);
+      if (!read) return failureOf<std::string>(read);
+      file.warnings = read->warnings;
+      body = std::move(read->body);
+      old = std::move(read->lists);
+      comparable = read->comparable;
     }
     const std::vector<HistoryNode> after = newEntries();
     if (!comparable && body.empty()) {

@@ -147,15 +147,19 @@ std::vector<HistoryNode> entriesOfLists(const ListTexts& texts, std::optional<Ad
   return entries;
 }
 
-OldDatabase readOldDatabase(const fs::path& target) {
+Result<OldDatabase> readOldDatabase(const fs::path& target) {
   OldDatabase old;
-  const std::string extension = databaseExtension(target);
+  const Result<std::string> indexed = databaseExtension(target);
+  if (!indexed) return failureOf<OldDatabase>(indexed);
+  const std::string& extension = indexed.value();
   if (extension.empty()) return old;  // no database there yet
-  const Result<std::optional<std::string>> history =
+  // A file that cannot be read stops the compile, as any input would: the history is not
+  // thrown away for an error that may pass.
+  Result<std::optional<std::string>> history =
       readDatabaseFile(target, kHistoryName, kHistoryLimit);
-  if (!history) {
-    old.warnings.push_back(history.error() + "; HISTORY starts anew");
-  } else if (history.value()) {
+  if (!history) return failureOf<OldDatabase>(history);
+  for (const std::string& w : history.warnings) old.warnings.push_back(w + "; HISTORY starts anew");
+  if (history.value()) {
     Result<std::string> body = historyBody(*history.value());
     if (body) {
       old.body = std::move(body.value());
@@ -176,11 +180,13 @@ OldDatabase readOldDatabase(const fs::path& target) {
     // The 24-bit record offsets bound what a stored list can be.
     Result<std::optional<std::string>> read =
         readDatabaseFile(target, s.name, std::size_t{kMaxRecordOffset} + 1 + (1 << 16));
-    if (read && !read.value() && !s.needed) continue;
-    if (!read || !read.value()) {
+    if (!read) return failureOf<OldDatabase>(read);
+    if (!read.value() && !s.needed && read.warnings.empty()) continue;
+    if (!read.value()) {
+      const std::string why =
+          read.warnings.empty() ? (target / s.name).string() + " is gone" : read.warnings.front();
       old.warnings.push_back(
-          (read ? (target / s.name).string() + " is gone" : read.error()) +
-          ", so what changed since the last list is not known; HISTORY goes on without it");
+          why + ", so what changed since the last list is not known; HISTORY goes on without it");
       old.lists = {};
       return old;
     }

@@ -27,15 +27,16 @@ std::vector<HistoryNode> scanNodelist(std::string_view text);
 // zone, as they did in the compile.
 std::vector<HistoryNode> entriesOfLists(const ListTexts& texts, std::optional<Address> home);
 
-// What the database in target held. Its warnings say what could not be read: a damaged
-// HISTORY starts anew, lists that cannot be read leave this compile's changes untold.
+// What the database in target held. Its warnings say what could not be used: a damaged
+// HISTORY starts anew, stored lists that are gone leave this compile's changes untold. Fails
+// when a file that is there cannot be read.
 struct OldDatabase {
   bool comparable = false;  // lists read
   std::string body;         // of its HISTORY, checked
   ListTexts lists;
   std::vector<std::string> warnings;
 };
-OldDatabase readOldDatabase(const std::filesystem::path& target);
+Result<OldDatabase> readOldDatabase(const std::filesystem::path& target);
 
 // The history of the lists in folders (plain or ZIP, any names) of network that are older than
 // newest, in the order of their dates; last is the newest of them, for the comparison with the

@@ -117,23 +117,32 @@ bool exchangeRefused(int error) {
 Result<std::optional<std::string>> readDatabaseFile(const fs::path& dir, const std::string& name,
                                                     std::size_t limit) {
   const fs::path path = dir / name;
+  Result<std::optional<std::string>> none(std::optional<std::string>{});
   int fd = -1;
   int e = fileOps().openReadIn(kWholePath, path.string(), fd);
-  if (e == ENOENT) return std::optional<std::string>{};
+  if (e == ENOENT) return none;
   if (e == ELOOP || e == platform::kNotRegularFile) {
-    return Failure{path.string() + " is no regular file"};
+    none.warnings.push_back(path.string() + " is no regular file");
+    return none;
   }
   std::string bytes;
   if (e == 0) e = fileOps().readAll(fd, bytes, limit);
   if (fd >= 0) fileOps().close(fd);
-  if (e == E2BIG) return Failure{path.string() + " is too big for what its name says"};
+  if (e == E2BIG) {
+    none.warnings.push_back(path.string() + " is too big for what its name says");
+    return none;
+  }
   if (e != 0) return Failure{"cannot read " + path.string() + ": " + reason(e)};
   return std::optional<std::string>(std::move(bytes));
 }
 
-std::string databaseExtension(const fs::path& dir) {
+Result<std::string> databaseExtension(const fs::path& dir) {
   int failure = 0;
-  return storedExtension(dir, failure);
+  std::string extension = storedExtension(dir, failure);
+  if (failure != 0) {
+    return Failure{"cannot read " + (dir / "NODELIST.FDX").string() + ": " + reason(failure)};
+  }
+  return extension;
 }
 
 bool busyFileName(const std::string& name) {

@@ -63,13 +63,14 @@ inline constexpr const char* kFreezeTextPrefix = ".tessary-freeze-";
 bool busyFileName(const std::string& name);
 
 // A file of the database in dir, read without following a link: nullopt when it is not
-// there; fails when it is there but is no regular file, is bigger than limit or cannot be read.
+// there, and with a warning when it is no regular file or bigger than limit; fails when it
+// cannot be read.
 Result<std::optional<std::string>> readDatabaseFile(const std::filesystem::path& dir,
                                                     const std::string& name, std::size_t limit);
 
 // The extension of the raw nodelist the database in dir names (upper case), empty when its
-// NODELIST.FDX cannot tell.
-std::string databaseExtension(const std::filesystem::path& dir);
+// NODELIST.FDX cannot tell (none, or not ours); fails when it is there but cannot be read.
+Result<std::string> databaseExtension(const std::filesystem::path& dir);
 
 // The target folder as an absolute path without a trailing separator.
 std::filesystem::path normalisedTarget(const std::filesystem::path& target);
