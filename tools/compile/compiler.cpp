@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <sstream>
 #include <string_view>
@@ -191,6 +192,7 @@ class Compiler {
     sortNodes();
     buildUsers();
     buildPhoneIndex();
+    if (const Result<> r = startHistory(); !r) return failed(r, kExitInput);
     if (stopped()) return interruptedExit();
     if (const Result<> r = writeDatabase(); !r) {
       const bool interrupted = stopped();
@@ -875,9 +877,6 @@ class Compiler {
     const Result<FreezePlan> plan = planFreeze(target_, o_.semaphoreDir);
     if (!plan) return failureOf<void>(plan);
     warn(plan);
-    const Result<std::string> history = historyFile();
-    if (!history) return failureOf<void>(history);
-    warn(history);
     Result<> begun = output_.begin(target_, extension_);
     warn(begun);
     if (!begun) return begun;
@@ -900,12 +899,13 @@ class Compiler {
         {"FDPOINT.PVT", pointListText_, !o_.pointLists.empty()},
         {"FDNODE.FDA", nodeData, !o_.nodesFile.empty()},
         {"SETUP.FD", view(setup), o_.setup},
-        {kHistoryName, history.value(), true},
     };
     for (const File& file : files) {
       if (!file.wanted) continue;
       if (Result<> written = output_.write(file.name, file.bytes); !written) return written;
     }
+    // Last: the comparison ran while the other files were written.
+    if (Result<> written = output_.write(kHistoryName, historyJob_.get()); !written) return written;
     if (stopped()) return Failure{"interrupted"};
     return replaceDatabase(plan.value());
   }
@@ -1020,16 +1020,8 @@ class Compiler {
       const std::string& text = l.storage == kStorageNetList ? netListText_ : pointListText_;
       entries.push_back({l.address, l.status, l.hubNet, l.hubNode, recordAt(text, l.offset)});
     }
-    if (entries.size() == fromNodelist) return entries;
     // The main list's entries win over a private list's of the same address, as in the index.
-    std::stable_sort(
-        entries.begin(), entries.end(),
-        [](const HistoryNode& a, const HistoryNode& b) { return a.address < b.address; });
-    entries.erase(std::unique(entries.begin(), entries.end(),
-                              [](const HistoryNode& a, const HistoryNode& b) {
-                                return a.address == b.address;
-                              }),
-                  entries.end());
+    if (entries.size() != fromNodelist) sortByAddress(entries);
     return entries;
   }
 
@@ -1040,49 +1032,54 @@ class Compiler {
     return owner >= 0 ? stamps_[static_cast<std::size_t>(owner)] : stamps_.front();
   }
 
-  // HISTORY as the new database holds it: the old one's lists (or those of --history
-  // folders) and what changed from the old database to this one.
-  Result<std::string> historyFile() {
-    Result<std::string> file(std::string{});
+  // Reads what HISTORY is made from (here, so that file operations keep their order) and
+  // starts the comparison beside the writing of the other files; historyJob_ gives the text.
+  Result<> startHistory() {
     if (hooks_.skipHistoryComparison) {
-      file.value() = compile::historyFile("", o_.historyKeep);
-      return file;
+      historyJob_ = std::async(std::launch::deferred,
+                               [this] { return compile::historyFile("", o_.historyKeep); });
+      return {};
     }
     for (const Network& n : networks_) stamps_.push_back(listStampOf(firstLine(n.text), n.name));
-    const auto stampOf = [this](uint16_t zone) -> const ListStamp& { return listOf(zone); };
-    std::string body;
-    ListTexts old;
-    bool comparable = false;
     if (!o_.historyFolders.empty()) {
       Result<OlderLists> older = olderLists(o_.historyFolders, stamps_.front());
-      file.warnings = older.warnings;
-      if (!older) return failureOf<std::string>(older);
-      body = std::move(older->body);
-      old = std::move(older->last);
-      comparable = older->found;
+      warn(older);
+      if (!older) return failureOf<void>(older);
+      oldBody_ = std::move(older->body);
+      oldLists_ = std::move(older->last);
+      comparable_ = older->found;
     } else {
       Result<OldDatabase> read = readOldDatabase(target_);
-      if (!read) return failureOf<std::string>(read);
-      file.warnings = read->warnings;
-      body = std::move(read->body);
-      old = std::move(read->lists);
-      comparable = read->comparable;
+      if (!read) return failureOf<void>(read);
+      for (const std::string& w : read->warnings) diagnostics_.warning(w);
+      oldBody_ = std::move(read->body);
+      oldLists_ = std::move(read->lists);
+      comparable_ = read->comparable;
     }
+    historyJob_ = std::async(std::launch::async, [this] { return compareForHistory(); });
+    return {};
+  }
+
+  // HISTORY as the new database holds it: the old one's lists (or those of --history
+  // folders) and what changed from the old database to this one. Reads nothing but members
+  // that stay as they are while the files are written.
+  std::string compareForHistory() {
+    const auto stampOf = [this](uint16_t zone) -> const ListStamp& { return listOf(zone); };
+    std::string body = std::move(oldBody_);
     const std::vector<HistoryNode> after = newEntries();
-    if (!comparable && body.empty()) {
+    if (!comparable_ && body.empty()) {
       // A first compile: the lists are where the history starts.
       for (const HistoryBuild::Network& n : compareEntries(after, after, stampOf).networks) {
         body += listLine(n.stamp);
         started_.push_back(n.stamp);
       }
-      file.value() = compile::historyFile(body, o_.historyKeep);
-      return file;
+      return compile::historyFile(body, o_.historyKeep);
     }
     // The same lists again (a rebuild for other options) change nothing.
-    const bool same = old.nodelist == networks_.front().text && old.netList == netListText_ &&
-                      old.pointList == pointListText_;
+    const bool same = oldLists_.nodelist == networks_.front().text &&
+                      oldLists_.netList == netListText_ && oldLists_.pointList == pointListText_;
     const std::vector<HistoryNode> before =
-        comparable && !same ? entriesOfLists(old, o_.home) : after;
+        comparable_ && !same ? entriesOfLists(oldLists_, o_.home) : after;
     for (HistoryBuild::Network& n : compareEntries(before, after, stampOf).networks) {
       const std::optional<ListStamp> last = lastListOf(body, n.stamp.network);
       // A list compiled again unchanged, as a network not updated this time, adds nothing.
@@ -1091,8 +1088,7 @@ class Compiler {
       body += n.lines;
       changes_.push_back(std::move(n));
     }
-    file.value() = compile::historyFile(body, o_.historyKeep);
-    return file;
+    return compile::historyFile(body, o_.historyKeep);
   }
 
   const CompileOptions& o_;
@@ -1122,6 +1118,9 @@ class Compiler {
   };
   std::vector<Listed> listed_;
   std::vector<ListStamp> stamps_;               // of networks_, in its order
+  std::string oldBody_;                         // of the old HISTORY, checked
+  ListTexts oldLists_;                          // the old database's lists
+  bool comparable_ = false;                     // oldLists_ were read
   std::vector<HistoryBuild::Network> changes_;  // of the lists this compile added
   std::vector<ListStamp> started_;              // lists a new history starts with
   std::unordered_map<uint64_t, std::size_t> byAddress_;
@@ -1131,6 +1130,8 @@ class Compiler {
   std::vector<UserEntry> users_;
   std::vector<PhoneIndexEntry> phoneIndex_;
   TreeShape nodeShape_, userShape_, phoneShape_;
+  // Last, so that it is waited for before anything it reads or writes goes.
+  std::future<std::string> historyJob_;
 };
 
 }  // namespace

@@ -37,19 +37,30 @@ bool sameWord(std::string_view word, std::string_view name) {
   return true;
 }
 
-void sortByAddress(std::vector<HistoryNode>& entries) {
-  // The first of an address listed twice stays, as the index keeps it.
-  std::stable_sort(entries.begin(), entries.end(), [](const HistoryNode& a, const HistoryNode& b) {
-    return a.address < b.address;
-  });
-  entries.erase(std::unique(entries.begin(), entries.end(),
-                            [](const HistoryNode& a, const HistoryNode& b) {
-                              return a.address == b.address;
-                            }),
-                entries.end());
-}
-
 }  // namespace
+
+void sortByAddress(std::vector<HistoryNode>& entries) {
+  // Lists come nearly in address order; sorting small keys and moving each entry once is
+  // much cheaper than sorting the entries.
+  std::vector<std::pair<uint64_t, uint32_t>> order;
+  order.reserve(entries.size());
+  bool sorted = true;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    order.emplace_back(entries[i].address.packed(), static_cast<uint32_t>(i));
+    sorted = sorted && (i == 0 || order[i - 1].first < order[i].first);
+  }
+  if (sorted) return;
+  // The index in the key keeps the first of an address listed twice first: it stays, as the
+  // index keeps it.
+  std::sort(order.begin(), order.end());
+  std::vector<HistoryNode> byAddress;
+  byAddress.reserve(entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i > 0 && order[i].first == order[i - 1].first) continue;
+    byAddress.push_back(entries[order[i].second]);
+  }
+  entries.swap(byAddress);
+}
 
 std::vector<HistoryNode> scanNodelist(std::string_view text) {
   std::vector<HistoryNode> entries;
@@ -134,16 +145,10 @@ std::vector<HistoryNode> entriesOfLists(const ListTexts& texts, std::optional<Ad
   std::optional<uint16_t> zone;
   if (home) zone = home->zone;
   entries = scanNodelist(texts.nodelist);
+  if (texts.netList.empty() && texts.pointList.empty()) return entries;
   addList(texts.netList, false, zone, entries);
   addList(texts.pointList, true, zone, entries);
-  std::stable_sort(entries.begin(), entries.end(), [](const HistoryNode& a, const HistoryNode& b) {
-    return a.address < b.address;
-  });
-  entries.erase(std::unique(entries.begin(), entries.end(),
-                            [](const HistoryNode& a, const HistoryNode& b) {
-                              return a.address == b.address;
-                            }),
-                entries.end());
+  sortByAddress(entries);
   return entries;
 }
 

@@ -22,6 +22,9 @@ struct ListTexts {
 // skips for its fields is compared all the same, on both sides).
 std::vector<HistoryNode> scanNodelist(std::string_view text);
 
+// Address order, the first of an address listed twice alone.
+void sortByAddress(std::vector<HistoryNode>& entries);
+
 // The entries of the texts by address (the first of an address listed twice, as the index
 // keeps it); each points into texts. Lines before a private list's first Zone take home's
 // zone, as they did in the compile.
