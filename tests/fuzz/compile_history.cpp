@@ -5,6 +5,7 @@
 
 #include "history.h"
 #include "support/fuzz_check.h"
+#include "support/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
