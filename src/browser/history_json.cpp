@@ -10,6 +10,9 @@
 namespace browser {
 namespace {
 
+// Output goes to the sink in pieces of about this size.
+constexpr std::size_t kFlushSize = std::size_t{64} * 1024;
+
 void appendString(std::string& out, std::string_view key, std::string_view value) {
   out += '"';
   out += key;
@@ -80,7 +83,7 @@ std::size_t writeChangeLines(FrontDoorNode& database, const nodelist::History& h
       }
     }
     out += "}}\n";
-    if (out.size() >= 64 * 1024) {
+    if (out.size() >= kFlushSize) {
       sink(out);
       out.clear();
     }
