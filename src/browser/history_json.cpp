@@ -83,13 +83,16 @@ std::size_t writeChangeLines(FrontDoorNode& database, const nodelist::History& h
       }
     }
     out += "}}\n";
+    ++pending;
     if (out.size() >= kFlushSize) {
-      sink(out);
+      if (!sink(out)) return handed;
+      handed += pending;
+      pending = 0;
       out.clear();
     }
   }
-  if (!out.empty()) sink(out);
-  return changes.size();
+  if (!out.empty() && sink(out)) handed += pending;
+  return handed;
 }
 
 }  // namespace browser

@@ -10,6 +10,7 @@
 #include "browser/search_text.h"
 #include "nodelist/front_door_node.h"
 #include "nodelist/history_file.h"
+#include "window/align.h"
 #include "window/desktop.h"
 #include "window/key_codes.h"
 
@@ -18,7 +19,7 @@ namespace {
 using window::keys::kEnter;
 using window::keys::kTab;
 
-constexpr int kAlignLeft = 0;
+constexpr window::Align kAlignLeft = window::Align::kLeft;
 
 std::string text(const char* value) { return value != nullptr ? value : ""; }
 

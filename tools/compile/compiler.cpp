@@ -362,9 +362,6 @@ class Compiler {
         nodes_.push_back(std::move(n));
         continue;
       }
-      if (fresh && storage != kStorageNodelist) {
-        listed_.push_back({e.address, e.status, e.hubNet, e.hubNode, storage, e.offset});
-      }
       if (!fresh) {
         diagnostics_.lineWarning(sources_[source], e.line,
                                  "address " + formatAddress(e.address) +
@@ -1011,20 +1008,6 @@ class Compiler {
     }
   }
 
-  // The entries of the new database as the history compares them, by address: the main
-  // list read as the old one is, the other lists as indexed.
-  std::vector<HistoryNode> newEntries() const {
-    std::vector<HistoryNode> entries = scanNodelist(networks_.front().text);
-    const std::size_t fromNodelist = entries.size();
-    for (const Listed& l : listed_) {
-      const std::string& text = l.storage == kStorageNetList ? netListText_ : pointListText_;
-      entries.push_back({l.address, l.status, l.hubNet, l.hubNode, recordAt(text, l.offset)});
-    }
-    // The main list's entries win over a private list's of the same address, as in the index.
-    if (entries.size() != fromNodelist) sortByAddress(entries);
-    return entries;
-  }
-
   // The list an address of the new database comes from: its zone's network's, else (private
   // and point lists outside every network's zones) the main one's.
   const ListStamp& listOf(uint16_t zone) const {
@@ -1066,7 +1049,8 @@ class Compiler {
   std::string compareForHistory() {
     const auto stampOf = [this](uint16_t zone) -> const ListStamp& { return listOf(zone); };
     std::string body = std::move(oldBody_);
-    const std::vector<HistoryNode> after = newEntries();
+    const std::vector<HistoryNode> after =
+        entriesOfLists(networks_.front().text, netListText_, pointListText_, o_.home);
     if (!comparable_ && body.empty()) {
       // A first compile: the lists are where the history starts.
       for (const HistoryBuild::Network& n : compareEntries(after, after, stampOf).networks) {
@@ -1079,7 +1063,9 @@ class Compiler {
     const bool same = oldLists_.nodelist == networks_.front().text &&
                       oldLists_.netList == netListText_ && oldLists_.pointList == pointListText_;
     const std::vector<HistoryNode> before =
-        comparable_ && !same ? entriesOfLists(oldLists_, o_.home) : after;
+        comparable_ && !same
+            ? entriesOfLists(oldLists_.nodelist, oldLists_.netList, oldLists_.pointList, o_.home)
+            : after;
     for (HistoryBuild::Network& n : compareEntries(before, after, stampOf).networks) {
       const std::optional<ListStamp> last = lastListOf(body, n.stamp.network);
       // A list compiled again unchanged, as a network not updated this time, adds nothing.
@@ -1107,16 +1093,6 @@ class Compiler {
   bool sameAddressTwice_ = false;  // a Region with its zone's number: two entries, one address
   std::string netListText_, pointListText_;
   std::vector<IndexedNode> nodes_;
-  // The entries of the private and point lists as indexed: what the history compares of
-  // them.
-  struct Listed {
-    Address address;
-    int8_t status;
-    uint16_t hubNet, hubNode;
-    uint8_t storage;
-    uint32_t offset;
-  };
-  std::vector<Listed> listed_;
   std::vector<ListStamp> stamps_;               // of networks_, in its order
   std::string oldBody_;                         // of the old HISTORY, checked
   ListTexts oldLists_;                          // the old database's lists

@@ -140,14 +140,14 @@ std::vector<HistoryNode> scanNodelist(std::string_view text) {
   return entries;
 }
 
-std::vector<HistoryNode> entriesOfLists(const ListTexts& texts, std::optional<Address> home) {
-  std::vector<HistoryNode> entries;
+std::vector<HistoryNode> entriesOfLists(std::string_view nodelist, std::string_view netList,
+                                        std::string_view pointList, std::optional<Address> home) {
   std::optional<uint16_t> zone;
   if (home) zone = home->zone;
-  entries = scanNodelist(texts.nodelist);
-  if (texts.netList.empty() && texts.pointList.empty()) return entries;
-  addList(texts.netList, false, zone, entries);
-  addList(texts.pointList, true, zone, entries);
+  std::vector<HistoryNode> entries = scanNodelist(nodelist);
+  if (netList.empty() && pointList.empty()) return entries;
+  addList(netList, false, zone, entries);
+  addList(pointList, true, zone, entries);
   sortByAddress(entries);
   return entries;
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "address.h"
@@ -25,10 +26,12 @@ std::vector<HistoryNode> scanNodelist(std::string_view text);
 // Address order, the first of an address listed twice alone.
 void sortByAddress(std::vector<HistoryNode>& entries);
 
-// The entries of the texts by address (the first of an address listed twice, as the index
-// keeps it); each points into texts. Lines before a private list's first Zone take home's
-// zone, as they did in the compile.
-std::vector<HistoryNode> entriesOfLists(const ListTexts& texts, std::optional<Address> home);
+// The entries of a database's stored lists by address (the first of an address listed
+// twice, as the index keeps it); each points into the texts. The old database and the new
+// one are read alike, so only what changed in the lists differs. Lines before a private
+// list's first Zone take home's zone, as they did in the compile.
+std::vector<HistoryNode> entriesOfLists(std::string_view nodelist, std::string_view netList,
+                                        std::string_view pointList, std::optional<Address> home);
 
 // What the database in target held. Its warnings say what could not be used: a damaged
 // HISTORY starts anew, stored lists that are gone leave this compile's changes untold. Fails
