@@ -150,6 +150,22 @@ TEST_F(History, EachNetworkGetsItsOwnListsAndOneUpdatedAloneAddsOnlyItsChanges) 
   EXPECT_EQ(r.out.find("FidoNet day 355:"), std::string::npos) << r.out;
 }
 
+TEST_F(History, EntriesTheIndexSkipsForAZoneClashAreNoChange) {
+  // A second network that lists zone 2 too: its entries there are skipped at every compile,
+  // and must not count as removed at each.
+  const std::string clash =
+      ";A ClashNet Nodelist for Friday, December 20, 1996 -- Day number 355 : 0\r\n"
+      "Zone,2,Clash_Zone,X,Cy,1,300,CM\r\nHost,999,Clash_Net,X,Cy,1,300,CM\r\n"
+      ",1,Clash_Node,X,Cy,1,300,CM\r\n";
+  const std::string other = write("CLASH.355", clash);
+  RunResult r =
+      run({write("NODELIST.355", kList355), other, "-o", path("db").string(), "--no-wait"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = run({write("NODELIST.362", kList362), other, "-o", path("db").string(), "--no-wait"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(history(), historyOf(kStart355 + kChanges362));
+}
+
 TEST_F(History, ADamagedHistoryStartsAnewWithAWarningAndTheWeeksChangesStillCount) {
   const std::string good = historyOf(kStart355);
   struct Case {
