@@ -204,8 +204,15 @@ void BM_CompileWorldNodelistSmallPages(benchmark::State& state) {
 
 BENCHMARK(BM_CompileWorldNodelist)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileWorldNodelistNoHistory)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RebuildWorldNodelistAfterLastWeek)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RebuildWorldNodelistAfterLastWeekNoHistory)->Unit(benchmark::kMillisecond);
+// The comparison runs on a thread of its own: the CPU time is the whole process's.
+BENCHMARK(BM_RebuildWorldNodelistAfterLastWeek)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildWorldNodelistAfterLastWeekNoHistory)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileWorldNodelistFromZip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileWorldNodelistWithDiff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileWorldNodelistSmallPages)->Unit(benchmark::kMillisecond);
