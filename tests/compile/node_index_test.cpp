@@ -211,9 +211,11 @@ TEST_F(CompileTest, LinesThatCannotBeIndexedAreReportedWithTheirLineAndSkipped) 
       ",6," +
       std::string(47, 'n') + ",P," + std::string(37, 's') + ",1,9600,\n");
   EXPECT_NE(last_.err.find("NODELIST.123:2: 4 fields;"), std::string::npos) << last_.err;
-  EXPECT_NE(last_.err.find("NODELIST.123:4: system name of 47 characters is shown as its first 30;"
-                           " sysop name of 37 characters is shown as its first 36\n"),
-            std::string::npos)
+  EXPECT_NE(
+      last_.err.find(
+          "NODELIST.123:4: system name of 47 characters is shown as its first 30 at 80 columns;"
+          " sysop name of 37 characters is shown as its first 36 at 80 columns\n"),
+      std::string::npos)
       << last_.err;
   auto netEntries = nodeEntries(read(path("db") / "NODELIST.FDX"));
   ASSERT_EQ(netEntries.size(), 3u);
@@ -245,17 +247,18 @@ TEST_F(CompileTest, ALineAtEachLimitIsTakenAndOnePastItIsNamed) {
       {"node number", line("65535", 1, 1, 1, 3), "", line("65536", 1, 1, 1, 3),
        "number beyond 65535: \"65536\"", false},
       {"system name", line("3", 30, 1, 1, 3), "", line("3", 31, 1, 1, 3),
-       "system name of 31 characters is shown as its first 30", true},
+       "system name of 31 characters is shown as its first 30 at 80 columns", true},
       {"location", line("3", 1, 40, 1, 3), "", line("3", 1, 41, 1, 3),
-       "location of 41 characters is shown as its first 40", true},
+       "location of 41 characters is shown as its first 40 at 80 columns", true},
       {"sysop name", line("3", 1, 1, 36, 3), "", line("3", 1, 1, 37, 3),
-       "sysop name of 37 characters is shown as its first 36", true},
+       "sysop name of 37 characters is shown as its first 36 at 80 columns", true},
       {"phone number", line("3", 1, 1, 1, 40), "", line("3", 1, 1, 1, 41),
        "phone number of 41 characters, more than the 40 a node record holds; skipped", false},
       // From the system name to the end of the baud rate: 1+1+240+3+4 characters and 4 commas
       // are the 253 the browser reads of a line.
       {"line read", line("3", 1, 1, 240, 3),
-       "sysop name of 240 characters is shown as its first 36", line("3", 1, 1, 241, 3),
+       "sysop name of 240 characters is shown as its first 36 at 80 columns",
+       line("3", 1, 1, 241, 3),
        "the fields up to the baud rate run past the 253 characters the browser reads of a line;"
        " skipped",
        false},
@@ -302,7 +305,7 @@ TEST_F(CompileTest, CutTextsListTheFirstFiveOfEachFileAndCountTheRest) {
       "PRIVATE.TXT", "Zone,3,Z,P,Zed_Zone,1,9600,\nHost,300,N,P,Hal_Host,1,9600,\n" + lines(20, 2));
   RunResult r = run({list, "--private", pvt, "-o", path("db").string()});
   ASSERT_EQ(r.code, 0) << r.err;
-  const std::string cut = ": system name of 31 characters is shown as its first 30\n";
+  const std::string cut = ": system name of 31 characters is shown as its first 30 at 80 columns\n";
   for (int line = 3; line <= 7; ++line) {
     EXPECT_NE(r.err.find("NODELIST.123:" + std::to_string(line) + cut), std::string::npos) << r.err;
   }

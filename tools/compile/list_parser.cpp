@@ -217,7 +217,8 @@ class Parser {
         }
         if (!cut.empty()) cut += "; ";
         cut += std::string(kTextFields[field].what) + " of " + std::to_string(length) +
-               " characters is shown as its first " + std::to_string(kTextFields[field].width);
+               " characters is shown as its first " + std::to_string(kTextFields[field].width) +
+               " at 80 columns";
       }
       fieldStart = end + 1;
     }
