@@ -14,6 +14,7 @@
 #include "browser/search_text.h"
 #include "menus/scroll_menu.h"
 #include "nodelist/format/index_file.h"
+#include "nodelist/format/record_file.h"
 #include "nodelist/front_door_node.h"
 #include "platform/ascii_case.h"
 #include "platform/clock.h"
@@ -45,12 +46,16 @@ using Column = browser::ListColumn;
 
 std::string number(unsigned value) { return std::to_string(value); }
 
+// The record's widths, to which the whole texts are cut at 80 columns.
+namespace node_record = nodelist::format::node_record;
+constexpr int kSystemCut = static_cast<int>(node_record::width(node_record::kSystemName));
+constexpr int kLocationCut = static_cast<int>(node_record::width(node_record::kLocation));
+constexpr int kSysopCut = static_cast<int>(node_record::width(node_record::kSysop));
+
 // Rows of a list window below the list: the separator, the legend, the bottom frame.
 constexpr int kRowsBelowList = 7;
 
 g_rect listWindowAt(int columns, int rows) { return g_rect{1, 2, columns - 2, rows - 2}; }
-
-std::string text(const char* value) { return value != nullptr ? value : ""; }
 
 }  // namespace
 
@@ -314,9 +319,9 @@ void FDTessary::browseUsers(const std::string& searchName) {
   s.title = " Userlist Browser ";
   s.arrowAttr = colours[kUserArrowColour];
   // The third column starts right after the second: they share column 48.
-  s.columns = {{"Name", 2, 22, window::Align::kLeft, Grow::kText},
+  s.columns = {{"Name", 2, 22, window::Align::kLeft, Grow::kText, kSysopCut},
                {"Address", 24, 48, window::Align::kLeft},
-               {"System Name", 48, 66, window::Align::kLeft, Grow::kText},
+               {"System Name", 48, 66, window::Align::kLeft, Grow::kText, kSystemCut},
                {"Status", 68, 75, window::Align::kRight, Grow::kRightEdge}};
   s.legend = commonLegend(21);
   s.jump = ListScreen::Jump::kLetters;
@@ -324,8 +329,8 @@ void FDTessary::browseUsers(const std::string& searchName) {
   s.firstSearch = [&] { database->findUser(cursor, pattern.c_str()); };
   s.lineTexts = [&] {
     std::string address = browser::addressText(cursor.address());
-    std::string sysop = text(cursor.sysopName());
-    return std::vector<std::string>{sysop, address, text(cursor.systemName()), statusText(cursor)};
+    std::string sysop = cursor.wholeSysopName();
+    return std::vector<std::string>{sysop, address, cursor.wholeSystemName(), statusText(cursor)};
   };
 
   const int key = runListScreen(s, nullptr, nullptr);
@@ -343,12 +348,12 @@ void FDTessary::browseZones() {
   if (named) {
     s.columns = {{"Zone", 2, 6, window::Align::kLeft},
                  {"Network", 8, 19, window::Align::kLeft},
-                 {"ZC", 21, 44, window::Align::kLeft, Grow::kText},
-                 {"Zone Name", 46, 74, window::Align::kLeft, Grow::kText}};
+                 {"ZC", 21, 44, window::Align::kLeft, Grow::kText, kSysopCut},
+                 {"Zone Name", 46, 74, window::Align::kLeft, Grow::kText, kSystemCut}};
   } else {
     s.columns = {{"Zone", 2, 6, window::Align::kLeft},
-                 {"ZC", 8, 35, window::Align::kLeft, Grow::kText},
-                 {"Zone Name", 37, 74, window::Align::kLeft, Grow::kText}};
+                 {"ZC", 8, 35, window::Align::kLeft, Grow::kText, kSysopCut},
+                 {"Zone Name", 37, 74, window::Align::kLeft, Grow::kText, kSystemCut}};
   }
   if (!zoneFilter.empty()) {
     s.keep = [&] {
@@ -363,13 +368,13 @@ void FDTessary::browseZones() {
   s.jump = ListScreen::Jump::kDigits;
   s.firstSearch = [&] { database->findZones(cursor); };
   s.lineTexts = [&] {
-    std::string sysop = text(cursor.sysopName());
+    std::string sysop = cursor.wholeSysopName();
     if (named) {
       return std::vector<std::string>{number(cursor.zone),
                                       browser::networkNameOf(networks, cursor.zone), sysop,
-                                      text(cursor.systemName())};
+                                      cursor.wholeSystemName()};
     }
-    return std::vector<std::string>{number(cursor.zone), sysop, text(cursor.systemName())};
+    return std::vector<std::string>{number(cursor.zone), sysop, cursor.wholeSystemName()};
   };
 
   const int key = runListScreen(s, &zoneListPosition, nullptr);
@@ -388,8 +393,8 @@ void FDTessary::browseNets() {
   s.title = " Nets in zone " + number(currentAddress.zone) + networkInTitle(currentAddress.zone);
   s.arrowAttr = colours[kBarColour];
   s.columns = {{"Net", 2, 6, window::Align::kLeft},
-               {"NC", 8, 35, window::Align::kLeft, Grow::kText},
-               {"Net Name", 37, 65, window::Align::kLeft, Grow::kText},
+               {"NC", 8, 35, window::Align::kLeft, Grow::kText, kSysopCut},
+               {"Net Name", 37, 65, window::Align::kLeft, Grow::kText, kSystemCut},
                {"Status", 68, 75, window::Align::kRight, Grow::kRightEdge}};
   s.legend = commonLegend(10);
   s.legend.push_back({49, kLeftArrow, true});
@@ -405,8 +410,8 @@ void FDTessary::browseNets() {
   s.jump = ListScreen::Jump::kDigits;
   s.firstSearch = [&] { database->findNets(cursor, zone); };
   s.lineTexts = [&] {
-    std::string sysop = text(cursor.sysopName());
-    std::string system = text(cursor.systemName());
+    std::string sysop = cursor.wholeSysopName();
+    std::string system = cursor.wholeSystemName();
     return std::vector<std::string>{number(cursor.net), sysop, system, statusText(cursor)};
   };
 
@@ -433,8 +438,8 @@ void FDTessary::browseNodes() {
             networkInTitle(currentAddress.zone);
   s.arrowAttr = colours[kBarColour];
   s.columns = {{"Node", 2, 6, window::Align::kLeft},
-               {"Sysop", 8, 35, window::Align::kLeft, Grow::kText},
-               {"System Name", 37, 66, window::Align::kLeft, Grow::kText},
+               {"Sysop", 8, 35, window::Align::kLeft, Grow::kText, kSysopCut},
+               {"System Name", 37, 66, window::Align::kLeft, Grow::kText, kSystemCut},
                {"Status", 68, 75, window::Align::kRight, Grow::kRightEdge}};
   s.legend = commonLegend(10);
   s.legend.push_back({49, kLeftArrow, true});
@@ -449,8 +454,8 @@ void FDTessary::browseNodes() {
   s.jump = ListScreen::Jump::kDigits;
   s.firstSearch = [&] { database->findNodes(cursor, scope.zone, scope.net); };
   s.lineTexts = [&] {
-    std::string sysop = text(cursor.sysopName());
-    std::string system = text(cursor.systemName());
+    std::string sysop = cursor.wholeSysopName();
+    std::string system = cursor.wholeSystemName();
     return std::vector<std::string>{number(cursor.node), sysop, system, statusText(cursor)};
   };
 
@@ -477,8 +482,8 @@ void FDTessary::browsePoints() {
             "/" + number(currentAddress.node) + networkInTitle(currentAddress.zone);
   s.arrowAttr = colours[kBarColour];
   s.columns = {{"Point", 2, 6, window::Align::kLeft},
-               {"Sysop", 8, 35, window::Align::kLeft, Grow::kText},
-               {"System Name", 37, 74, window::Align::kLeft, Grow::kText}};
+               {"Sysop", 8, 35, window::Align::kLeft, Grow::kText, kSysopCut},
+               {"System Name", 37, 74, window::Align::kLeft, Grow::kText, kSystemCut}};
   s.legend = commonLegend(16);
   s.legend.push_back({55, kLeftArrow, true});
   s.legend.push_back({57, "-Nodes", false});
@@ -489,8 +494,8 @@ void FDTessary::browsePoints() {
   const AKA scope = currentAddress;
   s.firstSearch = [&] { database->findPoints(cursor, scope.zone, scope.net, scope.node); };
   s.lineTexts = [&] {
-    std::string sysop = text(cursor.sysopName());
-    return std::vector<std::string>{number(cursor.point), sysop, text(cursor.systemName())};
+    std::string sysop = cursor.wholeSysopName();
+    return std::vector<std::string>{number(cursor.point), sysop, cursor.wholeSystemName()};
   };
 
   const int key = runListScreen(s, nullptr, nullptr);
@@ -531,16 +536,16 @@ void FDTessary::browseText(const std::string& text) {
     }
     const int addressEnd = 1 + static_cast<int>(widest);
     columns = {{"Address", 2, addressEnd, window::Align::kLeft},
-               {"System Name", addressEnd + 2, 37, window::Align::kLeft, Grow::kText},
-               {"Location", 39, 50, window::Align::kLeft, Grow::kText},
-               {"Sysop", 52, 66, window::Align::kLeft, Grow::kText},
+               {"System Name", addressEnd + 2, 37, window::Align::kLeft, Grow::kText, kSystemCut},
+               {"Location", 39, 50, window::Align::kLeft, Grow::kText, kLocationCut},
+               {"Sysop", 52, 66, window::Align::kLeft, Grow::kText, kSysopCut},
                {"Status", 68, 75, window::Align::kRight, Grow::kRightEdge}};
     addColumns(menu, columns, desktop->columns);
     for (const FrontDoorNode::TextMatch& m : matches) {
       if (desktop->quitRequested()) break;
       if (addresses.add(m.address) == 0) break;
-      if (menu.addLine(browser::fullAddressText(networks, m.address), m.systemName, m.location,
-                       m.sysopName, browser::statusTag(m.entryStatus)) == 0)
+      if (menu.addLine(browser::fullAddressText(networks, m.address), m.wholeSystemName,
+                       m.wholeLocation, m.wholeSysopName, browser::statusTag(m.entryStatus)) == 0)
         break;
       statuses.push_back(m.entryStatus);
     }

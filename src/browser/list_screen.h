@@ -28,8 +28,9 @@ inline std::vector<LegendItem> commonLegend(int enterCol) {
 // The columns as wide as the menu's window is now.
 inline void addColumns(g_scrollmenu& menu, const std::vector<ListColumn>& columns,
                        int screenColumns) {
+  const bool whole = showsWholeTexts(screenColumns);
   for (const ListColumn& c : widenedColumns(columns, screenColumns - kBaseColumns)) {
-    menu.addColumn(c.title, c.start, c.end, c.align);
+    menu.addColumn(c.title, c.start, c.end, c.align, whole ? 0 : c.cutAt80);
   }
 }
 

@@ -113,6 +113,10 @@ int FDTessary::showDetails() {
   const std::string systemName = text(entry.systemName());
   const std::string location = text(entry.location());
   const std::string sysop = text(entry.sysopName());
+  // Wider than 80 columns, the raw list's texts whole where its line holds more.
+  const std::string wholeSystemName = entry.wholeSystemName();
+  const std::string wholeLocation = entry.wholeLocation();
+  const std::string wholeSysop = entry.wholeSysopName();
   const std::string speed = std::to_string(entry.baudRate());
   const std::string phone = text(entry.phone());
   const std::string flags = text(entry.flags());
@@ -145,9 +149,10 @@ int FDTessary::showDetails() {
       desktop->printAtAttr(window, fitted(v, interior, kValueColumn).c_str(), kValueColumn, row,
                            colours[kTextColour]);
     };
-    value(1, systemName);
-    value(2, location);
-    value(3, sysop);
+    const bool whole = browser::showsWholeTexts(desktop->columns);
+    value(1, whole ? wholeSystemName : systemName);
+    value(2, whole ? wholeLocation : location);
+    value(3, whole ? wholeSysop : sysop);
     value(4, speed);
     value(5, phone);
     value(9, status);

@@ -23,7 +23,13 @@ struct ListColumn {
   int end;
   window::Align align;
   Grow grow = Grow::kNone;
+  // Characters of a text shown at 80 columns at most: the lists give the whole texts, and
+  // at 80 columns they are cut to the record's widths as they always were. 0: no limit.
+  int cutAt80 = 0;
 };
+
+// Whether a screen this many columns wide shows the raw list's texts whole.
+inline bool showsWholeTexts(int columns) { return columns > kBaseColumns; }
 
 // The columns for a window `extra` cells wider than at 80 columns: the text columns get
 // the extra cells in proportion to their widths, the last text column what rounding left;

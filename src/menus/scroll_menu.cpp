@@ -53,8 +53,10 @@ g_scrollmenu::g_scrollmenu(g_desktop* desktop_, int windowId_, int firstRow_, in
       windowId(windowId_),
       desktop(desktop_) {}
 
-int g_scrollmenu::addColumn(std::string_view title, int startCol, int endCol, window::Align align) {
+int g_scrollmenu::addColumn(std::string_view title, int startCol, int endCol, window::Align align,
+                            int textLimit) {
   g_scroll_cols column;
+  column.textLimit = static_cast<int16_t>(std::max(textLimit, 0));
   column.startCol = static_cast<int16_t>(startCol);
   column.endCol = static_cast<int16_t>(endCol);
   column.align = align;
@@ -95,6 +97,7 @@ void g_scrollmenu::compose(g_scroll_line& line) {
       text = std::string_view(line.fields).substr(at, length);
       at += text.size();
     }
+    if (column.textLimit > 0) text = text.substr(0, static_cast<size_t>(column.textLimit));
     menus::appendColumnGap(line.text, column.startCol, previousEnd);
     menus::appendColumnCell(line.text, text, column.endCol - column.startCol + 1, column.align);
     previousEnd = column.endCol;

@@ -21,6 +21,7 @@ struct g_scroll_cols {
   int16_t startCol = 0;  // first interior column
   int16_t endCol = 0;    // last interior column
   window::Align align = window::Align::kLeft;
+  int16_t textLimit = 0;  // characters of a text shown at most, however wide; 0 no limit
   std::string title;
 };
 
@@ -58,7 +59,9 @@ class g_scrollmenu {
   g_scrollmenu& operator=(const g_scrollmenu&) = delete;
 
   // Columns come before the first line. 1 when added, 0 when the list had no memory.
-  int addColumn(std::string_view title, int startCol, int endCol, window::Align align);
+  // textLimit > 0 shows no more of a text than that, however wide the column.
+  int addColumn(std::string_view title, int startCol, int endCol, window::Align align,
+                int textLimit = 0);
 
   // One text per column, in column order; missing texts count as empty, extra ones are
   // ignored. The texts are only read.

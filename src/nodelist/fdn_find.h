@@ -3,6 +3,7 @@
 // listing it belongs to. Plain data, copied by value; a derived cursor may filter entries.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <unordered_set>
 
 #include "nodelist/aka.h"
@@ -92,6 +93,11 @@ class FDNFind {
   const char* systemName();
   const char* location();
   const char* sysopName();
+  // The same three whole where the record file is a raw list, whose lines may hold more
+  // than the record's widths; for a wide screen.
+  std::string wholeSystemName();
+  std::string wholeLocation();
+  std::string wholeSysopName();
   const char* phone();
   uint32_t baudRate();
   const char* flags();

@@ -193,6 +193,10 @@ class FrontDoorNode {
     std::string systemName;
     std::string location;
     std::string sysopName;
+    // The same texts whole, as getWholeText gives them; the search looks at the cut ones.
+    std::string wholeSystemName;
+    std::string wholeLocation;
+    std::string wholeSysopName;
     // As the address index lists the entry.
     int16_t entryStatus = 0;
     uint16_t hubNet = 0;
@@ -233,6 +237,10 @@ class FrontDoorNode {
   const char* getSystemName(FDNFind& cursor);
   const char* getLocation(FDNFind& cursor);
   const char* getSysopName(FDNFind& cursor);
+  // The texts cut to the record's widths above; these give a raw list line's field whole,
+  // as far as the 253 characters read of a line. FDNODE.FDA holds no more than the widths.
+  enum class RecordText { kSystemName, kLocation, kSysopName };
+  std::string getWholeText(FDNFind& cursor, RecordText which);
   const char* getPhone(FDNFind& cursor);
   uint32_t getBaudRate(FDNFind& cursor);
   const char* getFlags(FDNFind& cursor);

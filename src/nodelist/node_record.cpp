@@ -192,6 +192,19 @@ const char* FrontDoorNode::getSysopName(FDNFind& cursor) {
   return textAt(*nodeRecord, node_record::kSysop);
 }
 
+std::string FrontDoorNode::getWholeText(FDNFind& cursor, RecordText which) {
+  if (!readRecordOpen(cursor)) return {};
+  const nodelist::format::Field& text = which == RecordText::kSystemName ? node_record::kSystemName
+                                        : which == RecordText::kLocation ? node_record::kLocation
+                                                                         : node_record::kSysop;
+  if (RecordRef(cursor.recordRef).storage() == kStorageNodeData) return textAt(*nodeRecord, text);
+  // A record that could not be read left an empty line: nothing to give.
+  const int number = which == RecordText::kSystemName ? 0 : which == RecordText::kLocation ? 1 : 2;
+  std::array<char, text_line::kReadSize> whole{};
+  nodelist::copyLineField(std::string_view(lineBuffer.data()), number, whole);
+  return whole.data();
+}
+
 const char* FrontDoorNode::getPhone(FDNFind& cursor) {
   // The phone is asked for by the cost lookup too, which reports the closed database itself.
   if (isClosed()) return "";
@@ -217,6 +230,15 @@ const char* FrontDoorNode::getFlags(FDNFind& cursor) {
 const char* FDNFind::systemName() { return database ? database->getSystemName(*this) : ""; }
 const char* FDNFind::location() { return database ? database->getLocation(*this) : ""; }
 const char* FDNFind::sysopName() { return database ? database->getSysopName(*this) : ""; }
+std::string FDNFind::wholeSystemName() {
+  return database ? database->getWholeText(*this, FrontDoorNode::RecordText::kSystemName) : "";
+}
+std::string FDNFind::wholeLocation() {
+  return database ? database->getWholeText(*this, FrontDoorNode::RecordText::kLocation) : "";
+}
+std::string FDNFind::wholeSysopName() {
+  return database ? database->getWholeText(*this, FrontDoorNode::RecordText::kSysopName) : "";
+}
 const char* FDNFind::phone() { return database ? database->getPhone(*this) : ""; }
 uint32_t FDNFind::baudRate() { return database ? database->getBaudRate(*this) : 0; }
 const char* FDNFind::flags() { return database ? database->getFlags(*this) : ""; }

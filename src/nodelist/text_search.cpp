@@ -225,15 +225,23 @@ int FrontDoorNode::findText(std::string_view text, std::vector<TextMatch>& match
     for (std::size_t i : order) {
       const uint32_t position = RecordRef(entries[i].recordRef).offset();
       // Texts are copied only for the entries that match.
+      // line: the raw list's line the texts were cut from, for their whole texts; null for
+      // a record that holds no more than the cut texts.
       auto keep = [&](std::string_view system, std::string_view location, std::string_view sysop,
-                      std::string_view flags) {
+                      std::string_view flags, const std::string_view* line) {
         if (!needle.in(system) && !needle.in(location) && !needle.in(sysop) && !needle.in(flags)) {
           return;
         }
+        auto whole = [&](int number, std::string_view cut) {
+          if (line == nullptr) return std::string(cut);
+          const LineField<nodelist::format::text_line::kLimit> field(*line, number);
+          return std::string(field.view());
+        };
         const IndexedRecord& e = entries[i];
         found.emplace_back(
             i, TextMatch{e.address, e.recordRef, std::string(system), std::string(location),
-                         std::string(sysop), e.entryStatus, e.hubNet, e.hubNode});
+                         std::string(sysop), whole(0, system), whole(1, location), whole(2, sysop),
+                         e.entryStatus, e.hubNet, e.hubNode});
       };
       if (storage == kStorageNodeData) {
         const std::string_view bytes =
@@ -249,7 +257,7 @@ int FrontDoorNode::findText(std::string_view text, std::vector<TextMatch>& match
         };
         keep(textAt(node_record::kSystemName), textAt(node_record::kLocation),
              textAt(node_record::kSysop),
-             decodeFlags(platform::readLe32(record, node_record::kFlags.offset)));
+             decodeFlags(platform::readLe32(record, node_record::kFlags.offset)), nullptr);
       } else {
         // The line must be the entry's, as for the record reader: another list copied over
         // the indexed one finds nothing rather than other nodes' texts.
@@ -270,7 +278,7 @@ int FrontDoorNode::findText(std::string_view text, std::vector<TextMatch>& match
         const LineField<node_record::width(node_record::kSystemName)> system(line, 0);
         const LineField<node_record::width(node_record::kLocation)> location(line, 1);
         const LineField<node_record::width(node_record::kSysop)> sysop(line, 2);
-        keep(system.view(), location.view(), sysop.view(), nodelist::lineFlags(line));
+        keep(system.view(), location.view(), sysop.view(), nodelist::lineFlags(line), &line);
       }
     }
     if (onDemand) file.close();

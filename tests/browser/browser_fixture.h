@@ -187,7 +187,8 @@ class BrowserTest : public ::testing::Test {
 
   // Without a mouse unless asked: a list that takes the mouse throws away queued presses
   // and would take scripted input along.
-  void open(const std::string& databaseDir, bool mouse = false, bool monochrome = false) {
+  void open(const std::string& databaseDir, bool mouse = false, bool monochrome = false,
+            int columns = 80, int rows = 25) {
     controller_.reset();
     desktop_.reset();
     database_ = std::make_unique<FrontDoorNode>();
@@ -197,7 +198,7 @@ class BrowserTest : public ::testing::Test {
     ASSERT_NE(database_->open(), 0) << "error " << database_->getError();
     semaphoreDir_ = databaseDir;
     databaseDir_ = databaseDir;
-    auto terminal = std::make_unique<RecordingTerminal>(80, 25);
+    auto terminal = std::make_unique<RecordingTerminal>(columns, rows);
     terminal_ = terminal.get();
     terminal_->setHasMouse(mouse);
     terminal_->setMonochrome(monochrome);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <deque>
 #include <functional>
 
@@ -445,6 +446,94 @@ TEST_F(Screens, FlagsWindowExplainsEveryFlagAndScrolls) {
   EXPECT_NE(shot(scrolled).text.find("REC               user flag: region echomail coordinator"),
             std::string::npos);
   EXPECT_EQ(controller_->outcome, FDTessary::kOutcomeAbandoned);
+}
+
+// Texts longer than the record's widths (system name 30, location 40, sysop 36): whole on a
+// wide screen, where the columns have the room, and cut as they always were at 80 columns,
+// also where a column or the detail window would have room for more.
+TEST_F(Screens, LongTextsShowWholeOnAWideScreenAndCutAt80) {
+  // None has a blank just after a width, which the column's padding would look like.
+  const std::string system = "Long_Named_Systems_Of_Altona_By_The_Elbe_Harbour";
+  const std::string location = "Hamburg_Altona_North_Of_The_Elbe_By_The_Harbour_Side";
+  const std::string sysop = "Maximilian_Alexander_Longname_The_Third_Of_Altona";
+  auto spaced = [](std::string text) {
+    std::replace(text.begin(), text.end(), '_', ' ');
+    return text;
+  };
+  const std::string texts = "," + system + "," + location + "," + sysop;
+  const fs::path more = dir_ / "more";
+  fs::create_directories(more);
+  const std::string db =
+      compileFixture(more, std::string(kNodelist) + "Zone,3" + texts + ",3-555-0000,9600,CM\r\n" +
+                               "Host,282,Net_282,Town,Harry_Host,3-282-0000,9600,CM\r\n" + ",1" +
+                               texts + ",3-282-1111,9600,CM\r\n");
+  const std::string wholeSystem = spaced(system);
+  const std::string wholeLocation = spaced(location);
+  const std::string wholeSysop = spaced(sysop);
+
+  struct Case {
+    const char* name;
+    const char* typed;
+    std::vector<uint16_t> keys;      // before the Esc keys that close everything
+    const char* title;               // of the screen looked at
+    std::vector<std::string> wide;   // shown at 132 x 40
+    std::vector<std::string> at80;   // shown at 80 x 25
+    std::vector<std::string> not80;  // never shown at 80 x 25
+  };
+  const Case cases[] = {
+      {"node list",
+       "3:282/?",
+       {},
+       " Nodes in net 3:282 ",
+       {wholeSysop, wholeSystem},
+       {wholeSysop.substr(0, 28)},
+       {wholeSysop.substr(0, 29)}},
+      // "Zone Name" is 38 cells wide at 80 columns: the record's 30 characters, no more.
+      {"zone list",
+       "?:",
+       {},
+       " Zones ",
+       {wholeSysop, wholeSystem},
+       {"│ 3     " + wholeSysop.substr(0, 28) + " " + wholeSystem.substr(0, 30) + "        "},
+       {wholeSystem.substr(0, 31)}},
+      // 61 cells for each value at 80 columns.
+      {"details",
+       "3:282/?",
+       {keys::kDown, keys::kTab},
+       "SysOp:",
+       {"Site: " + wholeSystem, wholeLocation + "  ", "SysOp: " + wholeSysop},
+       {"Site: " + wholeSystem.substr(0, 30) + " ", wholeLocation.substr(0, 40) + " ",
+        "SysOp: " + wholeSysop.substr(0, 36) + " "},
+       {wholeSystem.substr(0, 31), wholeLocation.substr(0, 41), wholeSysop.substr(0, 37)}},
+      // Only the system name's column grows past the record's width at 132 columns.
+      {"text list",
+       "=altona",
+       {},
+       " Entries with \"altona\" ",
+       {wholeSystem.substr(0, 42) + " " + wholeLocation.substr(0, 25)},
+       {wholeSystem.substr(0, 20) + " " + wholeLocation.substr(0, 12) + " " +
+        wholeSysop.substr(0, 15)},
+       {}},
+  };
+  for (const Case& c : cases) {
+    for (const bool wide : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (wide ? " at 132 x 40" : " at 80 x 25"));
+      open(db, false, false, wide ? 132 : 80, wide ? 40 : 25);
+      for (uint16_t key : c.keys) keys({key});
+      keys({keys::kEsc, keys::kEsc, keys::kEsc});
+      controller_->searchFor(c.typed);
+      const int at = find(c.title);
+      ASSERT_GE(at, 0);
+      const std::string& text = shot(at).text;
+      for (const std::string& shown : wide ? c.wide : c.at80) {
+        EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+      }
+      if (wide) continue;
+      for (const std::string& cut : c.not80) {
+        EXPECT_EQ(text.find(cut), std::string::npos) << cut << "\n" << text;
+      }
+    }
+  }
 }
 
 TEST_F(Screens, FindByTextListsFullAddressesAndEscGoesBackToThePrompt) {

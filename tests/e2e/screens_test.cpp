@@ -192,6 +192,36 @@ INSTANTIATE_TEST_SUITE_P(Wide, Sized, ::testing::Values(Size{132, 40}, Size{200,
                                   std::to_string(s.param.rows);
                          });
 
+// Texts longer than the record holds (system name 30, location 40, sysop 36): at 132 x 40
+// the list and the details show them whole from the list's line.
+TEST_F(EndToEnd, TextsLongerThanTheRecordShowWholeOnAWideTerminal) {
+  ASSERT_NO_FATAL_FAILURE(compileList(
+      std::string(kNodelist) +
+      ",4,Long_Named_Systems_Of_Altona_By_The_Elbe,Hamburg_Altona_North_Of_The_Elbe_By_The_Harbour,"
+      "Maximilian_Alexander_Longname_The_Third_Of_Altona,49-40-4444,9600,CM\r\n"));
+  setSize(132, 40);
+  ASSERT_NO_FATAL_FAILURE(start());
+  sendLiteral("2:281/?");
+  send("Enter");
+  ASSERT_TRUE(waitFor(" Nodes in net 2:281 ")) << screen();
+  EXPECT_NE(screen().find("Maximilian Alexander Longname The Third Of Altona"), std::string::npos)
+      << screen();
+  EXPECT_NE(screen().find("Long Named Systems Of Altona By The Elbe"), std::string::npos)
+      << screen();
+  send("Down Down Down Down Tab");
+  ASSERT_TRUE(waitFor("SysOp: Maximilian Alexander Longname The Third Of Altona")) << screen();
+  EXPECT_NE(screen().find("Hamburg Altona North Of The Elbe By The Harbour"), std::string::npos)
+      << screen();
+  EXPECT_NE(screen().find("Site: Long Named Systems Of Altona By The Elbe"), std::string::npos)
+      << screen();
+  send("Escape");
+  ASSERT_TRUE(waitGone("SysOp:")) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitFor("Address :")) << screen();
+  send("Escape");
+  EXPECT_EQ(exitCode(), 1);
+}
+
 // A screen resized to another size shows what a start at that size with the same keys shows,
 // cell for cell: nothing of the old layout is left, the bar and the typed text stay.
 struct ResizeCase {

@@ -2,10 +2,16 @@
 // The input is a storage byte (bits 0-1 the storage, bit 2 the older layout), a count, that
 // many record references' offsets (LE32), then the storage file. Every record read goes into
 // the drop file, which must stay 14 printable lines whatever the file holds, and into its
-// JSON object, which must stay valid JSON; the text search then reads them all again.
+// JSON object, which must stay valid JSON; the whole texts (for wide screens) must begin
+// with the cut ones and stay within a line as far as it is read; the text search then reads
+// them all again, with the same whole texts.
+#include <string>
+#include <string_view>
+
 #include "nodelist/format/record_file.h"
 #include "platform/byte_reader.h"
 #include "support/database_files.h"
+#include "support/fuzz_check.h"
 #include "support/fuzz_target.h"
 
 namespace {
@@ -19,6 +25,21 @@ constexpr Storage kStorages[] = {{FrontDoorNode::kStorageNodelist, "NODELIST.350
                                  {FrontDoorNode::kStorageNetList, "FDNET.PVT"},
                                  {FrontDoorNode::kStoragePointList, "FDPOINT.PVT"}};
 constexpr uint8_t kOlderLayout = 0x04;
+
+// A whole text holds its cut text in front and no more than a line as it is read; a record
+// of FDNODE.FDA has nothing more than the cut text, whatever bytes that holds.
+void checkWhole(std::string_view whole, std::string_view cut, bool fromLine) {
+  if (!fromLine) {
+    FUZZ_CHECK(whole == cut, "whole \"%s\" of a fixed record", std::string(whole).c_str());
+    return;
+  }
+  FUZZ_CHECK(whole.substr(0, cut.size()) == cut, "whole \"%s\" for cut \"%s\"",
+             std::string(whole).c_str(), std::string(cut).c_str());
+  FUZZ_CHECK(whole.size() <= nodelist::format::text_line::kLimit, "whole text of %zu bytes",
+             whole.size());
+  FUZZ_CHECK(whole.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos,
+             "a line end in a whole text");
+}
 
 }  // namespace
 
@@ -42,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   files.put("PHONE.FDX", fuzz::emptyPhoneIndex());
   for (const Storage& other : kStorages) files.put(other.fileName, {});
   files.put(storage.fileName, fuzz::Bytes(data + 2 + 4 * count, data + size));
+  const bool fromLine = storage.code != FrontDoorNode::kStorageNodeData;
   auto db = fuzz::openMemoryDatabase();
   if (db->isClosed()) return 0;
 
@@ -50,9 +72,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (db->findAddress(cursor, e.address) != 0) continue;
     fuzz::checkDropFile(files, cursor);
     fuzz::checkJsonEntry(cursor);
+    checkWhole(cursor.wholeSystemName(), cursor.systemName(), fromLine);
+    checkWhole(cursor.wholeLocation(), cursor.location(), fromLine);
+    checkWhole(cursor.wholeSysopName(), cursor.sysopName(), fromLine);
   }
   // The text search reads the same records its own way, front to back.
   std::vector<FrontDoorNode::TextMatch> matches;
   db->findText("a", matches);
+  for (const FrontDoorNode::TextMatch& m : matches) {
+    checkWhole(m.wholeSystemName, m.systemName, fromLine);
+    checkWhole(m.wholeLocation, m.location, fromLine);
+    checkWhole(m.wholeSysopName, m.sysopName, fromLine);
+    FDNFind cursor;
+    if (db->findAddress(cursor, m.address) != 0) continue;
+    FUZZ_CHECK(cursor.wholeSysopName() == m.wholeSysopName, "the search's whole sysop differs");
+  }
   return 0;
 }

@@ -156,6 +156,92 @@ TEST(NodeRecord, TextLinesAreCutToTheirFields) {
   EXPECT_EQ(last.flags, "LO");
 }
 
+// Texts longer than the record's widths (30, 40, 36) in each kind of text record file, and
+// one whose system name alone runs past the 253 characters read of a line.
+TEST(NodeRecord, WholeTextsAreTheLinesFieldsAsFarAsTheLineIsRead) {
+  const std::string system(44, 'S');
+  const std::string location = "Hamburg_Altona_North_Of_The_Elbe_By_The_Harbour";
+  const std::string sysop = "Maximilian_Alexander_Longname_The_Third";
+  const std::string huge(300, 'H');
+  auto spaced = [](std::string text) {
+    for (char& c : text) c = c == '_' ? ' ' : c;
+    return text;
+  };
+  CompiledDatabase files("whole");
+  const std::string nodelist =
+      files.input("NODELIST.123",
+                  ";A Test nodelist\r\n"
+                  "Zone,2,Zone_Two,Somewhere,Zone_Coordinator,49-30-111,9600,CM\r\n"
+                  "Host,280,Net_280,Some_City,Net_Host,49-30-222,2400,XA\r\n"
+                  ",1," +
+                      system + "," + location + "," + sysop +
+                      ",49-30-1,9600,CM\r\n"
+                      ",2,Short,Town,Sysop,49-30-2,9600,CM\r\n");
+  const std::string netList =
+      files.input("private.txt",
+                  "Host,281,Private_Net,Hidden_City,Private_Host,49-40-333,9600,CM\r\n"
+                  ",1," +
+                      system + "," + location + "," + sysop + ",49-40-1,9600,XA\r\n");
+  const std::string points =
+      files.input("points.txt", "Boss,2:280/1\r\n,1," + system + "," + location + "," + sysop +
+                                    ",1-555-0101,2400,MO\r\n");
+  const std::string nodes =
+      files.input("nodes.txt", "2:280/200|" + std::string(40, 'R') + "|" + std::string(50, 'L') +
+                                   "|" + std::string(45, 'Y') + "|49-30-555-200|#6|CM|12\n");
+  const std::string folder =
+      files.compile("db", {"--private", netList, "--points", points, "--nodes", nodes, "--layout",
+                           "1", "--country", "49", "--setup", "--home", "2:280/100", nodelist});
+  // Our compiler skips a line whose system name runs past what is read of a line: the last
+  // line of the stored list is made one afterwards, at the same place.
+  const std::filesystem::path stored = files.path("db/NODELIST.123");
+  std::string list = readFile(stored);
+  const std::size_t last = list.rfind(",2,Short,");
+  ASSERT_NE(last, std::string::npos);
+  writeFile(stored, list.substr(0, last) + ",2," + huge + ",Town,Sysop,49-30-2,9600,CM\r\n");
+  FrontDoorNode database(folder.c_str(), "", 0);
+  ASSERT_FALSE(database.isClosed());
+
+  struct Case {
+    AKA address;
+    std::string system, location, sysop;  // whole
+  };
+  const Case cases[] = {
+      {{2, 280, 1, 0}, system, spaced(location), spaced(sysop)},
+      {{2, 281, 1, 0}, system, spaced(location), spaced(sysop)},
+      {{2, 280, 1, 1}, system, spaced(location), spaced(sysop)},
+      {{2, 280, 2, 0}, huge.substr(0, 253), "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.address.net << "/" << c.address.node << "." << c.address.point);
+    FDNFind cursor;
+    ASSERT_EQ(database.findAddress(cursor, c.address), 0);
+    // Asked in turns with the cut texts: both come from the one record read.
+    EXPECT_EQ(cursor.wholeSystemName(), c.system);
+    EXPECT_EQ(std::string(cursor.systemName()), c.system.substr(0, 30));
+    EXPECT_EQ(cursor.wholeLocation(), c.location);
+    EXPECT_EQ(std::string(cursor.location()), c.location.substr(0, 40));
+    EXPECT_EQ(cursor.wholeSysopName(), c.sysop);
+    EXPECT_EQ(std::string(cursor.sysopName()), c.sysop.substr(0, 36));
+  }
+
+  // FDNODE.FDA holds the widths and no more: whole is what it holds.
+  FDNFind held;
+  ASSERT_EQ(database.findAddress(held, {2, 280, 200, 0}), 0);
+  EXPECT_EQ(held.wholeSystemName(), std::string(held.systemName()));
+  EXPECT_EQ(held.wholeLocation(), std::string(held.location()));
+  EXPECT_EQ(held.wholeSysopName(), std::string(held.sysopName()));
+  EXPECT_FALSE(held.wholeSysopName().empty());
+
+  // A record that cannot be read gives nothing, not the last record's texts.
+  FDNFind bad = held;
+  bad.recordRef = 0x02000010;
+  EXPECT_EQ(bad.wholeSystemName(), "");
+  EXPECT_EQ(FDNFind().wholeSysopName(), "");
+  database.close();
+  EXPECT_EQ(held.wholeLocation(), "");
+}
+
 TEST(NodeRecord, ARecordIsReadOnceUntilAnotherIsAsked) {
   Opened o = compileAll("once", 1);
   FrontDoorNode database(o.folder.c_str(), "", 0);
