@@ -14,7 +14,7 @@ namespace {
 
 // An option of the command line: its names, its value and what it sets. The table below is
 // both the parser and the option part of --help.
-struct OptionSpec {
+struct OptionRow {
   const char* name;
   const char* alias;      // another name, not shown in --help (nullptr: none)
   const char* valueName;  // nullptr: a flag, which takes no value
@@ -47,8 +47,8 @@ std::string numberIn(const std::string& value, long low, long high, T& target,
   return "";
 }
 
-const std::vector<OptionSpec>& optionTable() {
-  static const std::vector<OptionSpec> table = {
+const std::vector<OptionRow>& optionTable() {
+  static const std::vector<OptionRow> table = {
       {"-o", "--output", "DIR",
        "output folder (default: $XDG_DATA_HOME/tessary, that is\n"
        "~/.local/share/tessary, with SETUP.FD when --home is given);\n"
@@ -188,9 +188,9 @@ const std::vector<OptionSpec>& optionTable() {
   return table;
 }
 
-const OptionSpec* findOption(const std::string& arg) {
-  for (const OptionSpec& spec : optionTable()) {
-    if (arg == spec.name || (spec.alias != nullptr && arg == spec.alias)) return &spec;
+const OptionRow* findOption(const std::string& arg) {
+  for (const OptionRow& row : optionTable()) {
+    if (arg == row.name || (row.alias != nullptr && arg == row.alias)) return &row;
   }
   return nullptr;
 }
@@ -200,11 +200,11 @@ const OptionSpec* findOption(const std::string& arg) {
 std::string optionHelp() {
   constexpr size_t kTextColumn = 21;
   std::string out;
-  for (const OptionSpec& spec : optionTable()) {
-    std::string left = spec.name;
-    if (spec.valueName != nullptr) left += std::string(" ") + spec.valueName;
+  for (const OptionRow& row : optionTable()) {
+    std::string left = row.name;
+    if (row.valueName != nullptr) left += std::string(" ") + row.valueName;
     left.resize(std::max(left.size() + 1, kTextColumn), ' ');
-    std::string_view help = spec.help;
+    std::string_view help = row.help;
     bool first = true;
     while (!help.empty() || first) {
       const size_t end = std::min(help.find('\n'), help.size());
@@ -246,9 +246,9 @@ bool parseOptionsInto(const std::vector<std::string>& args, CompileOptions& o, s
         arg = arg.substr(0, eq);
       }
     }
-    if (const OptionSpec* spec = findOption(arg)) {
+    if (const OptionRow* row = findOption(arg)) {
       std::string value;
-      if (spec->valueName != nullptr) {
+      if (row->valueName != nullptr) {
         if (inlineValue) {
           value = *inlineValue;
         } else if (i + 1 < args.size()) {
@@ -257,13 +257,13 @@ bool parseOptionsInto(const std::vector<std::string>& args, CompileOptions& o, s
           error = arg + " needs a value";
           return false;
         }
-      } else if (inlineValue && !spec->takesInlineValue) {
+      } else if (inlineValue && !row->takesInlineValue) {
         error = arg + " takes no value";
         return false;
       }
-      error = spec->apply(o, value);
+      error = row->apply(o, value);
       if (!error.empty()) return false;
-      if (spec->endsParsing) return true;
+      if (row->endsParsing) return true;
     } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
       error = "unknown option " + arg;
       return false;
