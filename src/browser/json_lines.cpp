@@ -33,12 +33,6 @@ constexpr std::array<bool, 256> kStandsForItself = [] {
   return table;
 }();
 
-void appendNumber(std::string& out, uint64_t value) {
-  std::array<char, 24> digits{};
-  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-  out.append(digits.data(), result.ptr);
-}
-
 void appendSignedNumber(std::string& out, int64_t value) {
   std::array<char, 24> digits{};
   const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
@@ -70,6 +64,54 @@ void appendPlainJson(std::string& out, std::string_view text) {
   }
   out.push_back('"');
 }
+
+// Writes one JSON object: each member's name, and the commas between the members.
+class JsonObject {
+ public:
+  explicit JsonObject(std::string& out) : out_(out) { out_.push_back('{'); }
+  ~JsonObject() { out_.push_back('}'); }
+  JsonObject(const JsonObject&) = delete;
+  JsonObject& operator=(const JsonObject&) = delete;
+
+  // A stored text, in code page 437.
+  template <std::size_t N>
+  void text(const char (&name)[N], std::string_view value) {
+    key(name);
+    appendJsonText(out_, value);
+  }
+  // A text of our own, plain ASCII.
+  template <std::size_t N>
+  void plain(const char (&name)[N], std::string_view value) {
+    key(name);
+    appendPlainJson(out_, value);
+  }
+  template <std::size_t N>
+  void number(const char (&name)[N], int64_t value) {
+    key(name);
+    appendSignedNumber(out_, value);
+  }
+  template <std::size_t N>
+  void boolean(const char (&name)[N], bool value) {
+    key(name);
+    out_.append(value ? "true" : "false");
+  }
+  // A member whose value the caller writes into the string returned.
+  template <std::size_t N>
+  std::string& member(const char (&name)[N]) {
+    key(name);
+    return out_;
+  }
+
+ private:
+  template <std::size_t N>
+  void key(const char (&name)[N]) {
+    if (!first_) out_.push_back(',');
+    first_ = false;
+    appendKey(out_, name);
+  }
+  std::string& out_;
+  bool first_ = true;
+};
 
 const char* statusName(const FDNFind& entry) {
   if (entry.point != 0) return "Point";
@@ -122,17 +164,11 @@ void appendFlagList(std::string& out, std::string_view flags) {
     first = false;
     const std::string_view flag(row.flag);
     const std::size_t colon = flag.find(':');
-    out.push_back('{');
-    appendKey(out, "flag");
-    appendJsonText(out, flag.substr(0, colon));
-    out.push_back(',');
-    appendKey(out, "value");
-    appendJsonText(out,
-                   colon == std::string_view::npos ? std::string_view() : flag.substr(colon + 1));
-    out.push_back(',');
-    appendKey(out, "meaning");
-    appendJsonText(out, row.meaning);
-    out.push_back('}');
+    JsonObject object(out);
+    object.text("flag", flag.substr(0, colon));
+    object.text("value",
+                colon == std::string_view::npos ? std::string_view() : flag.substr(colon + 1));
+    object.text("meaning", row.meaning);
   }
   out.push_back(']');
 }
@@ -224,177 +260,98 @@ void appendJsonEntry(std::string& out, FDNFind& entry, std::string_view user,
   dial.back() = '\0';
   const std::string phone = text(entry.phone());
 
-  out.push_back('{');
-  appendKey(out, "address");
-  appendPlainJson(out, addressText(entry.address()));
-  out.push_back(',');
+  JsonObject object(out);
+  object.plain("address", addressText(entry.address()));
   // Which network the entry is of, where the database holds several.
   if (database != nullptr) {
     const std::string domain = domainSuffix(database->networks(), entry.zone);
-    if (!domain.empty()) {
-      appendKey(out, "domain");
-      appendJsonText(out, domain.substr(1));
-      out.push_back(',');
-    }
+    if (!domain.empty()) object.text("domain", std::string_view(domain).substr(1));
   }
-  appendKey(out, "zone");
-  appendNumber(out, entry.zone);
-  out.push_back(',');
-  appendKey(out, "net");
-  appendNumber(out, entry.net);
-  out.push_back(',');
-  appendKey(out, "node");
-  appendNumber(out, entry.node);
-  out.push_back(',');
-  appendKey(out, "point");
-  appendNumber(out, entry.point);
-  out.push_back(',');
-  appendKey(out, "status");
-  appendPlainJson(out, statusName(entry));
-  out.push_back(',');
-  appendKey(out, "system");
-  appendJsonText(out, systemName);
-  out.push_back(',');
-  appendKey(out, "location");
-  appendJsonText(out, location);
-  out.push_back(',');
-  appendKey(out, "sysop");
-  appendJsonText(out, sysop);
-  out.push_back(',');
-  appendKey(out, "phone");
-  appendJsonText(out, phone);
-  out.push_back(',');
-  appendKey(out, "dial");
-  appendJsonText(out, dial.data());
-  out.push_back(',');
+  object.number("zone", entry.zone);
+  object.number("net", entry.net);
+  object.number("node", entry.node);
+  object.number("point", entry.point);
+  object.plain("status", statusName(entry));
+  object.text("system", systemName);
+  object.text("location", location);
+  object.text("sysop", sysop);
+  object.text("phone", phone);
+  object.text("dial", dial.data());
   // No cost is -1, as the drop file's 65535 says.
-  appendKey(out, "cost");
-  appendSignedNumber(out, cost);
-  out.push_back(',');
-  appendKey(out, "baud");
-  appendNumber(out, baud);
-  out.push_back(',');
-  appendKey(out, "flags");
-  appendJsonText(out, flags);
-  out.push_back(',');
-  appendKey(out, "flag_list");
+  object.number("cost", cost);
+  object.number("baud", baud);
+  object.text("flags", flags);
+  std::string& flagList = object.member("flag_list");
   if (flagLists != nullptr) {
     // Most systems of a list share a handful of flag texts.
     auto [at, added] = flagLists->try_emplace(flags);
     if (added) appendFlagList(at->second, flags);
-    out.append(at->second);
+    flagList.append(at->second);
   } else {
-    appendFlagList(out, flags);
+    appendFlagList(flagList, flags);
   }
-  out.push_back(',');
-  appendKey(out, "ways_in");
-  out.push_back('[');
+  std::string& ways = object.member("ways_in");
+  ways.push_back('[');
   bool first = true;
   for (const InternetWay& way : internetWays(flags, systemName, phone)) {
-    if (!first) out.push_back(',');
+    if (!first) ways.push_back(',');
     first = false;
-    out.push_back('{');
-    appendKey(out, "protocol");
-    appendJsonText(out, way.protocol);
-    out.push_back(',');
-    appendKey(out, "host");
-    appendJsonText(out, way.host);
-    out.push_back(',');
-    appendKey(out, "port");
-    appendNumber(out, way.port);
-    out.push_back('}');
+    JsonObject wayObject(ways);
+    wayObject.text("protocol", way.protocol);
+    wayObject.text("host", way.host);
+    wayObject.number("port", way.port);
   }
-  out.push_back(']');
+  ways.push_back(']');
   if (entry.kind != FDNFind::kKindUser && (entry.hubNet != 0 || entry.hubNode != 0)) {
-    out.push_back(',');
-    appendKey(out, "hub");
-    std::string hub = std::to_string(entry.hubNet);
-    hub.push_back('/');
-    hub.append(std::to_string(entry.hubNode));
-    appendPlainJson(out, hub);
+    object.plain("hub", std::to_string(entry.hubNet) + "/" + std::to_string(entry.hubNode));
   }
-  if (database != nullptr) {
-    out.push_back(',');
-    appendKey(out, "storage");
-    appendPlainJson(out, storageName(*database, entry.recordRef));
-  }
-  if (!user.empty()) {
-    out.push_back(',');
-    appendKey(out, "user");
-    appendJsonText(out, user);
-  }
-  out.push_back('}');
+  if (database != nullptr) object.plain("storage", storageName(*database, entry.recordRef));
+  if (!user.empty()) object.text("user", user);
 }
 
 void appendJsonTestRow(std::string& out, const TestRow& row, const AKA& listed,
                        const std::string& note) {
   const binkp::Result& result = row.result;
   const bool answered = result.outcome == binkp::Outcome::kAnswers;
-  out.push_back('{');
-  appendKey(out, "address");
-  appendPlainJson(out, addressText(listed));
-  out.push_back(',');
-  appendKey(out, "protocol");
-  appendJsonText(out, row.protocol);
-  out.push_back(',');
-  appendKey(out, "host");
-  appendJsonText(out, row.host);
-  out.push_back(',');
-  appendKey(out, "port");
-  appendNumber(out, row.port);
-  out.push_back(',');
-  appendKey(out, "connected_to");
-  appendJsonText(out, row.connectedTo);
-  out.push_back(',');
-  appendKey(out, "tried");
-  out.append(row.tried ? "true" : "false");
-  out.push_back(',');
-  appendKey(out, "ms");
-  appendSignedNumber(out, result.ms);
-  out.push_back(',');
-  appendKey(out, "answered");
-  out.append(answered ? "true" : "false");
-  out.push_back(',');
-  appendKey(out, "outcome");
-  appendJsonText(out, row.outcome);
+  JsonObject object(out);
+  object.plain("address", addressText(listed));
+  object.text("protocol", row.protocol);
+  object.text("host", row.host);
+  object.number("port", row.port);
+  object.text("connected_to", row.connectedTo);
+  object.boolean("tried", row.tried);
+  object.number("ms", result.ms);
+  object.boolean("answered", answered);
+  object.text("outcome", row.outcome);
   if (row.binkp && answered) {
-    out.push_back(',');
-    appendKey(out, "presents_listed");
-    out.append(row.presentsListed ? "true" : "false");
-    out.push_back(',');
-    appendKey(out, "remote");
-    out.push_back('{');
+    object.boolean("presents_listed", row.presentsListed);
+    std::string& remote = object.member("remote");
+    remote.push_back('{');
     bool first = true;
     std::vector<std::string_view> keys;
     for (const auto& [key, value] : result.remote.info) {
       // The first of a key, as the window shows it: a JSON object names each key once.
       if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
       keys.push_back(key);
-      if (!first) out.push_back(',');
+      if (!first) remote.push_back(',');
       first = false;
-      appendJsonText(out, key);
-      out.push_back(':');
-      appendJsonText(out, value);
+      appendJsonText(remote, key);
+      remote.push_back(':');
+      appendJsonText(remote, value);
     }
-    out.append("},");
-    appendKey(out, "addresses");
-    out.push_back('[');
+    remote.push_back('}');
+    std::string& addresses = object.member("addresses");
+    addresses.push_back('[');
     first = true;
     for (const std::string& a : result.remote.addresses) {
-      if (!first) out.push_back(',');
+      if (!first) addresses.push_back(',');
       first = false;
-      appendJsonText(out, a);
+      appendJsonText(addresses, a);
     }
-    out.append("],");
-    appendKey(out, "address_count");
-    appendNumber(out, result.remote.addressCount);
+    addresses.push_back(']');
+    object.number("address_count", static_cast<int64_t>(result.remote.addressCount));
   }
-  if (!note.empty()) {
-    out.push_back(',');
-    appendKey(out, "note");
-    appendJsonText(out, note);
-  }
-  out.push_back('}');
+  if (!note.empty()) object.text("note", note);
 }
 
 std::size_t writeJsonLines(FrontDoorNode& database, std::string_view text, AKA home,
