@@ -235,17 +235,7 @@ Status Connection::connect(const Endpoint& endpoint, Deadline deadline, const Ca
     error_ = std::strerror(errno);
     return statusOfError(errno);
   }
-  switch (waitFor(fd_, POLLOUT, deadline, cancel)) {
-    case Wait::kReady:
-      break;
-    case Wait::kTimedOut:
-      return Status::kTimedOut;
-    case Wait::kCancelled:
-      return Status::kCancelled;
-    case Wait::kFailed:
-      error_ = std::strerror(errno);
-      return Status::kFailed;
-  }
+  if (const Status ready = await(POLLOUT, deadline, cancel); ready != Status::kOk) return ready;
   int error = 0;
   socklen_t size = sizeof error;
   if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
@@ -256,22 +246,27 @@ Status Connection::connect(const Endpoint& endpoint, Deadline deadline, const Ca
   return Status::kOk;
 }
 
+Status Connection::await(short events, Deadline deadline, const Cancel& cancel) {
+  switch (waitFor(fd_, events, deadline, cancel)) {
+    case Wait::kReady:
+      return Status::kOk;
+    case Wait::kTimedOut:
+      return Status::kTimedOut;
+    case Wait::kCancelled:
+      return Status::kCancelled;
+    case Wait::kFailed:
+      error_ = std::strerror(errno);
+      return Status::kFailed;
+  }
+  return Status::kFailed;
+}
+
 Status Connection::readSome(std::span<uint8_t> buffer, std::size_t& got, Deadline deadline,
                             const Cancel& cancel) {
   got = 0;
   if (fd_ < 0) return Status::kClosed;
   for (;;) {
-    switch (waitFor(fd_, POLLIN, deadline, cancel)) {
-      case Wait::kReady:
-        break;
-      case Wait::kTimedOut:
-        return Status::kTimedOut;
-      case Wait::kCancelled:
-        return Status::kCancelled;
-      case Wait::kFailed:
-        error_ = std::strerror(errno);
-        return Status::kFailed;
-    }
+    if (const Status ready = await(POLLIN, deadline, cancel); ready != Status::kOk) return ready;
     const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), 0);
     if (n > 0) {
       got = static_cast<std::size_t>(n);
@@ -298,17 +293,7 @@ Status Connection::writeAll(std::span<const uint8_t> bytes, Deadline deadline,
       error_ = std::strerror(errno);
       return statusOfError(errno);
     }
-    switch (waitFor(fd_, POLLOUT, deadline, cancel)) {
-      case Wait::kReady:
-        break;
-      case Wait::kTimedOut:
-        return Status::kTimedOut;
-      case Wait::kCancelled:
-        return Status::kCancelled;
-      case Wait::kFailed:
-        error_ = std::strerror(errno);
-        return Status::kFailed;
-    }
+    if (const Status ready = await(POLLOUT, deadline, cancel); ready != Status::kOk) return ready;
   }
   return Status::kOk;
 }

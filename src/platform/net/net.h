@@ -81,6 +81,8 @@ class Connection {
   const std::string& error() const { return error_; }
 
  private:
+  // Waits until the socket is ready for events; kOk then, else why not (the error kept).
+  Status await(short events, Deadline deadline, const Cancel& cancel);
   int fd_ = -1;
   std::string error_;
 };
