@@ -9,13 +9,14 @@ import termios
 import time
 
 
-def start(tessary):
-    """Starts tessary on an 80x25 xterm-256color pseudo-terminal; returns (pid, fd)."""
+def start(tessary, args=(), rows=25, columns=80):
+    """Starts tessary (or another program, with args) on an xterm-256color
+    pseudo-terminal of 80x25 unless told; returns (pid, fd)."""
     pid, fd = pty.fork()
     if pid == 0:
         os.environ["TERM"] = "xterm-256color"
-        os.execv(tessary, [tessary])
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        os.execv(tessary, [tessary, *args])
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
     return pid, fd
 
 
@@ -36,6 +37,22 @@ def read_until(fd, markers, limit=20.0):
             if m in seen:
                 return time.monotonic(), m
     raise SystemExit("never saw %r" % (markers,))
+
+
+def read_quiet(fd, quiet=0.3, limit=20.0):
+    """Everything written until the program has been quiet for `quiet` seconds."""
+    seen = b""
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        r, _, _ = select.select([fd], [], [], quiet)
+        if not r:
+            return seen
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:
+            return seen
+        seen += chunk
+    return seen
 
 
 def end(pid, fd, escapes):

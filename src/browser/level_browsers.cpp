@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,13 @@ using browser::LegendItem;
 using Column = browser::ListColumn;
 
 std::string number(unsigned value) { return std::to_string(value); }
+
+// The number into text, keeping its room.
+void assignNumber(std::string& text, uint16_t value) {
+  char digits[8];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  text.assign(digits, end);
+}
 
 // The record's widths, to which the whole texts are cut at 80 columns.
 namespace node_record = nodelist::format::node_record;
@@ -165,8 +173,7 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
     colourWindow(window, kFrameColour);
 
     AKAList addresses;
-    // The first column of every line, and the addresses again, for finding a line.
-    std::vector<std::string> lineKeys;
+    // The addresses again, for finding a line.
     std::vector<AKA> lineAddresses;
     // The status of each line's entry, to tell two entries of one address apart.
     std::vector<int16_t> lineStatuses;
@@ -187,6 +194,9 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
       } else {
         screen.firstSearch();
       }
+      // One set of texts and views for every line.
+      std::vector<std::string> texts;
+      std::vector<std::string_view> views;
       // A quit signal ends the run within one entry, however long the listing.
       while (!screen.fill && cursor.done == 0 && !desktop->quitRequested()) {
         if (screen.keep && !screen.keep()) {
@@ -194,13 +204,12 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
           if (owner->findNext(cursor) != 0) break;
           continue;
         }
-        const std::vector<std::string> texts = screen.lineTexts();
+        screen.lineTexts(texts);
         const AKA address = cursor.address();
         if (addresses.add(address) == 0) break;
-        std::vector<std::string_view> views(texts.begin(), texts.end());
+        views.assign(texts.begin(), texts.end());
         if (menu.addLine(std::span<const std::string_view>(views)) == 0) break;
         if (address.point != 0) anyPoint = true;
-        lineKeys.push_back(texts.empty() ? std::string() : texts[0]);
         lineAddresses.push_back(address);
         lineStatuses.push_back(cursor.entryStatus);
         FrontDoorNode* owner = cursor.database != nullptr ? cursor.database : database;
@@ -276,9 +285,10 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
             if (now - lastTyped > kJumpPauseMs) typed.clear();
             lastTyped = now;
             typed.push_back(static_cast<char>(key));
-            for (size_t i = 0; i < lineKeys.size(); ++i) {
-              if (beginsWith(lineKeys[i], typed)) {
-                start = static_cast<int32_t>(i + 1);
+            // Every line, drawn or not: the first column is kept as it was given.
+            for (int32_t line = 1; line <= menu.lineCount; ++line) {
+              if (beginsWith(menu.lineField(line, 0), typed)) {
+                start = line;
                 break;
               }
             }
@@ -327,10 +337,12 @@ void FDTessary::browseUsers(const std::string& searchName) {
   s.jump = ListScreen::Jump::kLetters;
   const std::string pattern = searchName + "_";
   s.firstSearch = [&] { database->findUser(cursor, pattern.c_str()); };
-  s.lineTexts = [&] {
-    std::string address = browser::addressText(cursor.address());
-    std::string sysop = cursor.wholeSysopName();
-    return std::vector<std::string>{sysop, address, cursor.wholeSystemName(), statusText(cursor)};
+  s.lineTexts = [&](std::vector<std::string>& texts) {
+    texts.resize(4);
+    cursor.wholeSysopName(texts[0]);
+    texts[1] = browser::addressText(cursor.address());
+    cursor.wholeSystemName(texts[2]);
+    texts[3] = statusText(cursor);
   };
 
   const int key = runListScreen(s, nullptr, nullptr);
@@ -367,14 +379,13 @@ void FDTessary::browseZones() {
   s.backParts = 1;
   s.jump = ListScreen::Jump::kDigits;
   s.firstSearch = [&] { database->findZones(cursor); };
-  s.lineTexts = [&] {
-    std::string sysop = cursor.wholeSysopName();
-    if (named) {
-      return std::vector<std::string>{number(cursor.zone),
-                                      browser::networkNameOf(networks, cursor.zone), sysop,
-                                      cursor.wholeSystemName()};
-    }
-    return std::vector<std::string>{number(cursor.zone), sysop, cursor.wholeSystemName()};
+  s.lineTexts = [&](std::vector<std::string>& texts) {
+    texts.resize(named ? 4 : 3);
+    assignNumber(texts[0], cursor.zone);
+    size_t at = 1;
+    if (named) texts[at++] = browser::networkNameOf(networks, cursor.zone);
+    cursor.wholeSysopName(texts[at++]);
+    cursor.wholeSystemName(texts[at]);
   };
 
   const int key = runListScreen(s, &zoneListPosition, nullptr);
@@ -409,10 +420,12 @@ void FDTessary::browseNets() {
   s.backParts = 2;
   s.jump = ListScreen::Jump::kDigits;
   s.firstSearch = [&] { database->findNets(cursor, zone); };
-  s.lineTexts = [&] {
-    std::string sysop = cursor.wholeSysopName();
-    std::string system = cursor.wholeSystemName();
-    return std::vector<std::string>{number(cursor.net), sysop, system, statusText(cursor)};
+  s.lineTexts = [&](std::vector<std::string>& texts) {
+    texts.resize(4);
+    assignNumber(texts[0], cursor.net);
+    cursor.wholeSysopName(texts[1]);
+    cursor.wholeSystemName(texts[2]);
+    texts[3] = statusText(cursor);
   };
 
   const int key = runListScreen(s, &netListPosition, &netListScope);
@@ -453,10 +466,12 @@ void FDTessary::browseNodes() {
   s.backParts = 3;
   s.jump = ListScreen::Jump::kDigits;
   s.firstSearch = [&] { database->findNodes(cursor, scope.zone, scope.net); };
-  s.lineTexts = [&] {
-    std::string sysop = cursor.wholeSysopName();
-    std::string system = cursor.wholeSystemName();
-    return std::vector<std::string>{number(cursor.node), sysop, system, statusText(cursor)};
+  s.lineTexts = [&](std::vector<std::string>& texts) {
+    texts.resize(4);
+    assignNumber(texts[0], cursor.node);
+    cursor.wholeSysopName(texts[1]);
+    cursor.wholeSystemName(texts[2]);
+    texts[3] = statusText(cursor);
   };
 
   const int key = runListScreen(s, &nodeListPosition, &nodeListScope);
@@ -493,9 +508,11 @@ void FDTessary::browsePoints() {
   s.jump = ListScreen::Jump::kDigits;
   const AKA scope = currentAddress;
   s.firstSearch = [&] { database->findPoints(cursor, scope.zone, scope.net, scope.node); };
-  s.lineTexts = [&] {
-    std::string sysop = cursor.wholeSysopName();
-    return std::vector<std::string>{number(cursor.point), sysop, cursor.wholeSystemName()};
+  s.lineTexts = [&](std::vector<std::string>& texts) {
+    texts.resize(3);
+    assignNumber(texts[0], cursor.point);
+    cursor.wholeSysopName(texts[1]);
+    cursor.wholeSystemName(texts[2]);
   };
 
   const int key = runListScreen(s, nullptr, nullptr);

@@ -48,7 +48,9 @@ struct FDTessary::ListScreen {
   // A node's own entry alone is no point list.
   bool needsPoint = false;
   std::function<void()> firstSearch;
-  std::function<std::vector<std::string>()> lineTexts;
+  // The cursor entry's texts, one per column, into texts: the same strings serve every
+  // line, so a long list makes no string of its own per line.
+  std::function<void(std::vector<std::string>& texts)> lineTexts;
   // Whether the cursor's entry gets a line; empty: every one.
   std::function<bool()> keep;
   // Fills the menu and the addresses itself instead of walking the cursor; it lays out

@@ -1,7 +1,10 @@
 #include "menus/scroll_menu.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "menus/column_layout.h"
@@ -12,6 +15,9 @@ namespace {
 
 // Bytes of the length in front of each text of a line's fields.
 constexpr size_t kLengthBytes = sizeof(uint32_t);
+
+// The layout of a line not composed yet: no layout is ever numbered so.
+constexpr uint32_t kNeverComposed = UINT32_MAX;
 
 // Lines one notch of the wheel scrolls, as terminal programs commonly do.
 constexpr int32_t kWheelLines = 3;
@@ -67,34 +73,66 @@ int g_scrollmenu::addColumn(std::string_view title, int startCol, int endCol, wi
 }
 
 int g_scrollmenu::addLine(std::span<const std::string_view> texts) {
-  g_scroll_line line;
   const size_t count = std::min<size_t>(texts.size(), static_cast<size_t>(columnCount));
   size_t bytes = 0;
   for (size_t i = 0; i < count; ++i) bytes += kLengthBytes + texts[i].size();
-  line.fields.reserve(bytes);
-  for (size_t i = 0; i < count; ++i) {
-    const auto length = static_cast<uint32_t>(texts[i].size());
-    line.fields.append(reinterpret_cast<const char*>(&length), kLengthBytes);
-    line.fields.append(texts[i]);
+  if (bytes > UINT32_MAX - fields_.size()) return 0;
+  try {
+    g_scroll_line line;
+    line.fieldsAt = static_cast<uint32_t>(fields_.size());
+    line.fieldsSize = static_cast<uint32_t>(bytes);
+    // Composed when it is first drawn: a long list shows a page of it.
+    line.layout = kNeverComposed;
+    lines_.push_back(std::move(line));
+    for (size_t i = 0; i < count; ++i) {
+      const auto length = static_cast<uint32_t>(texts[i].size());
+      fields_.append(reinterpret_cast<const char*>(&length), kLengthBytes);
+      fields_.append(texts[i]);
+    }
+  } catch (const std::bad_alloc&) {
+    if (lines_.size() > static_cast<size_t>(lineCount)) lines_.pop_back();
+    fields_.resize(lines_.empty() ? 0 : lines_.back().fieldsAt + lines_.back().fieldsSize);
+    return 0;
   }
-  compose(line);
-  const int added = lineList.add(line);
-  if (added != 0) ++lineCount;
-  return added;
+  ++lineCount;
+  return 1;
+}
+
+std::string_view g_scrollmenu::lineField(int32_t line, int column) const {
+  if (line < 1 || line > lineCount || column < 0) return {};
+  const std::string_view fields = fieldsOf(lines_[static_cast<size_t>(line) - 1]);
+  size_t at = 0;
+  for (int i = 0; at + kLengthBytes <= fields.size(); ++i) {
+    uint32_t length = 0;
+    std::memcpy(&length, fields.data() + at, kLengthBytes);
+    at += kLengthBytes;
+    if (i == column) return fields.substr(at, length);
+    at += length;
+  }
+  return {};
+}
+
+const std::string& g_scrollmenu::lineText(int32_t line) {
+  static const std::string kNone;
+  if (line < 1 || line > lineCount) return kNone;
+  g_scroll_line& l = lines_[static_cast<size_t>(line) - 1];
+  if (l.layout != layout_) compose(l);
+  return l.text;
 }
 
 void g_scrollmenu::compose(g_scroll_line& line) {
   line.text.clear();
+  const std::string_view fields = fieldsOf(line);
   int previousEnd = 0;
   size_t at = 0;
   for (auto* node = columnList.head; node != nullptr; node = node->next) {
     const g_scroll_cols& column = node->value;
     std::string_view text;
-    if (at + kLengthBytes <= line.fields.size()) {
+    if (at + kLengthBytes <= fields.size()) {
       uint32_t length = 0;
-      std::memcpy(&length, line.fields.data() + at, kLengthBytes);
+      std::memcpy(&length, fields.data() + at, kLengthBytes);
       at += kLengthBytes;
-      text = std::string_view(line.fields).substr(at, length);
+      text = fields.substr(at, length);
       at += text.size();
     }
     if (column.textLimit > 0) text = text.substr(0, static_cast<size_t>(column.textLimit));
@@ -118,10 +156,9 @@ void g_scrollmenu::clearColumns() {
 }
 
 void g_scrollmenu::clearLines() {
-  lineList.clear();
+  lines_.clear();
+  fields_.clear();
   lineCount = 0;
-  pageNode_ = nullptr;
-  pageLine_ = 0;
 }
 
 void g_scrollmenu::relayout(int lastRow_) {
@@ -161,43 +198,12 @@ void g_scrollmenu::drawHeader() {
   desktop->printAtAttr(windowId, titles.c_str(), 1, headerRow, headerAttr);
 }
 
-g_scrollmenu::LineNode* g_scrollmenu::lineNode(int32_t line) {
-  const int64_t count = lineList.count;
-  if (line < 1 || line > count) return nullptr;
-  // Lines are never removed, so the node of the last page drawn stays valid; starting from
-  // it keeps a pass independent of where the page lies in a long list.
-  LineNode* node = lineList.head;
-  int64_t at = 1;
-  if (count - line < line - at) {
-    node = lineList.tail;
-    at = count;
-  }
-  if (pageNode_ != nullptr) {
-    const int64_t fromPage = line > pageLine_ ? line - pageLine_ : pageLine_ - line;
-    if (fromPage < (line > at ? line - at : at - line)) {
-      node = pageNode_;
-      at = pageLine_;
-    }
-  }
-  while (at < line) {
-    node = node->next;
-    ++at;
-  }
-  while (at > line) {
-    node = node->prev;
-    --at;
-  }
-  pageNode_ = node;
-  pageLine_ = line;
-  return node;
-}
-
 void g_scrollmenu::drawLines() {
-  LineNode* node = lineNode(topLine);
-  for (int i = 0; i < visibleRows && node != nullptr; ++i, node = node->next) {
-    if (node->value.layout != layout_) compose(node->value);
-    const uint16_t attr = topLine + i == currentLine ? barAttr : lineAttr;
-    desktop->printAtAttr(windowId, node->value.text.c_str(), 1, firstRow + i, attr);
+  if (topLine < 1) return;
+  for (int i = 0; i < visibleRows && topLine + i <= lineCount; ++i) {
+    const int32_t line = topLine + i;
+    const uint16_t attr = line == currentLine ? barAttr : lineAttr;
+    desktop->printAtAttr(windowId, lineText(line).c_str(), 1, firstRow + i, attr);
   }
 }
 

@@ -29,19 +29,16 @@ inline int g_listMatch(const g_scroll_cols& element, const g_scroll_cols& key) {
   return element.startCol == key.startCol ? 0 : 1;
 }
 
+// A line of the list: where its texts lie in the menu's store, and the line as drawn once it
+// has been drawn (lines off the screen are never composed).
 struct g_scroll_line {
   std::string text;  // the composed line, padded to the interior width
-  uint8_t reserved = 0;
-  // The texts it was composed of, so a new layout can compose it again: one string, each
-  // text behind its length (4 bytes), so a line costs one allocation more, not one per text.
-  std::string fields;
+  // The texts it is composed of lie in the menu's store from here, each behind its length
+  // (4 bytes): a line costs no allocation of its own until it is drawn.
+  uint32_t fieldsAt = 0;
+  uint32_t fieldsSize = 0;
   uint32_t layout = 0;  // the layout text was composed for
 };
-
-inline int g_listMatch(const g_scroll_line& element, const g_scroll_line& key) {
-  const int c = element.text.compare(key.text);
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
 
 class g_scrollmenu {
  public:
@@ -79,6 +76,11 @@ class g_scrollmenu {
   // The selection loop. startLine: kFirstLine, kLastLine, kKeepPosition, or a line number
   // (clamped to the list). Returns the key that ended it; currentLine holds the choice.
   int run(int32_t startLine);
+
+  // Line n (from 1) as it is drawn in the present columns; empty past the list.
+  const std::string& lineText(int32_t line);
+  // The text line n was given for a column (from 0); empty when it had none.
+  std::string_view lineField(int32_t line, int column) const;
 
   void drawHeader();
   void drawLines();
@@ -119,7 +121,6 @@ class g_scrollmenu {
   int16_t oldThumbRow = 0;
   int16_t scrollBarShown = 0;
   g_DoubleList<g_scroll_cols> columnList;
-  g_DoubleList<g_scroll_line> lineList;  // added one by one; only clearLines removes them
   int windowId;
   g_desktop* desktop;
   int32_t lineCount = 0;
@@ -128,8 +129,6 @@ class g_scrollmenu {
   uint16_t lastKey = 0;
 
  private:
-  using LineNode = g_DoubleList<g_scroll_line>::g_DListElement;
-
   // Rows of the scroll bar, arrows included (it needs one track cell at least).
   int barRows() const { return lastRow - firstRow + 1; }
   int trackLength() const { return lastRow - firstRow - 1; }
@@ -141,14 +140,16 @@ class g_scrollmenu {
   // kWheelLines; the bar keeps its row, and at either end of the list moves on instead.
   void scrollByWheel(bool down);
   void navigate();
-  // The node of a line, walked from the nearest of head, tail and the last page drawn.
-  LineNode* lineNode(int32_t line);
-
   // Lays the line out in the present columns, padded to the window's interior.
   void compose(g_scroll_line& line);
+  // The texts of a line, in column order.
+  std::string_view fieldsOf(const g_scroll_line& line) const {
+    return std::string_view(fields_).substr(line.fieldsAt, line.fieldsSize);
+  }
   bool wantsScrollBar() const { return visibleRows < lineCount && barRows() >= 3; }
 
-  LineNode* pageNode_ = nullptr;
-  int32_t pageLine_ = 0;
+  // Added one by one; only clearLines removes them. Their texts, one after another.
+  std::vector<g_scroll_line> lines_;
+  std::string fields_;
   uint32_t layout_ = 0;
 };

@@ -98,6 +98,9 @@ class FDNFind {
   std::string wholeSystemName();
   std::string wholeLocation();
   std::string wholeSysopName();
+  // Into out, keeping its room.
+  void wholeSystemName(std::string& out);
+  void wholeSysopName(std::string& out);
   const char* phone();
   uint32_t baudRate();
   const char* flags();

@@ -241,6 +241,8 @@ class FrontDoorNode {
   // as far as the 253 characters read of a line. FDNODE.FDA holds no more than the widths.
   enum class RecordText { kSystemName, kLocation, kSysopName };
   std::string getWholeText(FDNFind& cursor, RecordText which);
+  // The same into out, whose room is kept: a list reads hundreds of them.
+  void getWholeText(FDNFind& cursor, RecordText which, std::string& out);
   const char* getPhone(FDNFind& cursor);
   uint32_t getBaudRate(FDNFind& cursor);
   const char* getFlags(FDNFind& cursor);

@@ -126,16 +126,21 @@ void FrontDoorNode::readRecord(uint32_t recordRef, const AKA& address) {
     if (loaded) {
       std::memcpy(lineBuffer.data(), bytes.data() + leadSize, text_line::kReadSize);
       lineBuffer[text_line::kLimit] = 0;
-      std::string_view line(lineBuffer.data());
-      line = line.substr(0, line.find_first_of("\r\n"));
-      lineBuffer[line.size()] = 0;
+      // The line ends at its CR or LF, or where the bytes read do.
+      std::size_t end = 0;
+      while (lineBuffer[end] != 0 && lineBuffer[end] != '\r' && lineBuffer[end] != '\n') ++end;
+      lineBuffer[end] = 0;
+      const std::string_view line(lineBuffer.data(), end);
 
       record.fill(0);
       setCost(record, kNoRecordCost);
+      // System name, location, sysop, phone, speed: the line is taken apart once.
+      std::array<nodelist::FieldSpan, 5> fields;
+      nodelist::splitLineFields(line, fields);
       // Each text takes its field whole: up to size - 1 characters and the terminator.
       auto field = [&](int number, const nodelist::format::Field& text) {
-        nodelist::copyLineField(
-            line, number,
+        nodelist::copyField(
+            fields[static_cast<std::size_t>(number)],
             std::span<char>(reinterpret_cast<char*>(record.data() + text.offset), text.size));
       };
       field(0, node_record::kSystemName);
@@ -143,7 +148,7 @@ void FrontDoorNode::readRecord(uint32_t recordRef, const AKA& address) {
       field(1, node_record::kLocation);
       field(2, node_record::kSysop);
       std::array<char, text_line::kReadSize> baud{};
-      nodelist::copyLineField(line, 4, baud);
+      nodelist::copyField(fields[4], baud);
       currentBaud = nodelist::leadingNumber(baud.data());
     }
   }
@@ -193,16 +198,28 @@ const char* FrontDoorNode::getSysopName(FDNFind& cursor) {
 }
 
 std::string FrontDoorNode::getWholeText(FDNFind& cursor, RecordText which) {
-  if (!readRecordOpen(cursor)) return {};
+  std::string text;
+  getWholeText(cursor, which, text);
+  return text;
+}
+
+void FrontDoorNode::getWholeText(FDNFind& cursor, RecordText which, std::string& out) {
+  out.clear();
+  if (!readRecordOpen(cursor)) return;
   const nodelist::format::Field& text = which == RecordText::kSystemName ? node_record::kSystemName
                                         : which == RecordText::kLocation ? node_record::kLocation
                                                                          : node_record::kSysop;
-  if (RecordRef(cursor.recordRef).storage() == kStorageNodeData) return textAt(*nodeRecord, text);
+  if (RecordRef(cursor.recordRef).storage() == kStorageNodeData) {
+    out.assign(textAt(*nodeRecord, text));
+    return;
+  }
   // A record that could not be read left an empty line: nothing to give.
   const int number = which == RecordText::kSystemName ? 0 : which == RecordText::kLocation ? 1 : 2;
-  std::array<char, text_line::kReadSize> whole{};
-  nodelist::copyLineField(std::string_view(lineBuffer.data()), number, whole);
-  return whole.data();
+  std::array<nodelist::FieldSpan, 3> fields;
+  nodelist::splitLineFields(std::string_view(lineBuffer.data()), fields);
+  std::array<char, text_line::kReadSize> whole;
+  nodelist::copyField(fields[static_cast<std::size_t>(number)], whole);
+  out.assign(whole.data());
 }
 
 const char* FrontDoorNode::getPhone(FDNFind& cursor) {
@@ -238,6 +255,14 @@ std::string FDNFind::wholeLocation() {
 }
 std::string FDNFind::wholeSysopName() {
   return database ? database->getWholeText(*this, FrontDoorNode::RecordText::kSysopName) : "";
+}
+void FDNFind::wholeSystemName(std::string& out) {
+  if (database) return database->getWholeText(*this, FrontDoorNode::RecordText::kSystemName, out);
+  out.clear();
+}
+void FDNFind::wholeSysopName(std::string& out) {
+  if (database) return database->getWholeText(*this, FrontDoorNode::RecordText::kSysopName, out);
+  out.clear();
 }
 const char* FDNFind::phone() { return database ? database->getPhone(*this) : ""; }
 uint32_t FDNFind::baudRate() { return database ? database->getBaudRate(*this) : 0; }

@@ -25,6 +25,32 @@ uint32_t baudForSpeedCode(uint8_t code, uint16_t revision) {
   return revision == 0 ? kOlderBauds[slot] : kNewerBauds[slot];
 }
 
+void splitLineFields(std::string_view line, std::span<FieldSpan> out) {
+  std::size_t start = 0;
+  bool past = false;
+  for (FieldSpan& field : out) {
+    if (past) {
+      field = FieldSpan{};
+      continue;
+    }
+    const std::size_t comma = line.find(',', start);
+    field.last = comma == std::string_view::npos;
+    field.text = line.substr(start, field.last ? std::string_view::npos : comma - start);
+    past = field.last;
+    if (!past) start = comma + 1;
+  }
+}
+
+void copyField(const FieldSpan& field, std::span<char> out) {
+  if (out.empty()) return;
+  const std::size_t length = std::min(field.text.size(), out.size() - 1);
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = field.text[i];
+    out[i] = (!field.last && c == '_') ? ' ' : c;
+  }
+  out[length] = '\0';
+}
+
 void copyLineField(std::string_view line, int field, std::span<char> out) {
   if (out.empty()) return;
   out[0] = '\0';
@@ -35,11 +61,9 @@ void copyLineField(std::string_view line, int field, std::span<char> out) {
     start = comma + 1;
   }
   std::size_t comma = line.find(',', start);
-  bool last = comma == std::string_view::npos;
-  std::string_view text = line.substr(start, last ? std::string_view::npos : comma - start);
-  std::size_t length = std::min(text.size(), out.size() - 1);
-  for (std::size_t i = 0; i < length; ++i) out[i] = (!last && text[i] == '_') ? ' ' : text[i];
-  out[length] = '\0';
+  const bool last = comma == std::string_view::npos;
+  copyField(FieldSpan{line.substr(start, last ? std::string_view::npos : comma - start), last},
+            out);
 }
 
 uint32_t leadingNumber(std::string_view text) { return platform::leadingDecimal<uint32_t>(text); }

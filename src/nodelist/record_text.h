@@ -18,6 +18,17 @@ uint32_t baudForSpeedCode(uint8_t code, uint16_t revision);
 // into blanks; the last field is taken as written. Copied terminated and cut to out.
 void copyLineField(std::string_view line, int field, std::span<char> out);
 
+// A field of a line as copyLineField takes it: its text, and whether no comma follows it.
+// A field past the line's last one is empty.
+struct FieldSpan {
+  std::string_view text;
+  bool last = true;
+};
+// The first out.size() fields of a line, in one pass over it.
+void splitLineFields(std::string_view line, std::span<FieldSpan> out);
+// What copyLineField copies of that field.
+void copyField(const FieldSpan& field, std::span<char> out);
+
 // The value of the leading decimal digits (0 when there are none, saturated at 2^32 - 1).
 uint32_t leadingNumber(std::string_view text);
 

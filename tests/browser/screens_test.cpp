@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <deque>
 #include <functional>
 
@@ -205,6 +206,51 @@ TEST_F(Screens, DigitsTypedTogetherFindANumberAndAPauseStartsAgain) {
   EXPECT_EQ(barLine(after), 5);
   EXPECT_EQ(after.text.find("Go to"), std::string::npos);
   EXPECT_EQ(after.row(23).rfind("└────", 0), 0u) << after.row(23);
+}
+
+// A net four screens long: wherever the bar goes, by page, to either end or by a typed
+// number far below the first page, each row shows its own node's sysop and system.
+TEST_F(Screens, EveryRowOfALongNetShowsItsOwnEntry) {
+  constexpr int kNodes = 75;
+  std::string list =
+      ";S Long net\r\nZone,2,Zone_Two,Europe,Zed,49-1-0,9600,CM\r\n"
+      "Host,500,System_0,Town,Sysop_0,49-2-0,9600,CM\r\n";
+  for (int n = 1; n <= kNodes; ++n) {
+    const std::string i = std::to_string(n);
+    list += "," + i + ",System_" + i + ",Town,Sysop_" + i + ",49-2-" + i + ",9600,CM\r\n";
+  }
+  open(compileFixture(dir_, list));
+  ManualClock clock;
+  platform::setClock(&clock);
+  type("62");
+  keys({keys::kHome, keys::kCtrlPgDn, keys::kPgUp, keys::kUp, keys::kCtrlPgUp, keys::kPgDn,
+        keys::kPgDn, keys::kEnd, keys::kEsc});
+  EXPECT_EQ(controller_->searchFor("2:500/?"), nullptr);
+
+  const int first = find(" Nodes in net 2:500 ");
+  ASSERT_GE(first, 0);
+  // The node numbers under the bar, shot after shot, and every row checked on the way.
+  std::vector<int> barNodes;
+  for (int i = first; i < static_cast<int>(terminal_->shots.size()); ++i) {
+    const Shot& s = shot(i);
+    if (s.text.find(" Nodes in net 2:500 ") == std::string::npos) continue;
+    for (int r = 3; r <= 20; ++r) {
+      const std::string row = s.row(r);
+      const size_t at = row.find(' ') + 1;
+      ASSERT_TRUE(at < row.size() && std::isdigit(static_cast<unsigned char>(row[at]))) << row;
+      const int n = std::atoi(row.c_str() + at);
+      const std::string number = std::to_string(n);
+      EXPECT_NE(row.find(" Sysop " + number + " "), std::string::npos) << row;
+      EXPECT_NE(row.find(" System " + number + " "), std::string::npos) << row;
+      if (s.attr(3, r) == kBar) barNodes.push_back(n);
+    }
+  }
+  barNodes.erase(std::unique(barNodes.begin(), barNodes.end()), barNodes.end());
+  // The host, then 62 typed from the first page (6 on the way); Home is the top row of the
+  // page around 62; Ctrl+PgDn the last node; PgUp a page up; Ctrl+PgUp the host; PgDn
+  // twice; End the page's last row.
+  const std::vector<int> expected = {0, 6, 62, 53, 75, 57, 56, 0, 18, 36, 53};
+  EXPECT_EQ(barNodes, expected);
 }
 
 TEST_F(Screens, ManyTypedDigitsStayInsideTheBottomFrame) {

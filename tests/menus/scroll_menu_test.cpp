@@ -88,7 +88,7 @@ TEST(ScrollMenuLines, ColumnsAreCutAlignedAndJoined) {
   menu.addColumn("", 37, 74, Align::kLeft);
   const std::string thirty = "abcdefghijklmnopqrstuvwxyz0123";
   menu.addLine("2:280", thirty, "Somewhere");
-  const std::string line = menu.lineList.head->value.text;
+  const std::string line = menu.lineText(1);
   // One blank, 5, one blank, 28, one blank, 38, then blanks to the interior width of 76.
   const std::string expected = " 2:280 " + thirty.substr(0, 28) + " " + "Somewhere" +
                                std::string(29, ' ') + std::string(2, ' ');
@@ -115,8 +115,8 @@ TEST(ScrollMenuLines, ColumnsAreCutAlignedAndJoined) {
     for (auto [from, to] : c.spans) m.addColumn("", from, to, c.align);
     std::vector<std::string_view> texts(c.texts.begin(), c.texts.end());
     ASSERT_EQ(m.addLine(texts), 1);
-    EXPECT_EQ(m.lineList.head->value.text.substr(0, c.start.size()), c.start);
-    EXPECT_EQ(m.lineList.head->value.text.size(), 76u);
+    EXPECT_EQ(m.lineText(1).substr(0, c.start.size()), c.start);
+    EXPECT_EQ(m.lineText(1).size(), 76u);
   }
 }
 
@@ -126,7 +126,7 @@ TEST(ScrollMenuLines, LinesLongerThanTheInteriorStayWhole) {
   g_scrollmenu menu(screen.desktop.get(), window, 1, 5, 0, kLine, kBar, kTrack, kArrow, kHeader);
   menu.addColumn("", 200, 260, Align::kRight);
   menu.addLine("far");
-  EXPECT_EQ(menu.lineList.head->value.text, std::string(257, ' ') + "far");
+  EXPECT_EQ(menu.lineText(1), std::string(257, ' ') + "far");
 }
 
 TEST_F(ScrollFixture, HeaderRowShowsAlignedTitlesOnlyWhenAsked) {

@@ -386,6 +386,13 @@ TEST(RecordText, LineFields) {
     out.fill('#');
     nodelist::copyLineField(c.line, c.field, std::span<char>(out.data(), c.width + 1));
     EXPECT_STREQ(out.data(), c.expected) << c.line << " field " << c.field;
+    // Taken apart in one pass, the line gives the same fields.
+    std::array<nodelist::FieldSpan, 8> fields;
+    nodelist::splitLineFields(c.line, fields);
+    out.fill('#');
+    nodelist::copyField(fields.at(static_cast<std::size_t>(c.field)),
+                        std::span<char>(out.data(), c.width + 1));
+    EXPECT_STREQ(out.data(), c.expected) << c.line << " split, field " << c.field;
   }
   EXPECT_EQ(nodelist::lineFlags(line), "CM,XA");
   EXPECT_EQ(nodelist::lineFlags("a,b,c,d,e"), "");
