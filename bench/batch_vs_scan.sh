@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Batch lookup against what a user would do without Tessary: an awk scan of the raw
 # nodelist that follows the Zone, Region and Host lines to the same node; and against the
-# floor, a static C program that only exits, started the same way. Also two
+# floor, a static C program that only exits, started the same way, and the file floor
+# (bench/io_floor.c), which makes only the file operations a lookup cannot leave out. Also two
 # interactive steps on a pseudo-terminal: start to the drawn prompt, and Enter to the drawn
 # node list of the largest net. Prints medians in milliseconds.
 #
@@ -31,6 +32,7 @@ cc="${CC:-cc}"
 command -v "$cc" >/dev/null || { echo "no C compiler ($cc) for the floor program" >&2; exit 1; }
 printf 'int main(void) { return 0; }\n' >"$work/floor.c"
 "$cc" -O2 -static -o "$work/floor" "$work/floor.c"
+"$cc" -O2 -static -o "$work/io_floor" "$here/bench/io_floor.c"
 
 # The largest net, and the last node listed in it: the scan has to read up to there.
 read -r zone net node < <(awk -f "$here/bench/largest_net.awk" "$nodelist")
@@ -54,6 +56,11 @@ floor() {
   "$work/floor" "/CRITERION:$address" "/DROP:$work/drop.txt" </dev/null >/dev/null
 }
 
+raw_list="$(cd "$work/db" && ls NODELIST.* | grep -v -i '\.fdx$' | head -n 1)"
+io_floor() {
+  "$work/io_floor" "$work/db" "$work/floor-drop.txt" "$raw_list" </dev/null >/dev/null
+}
+
 batch() {
   FD="$work/db" "$tessary" "/CRITERION:$address" "/DROP:$work/drop.txt" </dev/null >/dev/null
 }
@@ -71,6 +78,7 @@ stamp() {
 
 # All in one loop, alternating, so that the machine's state is the same for each.
 floor_times=()
+io_times=()
 batch_times=()
 scan_times=()
 for ((i = 0; i < runs; i++)); do
@@ -81,6 +89,9 @@ for ((i = 0; i < runs; i++)); do
   stamp; t2=$STAMP
   scan
   stamp; t3=$STAMP
+  io_floor
+  stamp; t4=$STAMP
+  io_times+=($((t4 - t3)))
   floor_times+=($((t1 - t0)))
   batch_times+=($((t2 - t1)))
   scan_times+=($((t3 - t2)))
@@ -88,12 +99,15 @@ done
 head -c 2 "$work/drop.txt" | grep -q '^1' || { echo "batch lookup did not find $address" >&2; exit 1; }
 
 f=$(printf '%s\n' "${floor_times[@]}" | median)
+io=$(printf '%s\n' "${io_times[@]}" | median)
 b=$(printf '%s\n' "${batch_times[@]}" | median)
 s=$(printf '%s\n' "${scan_times[@]}" | median)
 echo "medians of $runs runs, in ms:"
-printf '  %-12s %-12s %-12s\n' floor lookup "awk scan"
-printf '  %-12s %-12s %-12s\n' "$(ms "$f")" "$(ms "$b")" "$(ms "$s")"
-awk -v f="$f" -v b="$b" 'BEGIN { printf "lookup / floor:                      %.2f (target: at most 1.8)\n", b / f }'
+printf '  %-12s %-12s %-12s %-12s\n' floor "file floor" lookup "awk scan"
+printf '  %-12s %-12s %-12s %-12s\n' "$(ms "$f")" "$(ms "$io")" "$(ms "$b")" "$(ms "$s")"
+awk -v f="$f" -v b="$b" 'BEGIN { printf "lookup / floor:                      %.2f (target: at most 1.25)\n", b / f }'
+awk -v f="$f" -v io="$io" 'BEGIN { printf "file floor / floor:                  %.2f\n", io / f }'
+awk -v io="$io" -v b="$b" 'BEGIN { printf "lookup / file floor:                 %.2f\n", b / io }'
 awk -v b="$b" -v s="$s" 'BEGIN { printf "scan / lookup:                       %.1f (target: at least 5)\n", s / b }'
 
 # Interactive steps on a pseudo-terminal: the time until the last text of each screen has

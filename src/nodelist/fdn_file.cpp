@@ -109,6 +109,8 @@ long FDNFile::fillWindow(int64_t start, std::size_t wanted) {
   }
   const bool near = lastEnd_ >= 0 && std::llabs(start - lastEnd_) <= kNear;
   span_ = near ? std::min(kMaxSpan, std::max(kFirstSpan, span_ * 2)) : 0;
+  // A file's first read, at its start, is its header: the root page comes next.
+  if (lastEnd_ < 0 && start == 0) span_ = kFirstSpan;
   const std::size_t length = std::max(wanted, span_);
   // Half the room before the bytes asked for: a list's records are read in address order,
   // which goes back and forth within the stretch of its lines.
@@ -119,16 +121,10 @@ long FDNFile::fillWindow(int64_t start, std::size_t wanted) {
     window_ = std::make_unique_for_overwrite<uint8_t[]>(length);
     windowRoom_ = length;
   }
-  if (streamAt_ != from && !stream->seek(static_cast<uint64_t>(from))) {
-    streamAt_ = -1;
-    return -1;
-  }
-  const long got = stream->read(window_.get(), length);
-  if (got < 0) {
-    streamAt_ = -1;
-    return -1;
-  }
-  streamAt_ = from + got;
+  // One call, not a seek and a read; readUpTo seeks for itself afterwards.
+  const long got = stream->readAt(static_cast<uint64_t>(from), window_.get(), length);
+  streamAt_ = -1;
+  if (got < 0) return -1;
   windowStart_ = from;
   windowLength_ = static_cast<std::size_t>(got);
   windowAtEnd_ = static_cast<std::size_t>(got) < length;

@@ -326,7 +326,8 @@ void FrontDoorNode::readNetworks() {
     const int64_t n = file.readUpTo(chunk, sizeof chunk);
     if (n <= 0) break;
     text.append(chunk, static_cast<std::size_t>(n));
-    if (text.size() > networks_file::kMaxBytes) break;
+    // A short read is the end: asking again would only be told so.
+    if (n < static_cast<int64_t>(sizeof chunk) || text.size() > networks_file::kMaxBytes) break;
   }
   file.close();
   networks_ = nodelist::NetworkTable::parse(text);

@@ -111,6 +111,32 @@ TEST_F(FDNFileTest, ShortReadsAtTheEndStayShort) {
   }
 }
 
+// A search reads long stretches straight from the file between the window's reads: each
+// stretch starts where the position says, not where the last window read left the file.
+TEST_F(FDNFileTest, LongReadsBetweenWindowReadsStartAtThePosition) {
+  const std::string expected = patterned(kSize);
+  FDNFile file;
+  ASSERT_TRUE(file.setPath(name.c_str()));
+  ASSERT_TRUE(file.open());
+  bool ok = false;
+  // Far apart, so each window holds just the line read; the stretch starts right after it,
+  // and once at a place the file was never read.
+  for (const int64_t at : {int64_t{1000}, int64_t{90000}, int64_t{180000}, int64_t{5000}}) {
+    readAt(file, at, 286, true, ok);
+    ASSERT_TRUE(ok);
+    for (const int64_t from : {at + 286, at + 70000}) {
+      std::string got(10000, '\0');
+      ASSERT_TRUE(file.seek(static_cast<int32_t>(from), FDNFile::kFromStart));
+      ASSERT_EQ(file.readUpTo(got.data(), got.size()), 10000);
+      EXPECT_EQ(got, expected.substr(static_cast<std::size_t>(from), 10000)) << from;
+      // And onwards, as the next chunk of a search.
+      ASSERT_EQ(file.readUpTo(got.data(), 500), 500);
+      EXPECT_EQ(got.substr(0, 500), expected.substr(static_cast<std::size_t>(from) + 10000, 500))
+          << from;
+    }
+  }
+}
+
 // Bytes kept from the file are not taken for what it holds once they are forgotten (the
 // database does so at every semaphore check) or the file is opened again.
 TEST_F(FDNFileTest, ARewrittenFileIsReadAnewAfterForgetOrReopen) {

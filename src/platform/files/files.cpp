@@ -168,6 +168,22 @@ class PosixFile final : public FileHandle {
     }
     return true;
   }
+  long readAt(uint64_t offset, void* dest, std::size_t length) override {
+    std::size_t done = 0;
+    auto* p = static_cast<char*>(dest);
+    while (done < length) {
+      ssize_t n = ::pread(fd_, p + done, length - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        error_ = errno;
+        return -1;
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    if (done < length) error_ = 0;
+    return static_cast<long>(done);
+  }
   bool seek(uint64_t offset) override {
     if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
       error_ = errno;
@@ -348,6 +364,13 @@ HostPath toHostPath(std::string_view dosText, NameMatch lookup) {
   } else if (!text.empty() && text.front() == '/') {
     prefix = "/";
     text.erase(0, 1);
+  }
+
+  // A file to write in the current or a named root folder keeps its name: nothing to look up.
+  if (lookup == NameMatch::kExact && !text.empty() && text.find('/') == std::string::npos) {
+    result.ok = true;
+    result.path = prefix + text;
+    return result;
   }
 
   // The usual case, a name that exists as written, costs one lstat, or none when the folder

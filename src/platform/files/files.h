@@ -49,6 +49,11 @@ class FileHandle {
   // Writes all bytes; false on failure.
   virtual bool write(const void* src, std::size_t length) = 0;
   virtual bool seek(uint64_t offset) = 0;
+  // Reads up to length bytes at offset: seek and read, or one call where the handle can;
+  // where the handle stands afterwards is not said.
+  virtual long readAt(uint64_t offset, void* dest, std::size_t length) {
+    return seek(offset) ? read(dest, length) : -1;
+  }
   virtual int64_t size() = 0;
   virtual int error() const = 0;  // errno of the last failure, 0 after a short read
   // Closes now, so a writer learns of a failed close that the destructor would have to
