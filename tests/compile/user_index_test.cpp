@@ -58,7 +58,10 @@ TEST_F(CompileTest, UserIndexKeepsEverySysopInKeyOrderWithTheNodesAddress) {
       ",5,S5,P,,1,9600,\r\n"
       ",6,S6,P,John_Doe,1,9600,\r\n"
       // Blanks alone, written as underscores, are no name either.
-      ",7,S7,P,___,1,9600,\r\n";
+      ",7,S7,P,___,1,9600,\r\n"
+      // The browser ends a line at a CR: the sysop is what comes before it, or nothing.
+      ",8,S8,P,Ca\rrl_Cut,1,9600,\r\n"
+      ",9,S\r9,P,Nobody_Here,1,9600,\r\n";
   for (int pageEntries : {32, 2}) {
     SCOPED_TRACE(pageEntries);
     fs::path db = compile(text, {"--page-entries", std::to_string(pageEntries)});
@@ -71,9 +74,14 @@ TEST_F(CompileTest, UserIndexKeepsEverySysopInKeyOrderWithTheNodesAddress) {
       EXPECT_EQ(u.key[0], '\x18');
     }
     // A blank sorts before letters, and the same name keeps address order.
-    const std::vector<std::pair<std::string, uint16_t>> want{
-        {"DOE JOHN", 0}, {"DOE JOHN", 2},   {"DOE JOHN", 6}, {"M\x9aLLER J\x9aRGEN", 4},
-        {"SMIT JAN", 3}, {"SMITH MARY", 1}, {"ZONAL ZED", 0}};
+    const std::vector<std::pair<std::string, uint16_t>> want{{"CA", 8},
+                                                             {"DOE JOHN", 0},
+                                                             {"DOE JOHN", 2},
+                                                             {"DOE JOHN", 6},
+                                                             {"M\x9aLLER J\x9aRGEN", 4},
+                                                             {"SMIT JAN", 3},
+                                                             {"SMITH MARY", 1},
+                                                             {"ZONAL ZED", 0}};
     EXPECT_EQ(got, want);
     // Each entry carries its node's record and status.
     std::string raw = read(db / "NODELIST.123");
@@ -82,7 +90,7 @@ TEST_F(CompileTest, UserIndexKeepsEverySysopInKeyOrderWithTheNodesAddress) {
         EXPECT_EQ(u.status, 6);
       }
       if (u.node != 0) {
-        EXPECT_EQ(raw.substr(u.ref & 0xFFFFFF, 3), "S" + std::to_string(u.node) + ",");
+        EXPECT_EQ(raw.substr(u.ref & 0xFFFFFF, 2), "S" + std::to_string(u.node));
       }
     }
   }

@@ -49,9 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(e.line > lastLine, "line %d comes after line %d", e.line, lastLine);
     lastLine = e.line;
     const std::string shown = shownSysop(text, e.offset);
-    FUZZ_CHECK(e.sysop.substr(0, kSysopWidth) == shown,
+    const std::string indexed = compile::shownSysop(e);
+    FUZZ_CHECK(indexed.substr(0, kSysopWidth) == shown,
                "line %d is indexed under the sysop \"%s\", the browser shows \"%s\"", e.line,
-               e.sysop.c_str(), shown.c_str());
+               indexed.c_str(), shown.c_str());
+    // The sysop lies in the text, within the line of its entry.
+    FUZZ_CHECK(e.sysop.empty() || (e.sysop.data() >= text.data() + e.offset &&
+                                   e.sysop.data() + e.sysop.size() <= text.data() + text.size()),
+               "line %d keeps a sysop outside its text", e.line);
     // The browser takes a line as the entry's only when its start names the entry.
     const std::size_t leadSize = std::min<std::size_t>(e.offset, nodelist::kLineLeadSize);
     const AKA address{e.address.zone, e.address.net, e.address.node, e.address.point};

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "address_map.h"
 #include "btree_shape.h"
 #include "byte_buffer.h"
 #include "compile_options.h"
@@ -110,14 +111,18 @@ class Progress {
   bool lineOpen_ = false;
 };
 
+// Plain data, 32 bytes: the sysop is named by where it lies (sysopOf), not copied.
 struct IndexedNode {
   Address address;
   uint32_t ref = 0;
   uint16_t hubNet = 0, hubNode = 0;
-  int8_t status = kStatusNode;
-  std::string sysop;
-  std::size_t source = 0;  // index into the compiler's source names
+  // In the stored text of the record's storage; for an FDNODE.FDA record its number.
+  uint32_t sysopAt = 0;
+  uint32_t source = 0;  // index into the compiler's source names
   int line = 0;
+  uint8_t sysopLength = 0;
+  int8_t status = kStatusNode;
+  bool sysopAsIs = false;  // underscores stay (see ListEntry)
 };
 
 // The key as two big-endian numbers: they order as its bytes do, in two compares, and the
@@ -342,35 +347,63 @@ class Compiler {
     return sources_[n.source] + ":" + std::to_string(n.line);
   }
 
-  void addEntries(std::vector<ListEntry>& entries, std::size_t source, uint8_t storage) {
+  // text is what the entries were read from, base where it starts in the stored file.
+  void addEntries(const std::vector<ListEntry>& entries, std::string_view text, uint32_t base,
+                  std::size_t source, uint8_t storage) {
     nodes_.reserve(nodes_.size() + entries.size());
     byAddress_.reserve(byAddress_.size() + entries.size());
-    for (ListEntry& e : entries) {
+    for (const ListEntry& e : entries) {
       IndexedNode n;
       n.address = e.address;
       n.ref = recordRef(storage, e.offset);
       n.hubNet = e.hubNet;
       n.hubNode = e.hubNode;
       n.status = e.status;
-      n.sysop = std::move(e.sysop);
-      n.source = source;
+      if (!e.sysop.empty()) {
+        n.sysopAt = base + static_cast<uint32_t>(e.sysop.data() - text.data());
+        n.sysopLength = static_cast<uint8_t>(e.sysop.size());
+      }
+      n.sysopAsIs = e.sysopAsIs;
+      n.source = static_cast<uint32_t>(source);
       n.line = e.line;
-      auto [it, fresh] = byAddress_.try_emplace(n.address.packed(), nodes_.size());
-      if (!fresh && regionOfItsZone(nodes_[it->second], n)) {
+      const auto [first, fresh] = byAddress_.tryEmplace(n.address.packed(), nodes_.size());
+      if (!fresh && regionOfItsZone(nodes_[first], n)) {
         // Both are kept, the zone's first: the index holds the address twice.
         sameAddressTwice_ = true;
-        nodes_.push_back(std::move(n));
+        nodes_.push_back(n);
         continue;
       }
       if (!fresh) {
         diagnostics_.lineWarning(sources_[source], e.line,
                                  "address " + formatAddress(e.address) +
-                                     " listed twice (first at " + where(nodes_[it->second]) +
+                                     " listed twice (first at " + where(nodes_[first]) +
                                      "); skipped");
         continue;
       }
-      nodes_.push_back(std::move(n));
+      nodes_.push_back(n);
     }
+  }
+
+  // The sysop's bytes as the list holds them (see sysopAsIs), or as the nodes file gave it.
+  std::string_view sysopOf(const IndexedNode& n) const {
+    const std::string_view none;
+    switch (RecordRef(n.ref).storage()) {
+      case kStorageNodeData:
+        return nodeRecords_[n.sysopAt].sysop;
+      case kStorageNodelist:
+        return std::string_view(networks_.front().text).substr(n.sysopAt, n.sysopLength);
+      case kStorageNetList:
+        return std::string_view(netListText_).substr(n.sysopAt, n.sysopLength);
+      case kStoragePointList:
+        return std::string_view(pointListText_).substr(n.sysopAt, n.sysopLength);
+      default:
+        return none;
+    }
+  }
+  // As the record reader shows it.
+  std::string shownSysopOf(const IndexedNode& n) const {
+    const bool asIs = n.sysopAsIs || RecordRef(n.ref).storage() == kStorageNodeData;
+    return shownField(sysopOf(n), asIs);
   }
 
   // Some networks number a Region like their zone (fsxNet's Region 21 in Zone 21): the RC's
@@ -382,9 +415,8 @@ class Compiler {
 
   // Fails when the list runs past what 24-bit record offsets address in stored: dropping
   // the entries beyond would lose them with exit 0, and warning of each floods the screen.
-  Result<> parseInto(const std::string& path, const std::string& text, uint32_t base,
-                     uint8_t storage, bool progress, const std::string& stored,
-                     std::size_t network) {
+  Result<> parseInto(const std::string& path, std::string_view text, uint32_t base, uint8_t storage,
+                     bool progress, const std::string& stored, std::size_t network) {
     std::size_t source = addSource(std::filesystem::path(path).filename().string());
     std::vector<ListEntry> entries;
     // A list line runs to some 60 bytes; room for a few more spares regrowing the vector.
@@ -402,7 +434,7 @@ class Compiler {
                      " is as it was"};
     }
     if (network != kNoNetwork) keepOwnZones(entries, network);
-    addEntries(entries, source, storage);
+    addEntries(entries, text, base, source, storage);
     return {};
   }
 
@@ -558,8 +590,8 @@ class Compiler {
         const std::size_t base = netListText_.size();
         appendList(netListText_, n.text);
         auto base32 = static_cast<uint32_t>(std::min<std::size_t>(base, kMaxRecordOffset + 1));
-        parsed = parseInto(n.fileName, netListText_.substr(base), base32, kStorageNetList, false,
-                           "FDNET.PVT", i);
+        parsed = parseInto(n.fileName, std::string_view(netListText_).substr(base), base32,
+                           kStorageNetList, false, "FDNET.PVT", i);
       }
       if (!parsed) return parsed;
     }
@@ -584,9 +616,9 @@ class Compiler {
         appendList(k.stored, text);
         // Past 24 bits every line of this list is refused by the parser anyway.
         auto base32 = static_cast<uint32_t>(std::min<std::size_t>(base, kMaxRecordOffset + 1));
-        if (Result<> parsed =
-                parseInto(input.fromArchive ? input.name : file, k.stored.substr(base), base32,
-                          k.storage, false, k.storedName, kNoNetwork);
+        if (Result<> parsed = parseInto(input.fromArchive ? input.name : file,
+                                        std::string_view(k.stored).substr(base), base32, k.storage,
+                                        false, k.storedName, kNoNetwork);
             !parsed) {
           return parsed;
         }
@@ -625,23 +657,22 @@ class Compiler {
                        " after it do not fit; nothing compiled, the database is as it was"};
       }
       uint32_t number = static_cast<uint32_t>(nodeRecords_.size());
-      auto it = byAddress_.find(r.address.packed());
-      if (it != byAddress_.end()) {
+      if (const std::optional<std::size_t> listed = byAddress_.find(r.address.packed())) {
         // Kept here instead of the list line: the index entry keeps its status and hub.
-        IndexedNode& n = nodes_[it->second];
+        IndexedNode& n = nodes_[*listed];
         n.ref = recordRef(kStorageNodeData, number);
-        n.sysop = r.sysop;
-        n.source = source;
+        n.sysopAt = number;
+        n.source = static_cast<uint32_t>(source);
         n.line = r.line;
       } else {
         IndexedNode n;
         n.address = r.address;
         n.ref = recordRef(kStorageNodeData, number);
-        n.sysop = r.sysop;
-        n.source = source;
+        n.sysopAt = number;
+        n.source = static_cast<uint32_t>(source);
         n.line = r.line;
-        byAddress_.emplace(r.address.packed(), nodes_.size());
-        nodes_.push_back(std::move(n));
+        byAddress_.tryEmplace(r.address.packed(), nodes_.size());
+        nodes_.push_back(n);
       }
       nodeRecords_.push_back(std::move(r));
     }
@@ -689,7 +720,7 @@ class Compiler {
     std::sort(order.begin(), order.end());
     std::vector<IndexedNode> sorted;
     sorted.reserve(nodes_.size());
-    for (const auto& [address, i] : order) sorted.push_back(std::move(nodes_[i]));
+    for (const auto& [address, i] : order) sorted.push_back(nodes_[i]);
     nodes_.swap(sorted);
   }
 
@@ -699,10 +730,10 @@ class Compiler {
       if (n.address.point == 0 || n.hubNet != 0 || n.hubNode != 0) continue;
       Address boss = n.address;
       boss.point = 0;
-      auto it = byAddress_.find(boss.packed());
-      if (it != byAddress_.end() && it->second < nodes_.size()) {
-        n.hubNet = nodes_[it->second].hubNet;
-        n.hubNode = nodes_[it->second].hubNode;
+      const std::optional<std::size_t> at = byAddress_.find(boss.packed());
+      if (at && *at < nodes_.size()) {
+        n.hubNet = nodes_[*at].hubNet;
+        n.hubNode = nodes_[*at].hubNode;
       }
     }
   }
@@ -710,9 +741,13 @@ class Compiler {
   void buildUsers() {
     users_.reserve(nodes_.size());
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
-      // Only a name of blanks has no surname.
-      if (nodes_[i].sysop.find_first_not_of(' ') == std::string::npos) continue;
-      const UserKey key = userKey(nodes_[i].sysop);
+      // Only a name of blanks has no surname; in a list an underscore stands for one.
+      const IndexedNode& n = nodes_[i];
+      const std::string_view sysop = sysopOf(n);
+      const bool asIs = n.sysopAsIs || RecordRef(n.ref).storage() == kStorageNodeData;
+      if (sysop.find_first_not_of(asIs ? " " : " _") == std::string_view::npos) continue;
+      // The key takes an underscore for a blank anyway.
+      const UserKey key = userKey(sysop);
       users_.push_back(
           {bigEndian64(key.data()), bigEndian64(key.data() + 8), static_cast<uint32_t>(i)});
     }
@@ -728,7 +763,7 @@ class Compiler {
         const IndexedNode& n = nodes_[users_[i].node];
         diagnostics_.lineWarning(
             sources_[n.source], n.line,
-            "the user index would need more than 5 levels; " + n.sysop + " left out of it");
+            "the user index would need more than 5 levels; " + shownSysopOf(n) + " left out of it");
       }
       users_.resize(cap);
     }
@@ -1099,7 +1134,7 @@ class Compiler {
   bool comparable_ = false;                     // oldLists_ were read
   std::vector<HistoryBuild::Network> changes_;  // of the lists this compile added
   std::vector<ListStamp> started_;              // lists a new history starts with
-  std::unordered_map<uint64_t, std::size_t> byAddress_;
+  AddressMap byAddress_;
   std::vector<NodeRecord> nodeRecords_;
   std::vector<PhoneEntry> phones_;
   std::string phoneSource_;

@@ -56,6 +56,8 @@ class Diagnostics {
       ++warnings_;
     }
   }
+  // Whether the next such text would be listed.
+  bool cutTextListed() const { return cutTexts_ < kCutTextsListed; }
   void cutTextsDone(std::string_view file) {
     if (cutTexts_ > kCutTextsListed) {
       interrupt();

@@ -1,5 +1,11 @@
 #include "list_parser.h"
 
+#include <algorithm>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/ascii_case.h"
 
 namespace compile {
@@ -17,6 +23,7 @@ struct TextField {
 };
 constexpr TextField kTextFields[] = {
     {"system name", 30}, {"location", 40}, {"sysop name", 36}, {"phone number", 40}};
+constexpr std::size_t kSysopField = 2;
 constexpr std::size_t kPhoneField = 3;
 
 enum class Keyword {
@@ -68,6 +75,94 @@ int8_t statusOf(Keyword kw) {
   }
 }
 
+// What the reading of a line needs to know of its bytes, gathered as they are passed once:
+// where its first commas are (up to the one after the baud rate), where its first CR is and
+// whether it holds a NUL. Positions count from the line's start.
+struct LineShape {
+  static constexpr std::size_t kCommas = kNodelistFields;
+  std::size_t comma[kCommas] = {};
+  std::size_t commas = 0;  // kept, at most kCommas
+  std::size_t cr = std::string_view::npos;
+  bool nul = false;
+
+  // Comma n (from 0), npos when the line has fewer.
+  std::size_t commaNo(std::size_t n) const {
+    return n < commas ? comma[n] : std::string_view::npos;
+  }
+};
+
+// The bytes a line's reading stops at (comma, LF, CR, NUL), in order, found sixteen at a
+// time where the processor compares so many at once. Past the commas a line needs, the
+// others are passed over with the rest of its fields.
+class StopBytes {
+ public:
+  explicit StopBytes(std::string_view text) : text_(text) { load(0); }
+
+  void wantCommas(bool want) { wantCommas_ = want; }
+
+  // The position of the next one, the text's size past the last.
+  std::size_t next() {
+    for (;;) {
+      const uint32_t hits = others_ | (wantCommas_ ? commas_ : 0);
+      if (hits != 0) {
+        const auto bit = static_cast<unsigned>(__builtin_ctz(hits));
+        // This one and every comma passed over before it are done with.
+        const auto done = static_cast<uint32_t>((uint64_t{2} << bit) - 1);
+        others_ &= ~done;
+        commas_ &= ~done;
+        return block_ + bit;
+      }
+      if (block_ + kBlock >= text_.size()) return text_.size();
+      load(block_ + kBlock);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 16;
+
+  void load(std::size_t at) {
+    block_ = at;
+    const char* p = text_.data() + at;
+    const std::size_t left = text_.size() - at;
+#if defined(__SSE2__)
+    if (left >= kBlock) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
+                                        _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+      others_ = static_cast<uint32_t>(_mm_movemask_epi8(ends));
+      commas_ = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(','))));
+      return;
+    }
+#endif
+    others_ = commas_ = 0;
+    for (std::size_t i = 0; i < left && i < kBlock; ++i) {
+      const uint32_t bit = uint32_t{1} << i;
+      if (p[i] == ',') commas_ |= bit;
+      if (p[i] == '\n' || p[i] == '\r' || p[i] == '\0') others_ |= bit;
+    }
+  }
+
+  std::string_view text_;
+  std::size_t block_ = 0;
+  uint32_t others_ = 0, commas_ = 0;
+  bool wantCommas_ = true;
+};
+
+// Five digits at most, 0 to 65535: parseNumber16, without a call for every line.
+std::optional<uint16_t> number16(std::string_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  uint32_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<uint32_t>(c - '0');
+  }
+  if (v > 0xFFFF) return std::nullopt;
+  return static_cast<uint16_t>(v);
+}
+
+// Each line is read once, left to right: its fields are found with one search for each
+// comma up to the baud rate, and an entry keeps where its sysop lies instead of a copy.
 class Parser {
  public:
   // The line that stopped the reading: its record offset does not fit. 0 while none has.
@@ -80,28 +175,28 @@ class Parser {
     }
   }
 
-  void line(std::string_view text, std::size_t start, int number) {
+  void line(std::string_view text, std::size_t start, int number, const LineShape& shape) {
     line_ = number;
     if (text.empty() || text[0] == ';') return;
     skip_.clear();
     cutNote_.clear();
     // The browser stops reading a line at a NUL byte, so the fields after it would be
     // indexed but never shown.
-    if (text.find('\0') != std::string_view::npos) skip_ = "the line holds a NUL byte";
-    std::size_t comma1 = text.find(',');
-    std::string_view word = text.substr(0, comma1);
-    Keyword kw = keywordOf(word);
+    if (shape.nul) skip_ = "the line holds a NUL byte";
+    const std::size_t comma1 = shape.commaNo(0);
+    const std::string_view word = text.substr(0, comma1);
+    const Keyword kw = keywordOf(word);
     if (kw == Keyword::kUnknown) return warn("unknown keyword " + quoted(word));
     if (comma1 == std::string_view::npos) return warn("missing fields");
-    std::size_t comma2 = text.find(',', comma1 + 1);
-    std::string_view numberText =
+    const std::size_t comma2 = shape.commaNo(1);
+    const std::string_view numberText =
         text.substr(comma1 + 1, comma2 == std::string_view::npos ? std::string_view::npos
                                                                  : comma2 - comma1 - 1);
     if (kw == Keyword::kBoss) {
       if (!skip_.empty()) return warn(skip_ + "; skipped");
       return boss(numberText);
     }
-    auto num = parseNumber16(numberText);
+    const std::optional<uint16_t> num = number16(numberText);
     if (!num) {
       return warn(numberText.find_first_not_of("0123456789") == std::string_view::npos &&
                           !numberText.empty()
@@ -113,14 +208,14 @@ class Parser {
     ListEntry e;
     e.line = number;
     e.status = statusOf(kw);
-    std::size_t nameAt = comma2 + 1;
-    uint64_t offset = uint64_t{source_.base} + start + nameAt;
-    std::string_view fromName = text.substr(nameAt);
-    if (skip_.empty()) checkFields(fromName);
-    bool nodeLevel = kw == Keyword::kZone || kw == Keyword::kRegion || kw == Keyword::kHost ||
-                     kw == Keyword::kHub;
+    const std::size_t nameAt = comma2 + 1;
+    const uint64_t offset = uint64_t{source_.base} + start + nameAt;
+    const std::string_view fromName = text.substr(nameAt);
+    if (skip_.empty()) checkFields(fromName, shape, nameAt);
+    const bool nodeLevel = kw == Keyword::kZone || kw == Keyword::kRegion || kw == Keyword::kHost ||
+                           kw == Keyword::kHub;
     if (source_.pointList && nodeLevel) return warn("a point list holds Boss and point lines only");
-    bool pointLine = kw == Keyword::kPoint || ((inBoss_ || source_.pointList) && !nodeLevel);
+    const bool pointLine = kw == Keyword::kPoint || ((inBoss_ || source_.pointList) && !nodeLevel);
     if (pointLine) {
       if (!haveNode_) return warn("point line without a node or Boss line before it");
       if (*num == 0) return warn("point number 0");
@@ -129,7 +224,7 @@ class Parser {
       e.hubNet = hubNet_;
       e.hubNode = hubNode_;
       if (kw == Keyword::kPoint || kw == Keyword::kPlain) e.status = kStatusNode;
-      return add(std::move(e), offset, fromName);
+      return add(e, offset, fromName, shape, nameAt);
     }
 
     inBoss_ = false;
@@ -163,7 +258,7 @@ class Parser {
     }
     node_ = e.address;
     haveNode_ = true;
-    add(std::move(e), offset, fromName);
+    add(e, offset, fromName, shape, nameAt);
   }
 
  private:
@@ -189,25 +284,30 @@ class Parser {
   }
 
   // Sets skip_ for a line the record reader cannot serve; warns about texts that it shows
-  // cut but right.
-  void checkFields(std::string_view fromName) {
+  // cut but right. Notes where the sysop's field lies, for add.
+  void checkFields(std::string_view fromName, const LineShape& shape, std::size_t nameAt) {
     constexpr std::size_t kFromName = kNodelistFields - 2;  // name to baud rate
     std::size_t fieldStart = 0;
-    std::string& cut = cutNote_;
     for (std::size_t field = 0; field < kFromName; ++field) {
-      auto comma = fromName.find(',', fieldStart);
+      // The commas before the name are the keyword's and the number's.
+      const std::size_t inLine = shape.commaNo(field + 2);
+      const std::size_t comma = inLine == std::string_view::npos ? inLine : inLine - nameAt;
       if (comma == std::string_view::npos && field + 1 < kFromName) {
         skip_ = std::to_string(field + 3) + " fields; a nodelist line has at least " +
                 std::to_string(kNodelistFields);
         return;
       }
-      std::size_t end = comma == std::string_view::npos ? fromName.size() : comma;
+      const std::size_t end = comma == std::string_view::npos ? fromName.size() : comma;
       if (end > kRecordLineLimit) {
         skip_ = "the fields up to the baud rate run past the " + std::to_string(kRecordLineLimit) +
                 " characters the browser reads of a line";
         return;
       }
-      std::size_t length = end - fieldStart;
+      const std::size_t length = end - fieldStart;
+      if (field == kSysopField) {
+        sysopStart_ = fieldStart;
+        sysopEnd_ = end;
+      }
       if (field < std::size(kTextFields) && length > kTextFields[field].width) {
         // A cut number would dial someone else.
         if (field == kPhoneField) {
@@ -215,16 +315,22 @@ class Parser {
                   std::to_string(kTextFields[field].width) + " a node record holds";
           return;
         }
-        if (!cut.empty()) cut += "; ";
-        cut += std::string(kTextFields[field].what) + " of " + std::to_string(length) +
-               " characters is shown as its first " + std::to_string(kTextFields[field].width) +
-               " at 80 columns";
+        // Past the first few only counted: no message to build for hundreds of lines.
+        if (diagnostics_.cutTextListed()) {
+          if (!cutNote_.empty()) cutNote_ += "; ";
+          cutNote_ += std::string(kTextFields[field].what) + " of " + std::to_string(length) +
+                      " characters is shown as its first " +
+                      std::to_string(kTextFields[field].width) + " at 80 columns";
+        } else {
+          cutNote_ = "-";
+        }
       }
       fieldStart = end + 1;
     }
   }
 
-  void add(ListEntry e, uint64_t offset, std::string_view fromName) {
+  void add(ListEntry& e, uint64_t offset, std::string_view fromName, const LineShape& shape,
+           std::size_t nameAt) {
     if (offset > kMaxRecordOffset) {
       pastRecordOffsets_ = line_;
       return;
@@ -232,8 +338,18 @@ class Parser {
     if (!skip_.empty()) return warn(skip_ + "; skipped");
     if (!cutNote_.empty()) diagnostics_.cutTextWarning(source_.name, line_, cutNote_);
     e.offset = static_cast<uint32_t>(offset);
-    e.sysop = recordField(fromName, 2);
-    entries_.push_back(std::move(e));
+    // The record reader ends the line at a CR: one before the sysop's field ends leaves it
+    // empty or cut, as the line's last field, which keeps its underscores.
+    // (A CR before the name leaves no number or keyword to index the line by.)
+    if (shape.cr == std::string_view::npos || shape.cr < nameAt || shape.cr - nameAt >= sysopEnd_) {
+      e.sysop = fromName.substr(sysopStart_, sysopEnd_ - sysopStart_);
+    } else {
+      const std::size_t cut = shape.cr - nameAt;
+      e.sysop =
+          cut < sysopStart_ ? std::string_view{} : fromName.substr(sysopStart_, cut - sysopStart_);
+      e.sysopAsIs = cut >= sysopStart_;
+    }
+    entries_.push_back(e);
   }
 
   const ListSource& source_;
@@ -249,47 +365,19 @@ class Parser {
   std::string cutNote_;  // texts the browser shows cut
   std::string skip_;     // why this line is not indexed, once its address is taken
   uint16_t hubNet_ = 0, hubNode_ = 0;
+  // The sysop's field in the text from the system name, once checkFields passed the line.
+  std::size_t sysopStart_ = 0, sysopEnd_ = 0;
 };
-
-// Field n of a line that has no line end in it.
-std::string fieldOfLine(std::string_view line, int n) {
-  std::size_t at = 0;
-  for (int i = 0; i < n; ++i) {
-    auto comma = line.find(',', at);
-    if (comma == std::string_view::npos) return {};
-    at = comma + 1;
-  }
-  auto end = line.find(',', at);
-  if (end == std::string_view::npos) return std::string(line.substr(at));
-  std::string field(line.substr(at, end - at));
-  for (char& c : field) {
-    if (c == '_') c = ' ';
-  }
-  return field;
-}
 
 }  // namespace
 
-std::string recordField(std::string_view fromName, int n) {
-  std::string_view line = fromName.substr(0, kRecordLineLimit);
-  std::size_t at = 0;
-  for (int i = 0; i < n; ++i) {
-    auto comma = line.find(',', at);
-    if (comma == std::string_view::npos) break;
-    at = comma + 1;
-  }
-  // The line ends at a CR or LF; only one before the field's end changes the field, and a
-  // list line rarely holds one, so look there alone before taking the slow way.
-  const std::size_t end = line.find(',', at);
-  const std::size_t upTo = end == std::string_view::npos ? line.size() : end;
-  const std::string_view before = line.substr(0, upTo);
-  if (before.find('\r') != std::string_view::npos || before.find('\n') != std::string_view::npos) {
-    std::size_t cut = 0;
-    while (cut < line.size() && line[cut] != '\r' && line[cut] != '\n') ++cut;
-    return fieldOfLine(line.substr(0, cut), n);
-  }
-  return fieldOfLine(line, n);
+std::string shownField(std::string_view raw, bool asIs) {
+  std::string field(raw);
+  if (!asIs) std::replace(field.begin(), field.end(), '_', ' ');
+  return field;
 }
+
+std::string shownSysop(const ListEntry& entry) { return shownField(entry.sysop, entry.sysopAsIs); }
 
 ListEnd parseList(const ListSource& source, Diagnostics& diagnostics,
                   std::vector<ListEntry>& entries,
@@ -301,14 +389,31 @@ ListEnd parseList(const ListSource& source, Diagnostics& diagnostics,
   if (eof != std::string_view::npos) text = text.substr(0, eof);
   std::size_t at = 0, nextReport = 1 << 16;
   int number = 0;
+  StopBytes stops(text);
+  LineShape shape;
   while (at < text.size()) {
-    auto lf = text.find('\n', at);
-    std::size_t end = lf == std::string_view::npos ? text.size() : lf;
-    std::string_view line = text.substr(at, end - at);
+    const std::size_t stop = stops.next();
+    if (stop < text.size() && text[stop] != '\n') {
+      const std::size_t inLine = stop - at;
+      if (text[stop] == ',') {
+        shape.comma[shape.commas++] = inLine;
+        if (shape.commas == LineShape::kCommas) stops.wantCommas(false);
+      } else if (text[stop] == '\r') {
+        if (shape.cr == std::string_view::npos) shape.cr = inLine;
+      } else {
+        shape.nul = true;
+      }
+      continue;
+    }
+    std::string_view line = text.substr(at, stop - at);
+    // A CR before the LF ends the line with it.
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    parser.line(line, at, ++number);
+    if (shape.cr >= line.size()) shape.cr = std::string_view::npos;
+    parser.line(line, at, ++number, shape);
     if (parser.pastRecordOffsets() != 0) break;
-    at = lf == std::string_view::npos ? text.size() : lf + 1;
+    at = stop == text.size() ? stop : stop + 1;
+    shape = LineShape{};
+    stops.wantCommas(true);
     if (progress && at >= nextReport) {
       progress(at);
       nextReport = at + (1 << 16);

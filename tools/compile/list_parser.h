@@ -29,14 +29,24 @@ constexpr int8_t kStatusDown = nodelist::format::entry_status::kDown;
 // Record offsets are 24 bits wide.
 constexpr uint32_t kMaxRecordOffset = nodelist::format::RecordRef::kMaxOffset;
 
+// Plain data, no text of its own: a world list's entries are read without one allocation
+// each.
 struct ListEntry {
   Address address;
   int8_t status = kStatusNode;
+  // The sysop's field ends the line as the record reader reads it (a CR cuts it short), so
+  // its underscores stay as they are instead of standing for blanks.
+  bool sysopAsIs = false;
   uint16_t hubNet = 0, hubNode = 0;
-  uint32_t offset = 0;  // of the system-name field, in the stored file
-  std::string sysop;    // as the record reader will show it
+  uint32_t offset = 0;     // of the system-name field, in the stored file
+  std::string_view sysop;  // its bytes in the source text, underscores and all
   int line = 0;
 };
+
+// The sysop as the record reader will show it.
+std::string shownSysop(const ListEntry& entry);
+// The same for any sysop field: underscores turned to blanks unless asIs.
+std::string shownField(std::string_view raw, bool asIs);
 
 struct ListSource {
   std::string name;              // for messages
@@ -56,9 +66,5 @@ struct ListEnd {
 ListEnd parseList(const ListSource& source, Diagnostics& diagnostics,
                   std::vector<ListEntry>& entries,
                   const std::function<void(std::size_t)>& progress = {});
-
-// The text of field n counted from the system-name field, as the record reader takes it:
-// the line cut to 253 characters, underscores turned to blanks unless it is the last field.
-std::string recordField(std::string_view fromName, int n);
 
 }  // namespace compile
