@@ -140,21 +140,20 @@ std::optional<ListCrc> listCrc(std::string_view list) {
   result.named = std::string(digits);
   for (char c : digits) result.namedValue = result.namedValue * 10 + static_cast<uint32_t>(c - '0');
   if (firstEnd == std::string_view::npos) return result;
-  std::string_view rest = list.substr(firstEnd + 1);
+  // Every line counts with CR LF: where the file has them, its bytes are taken as they
+  // stand, a run of lines at a time; only a bare LF breaks the run.
+  const std::string_view rest = list.substr(firstEnd + 1);
   uint16_t crc = 0;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    if (end == std::string_view::npos) {
-      // A last line without a line end is taken as it is.
-      crc = nodelistCrc(line, crc);
-      break;
-    }
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    crc = nodelistCrc(line, crc);
+  std::size_t runStart = 0;
+  for (std::size_t lf = rest.find('\n'); lf != std::string_view::npos;
+       lf = rest.find('\n', lf + 1)) {
+    if (lf > 0 && rest[lf - 1] == '\r') continue;
+    crc = nodelistCrc(rest.substr(runStart, lf - runStart), crc);
     crc = nodelistCrc("\r\n", crc);
-    rest.remove_prefix(end + 1);
+    runStart = lf + 1;
   }
+  // A last line without a line end is taken as it is.
+  crc = nodelistCrc(rest.substr(runStart), crc);
   result.text = crc;
   return result;
 }

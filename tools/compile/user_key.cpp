@@ -1,5 +1,6 @@
 #include "user_key.h"
 
+#include <array>
 #include <vector>
 
 #include "platform/ascii_case.h"
@@ -32,7 +33,22 @@ uint8_t upcase(uint8_t c) {
   return platform::cp437CountryUpper(c);
 }
 
+namespace {
+
+// upcase for every byte, looked up: every entry of a list gets a key.
+const std::array<uint8_t, 256>& upcaseTable() {
+  static const std::array<uint8_t, 256> table = [] {
+    std::array<uint8_t, 256> t{};
+    for (unsigned c = 0; c < 256; ++c) t[c] = upcase(static_cast<uint8_t>(c));
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
 UserKey userKey(std::string_view sysopName) {
+  const std::array<uint8_t, 256>& upper = upcaseTable();
   UserKey key;
   key.fill(' ');
   key[0] = kUserKeyMark;
@@ -48,7 +64,7 @@ UserKey userKey(std::string_view sysopName) {
   while (lastStart > 0 && !blank(sysopName[lastStart - 1])) --lastStart;
   std::size_t out = 1;
   auto put = [&](char c) {
-    if (out < kUserKeySize) key[out++] = upcase(static_cast<uint8_t>(c));
+    if (out < kUserKeySize) key[out++] = upper[static_cast<uint8_t>(c)];
   };
   for (std::size_t i = lastStart; i < lastEnd; ++i) put(sysopName[i]);
   std::size_t i = 0;
