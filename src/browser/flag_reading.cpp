@@ -13,18 +13,23 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool sameFlag(std::string_view a, std::string_view b) { return platform::equalNoCase(a, b); }
 
-std::vector<std::string_view> splitFlags(std::string_view flags) {
-  std::vector<std::string_view> list;
-  size_t start = 0;
-  while (start <= flags.size()) {
-    size_t comma = flags.find(',', start);
-    if (comma == std::string_view::npos) comma = flags.size();
-    std::string_view flag = flags.substr(start, comma - start);
+// Takes the next flag off rest: blanks around it and empty flags are dropped.
+bool nextFlag(std::string_view& rest, std::string_view& flag) {
+  while (!rest.empty()) {
+    const size_t comma = rest.find(',');
+    flag = rest.substr(0, comma);
+    rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
     while (!flag.empty() && flag.front() == ' ') flag.remove_prefix(1);
     while (!flag.empty() && flag.back() == ' ') flag.remove_suffix(1);
-    if (!flag.empty()) list.push_back(flag);
-    start = comma + 1;
+    if (!flag.empty()) return true;
   }
+  return false;
+}
+
+std::vector<std::string_view> splitFlags(std::string_view flags) {
+  std::vector<std::string_view> list;
+  std::string_view flag;
+  while (nextFlag(flags, flag)) list.push_back(flag);
   return list;
 }
 
@@ -205,39 +210,54 @@ std::string hostFromPhone(std::string_view phone) {
 
 }  // namespace
 
-std::vector<FlagRow> explainFlags(std::string_view flags) {
-  std::vector<FlagRow> rows;
-  const std::vector<std::string_view> list = splitFlags(flags);
-  std::optional<uint16_t> inaPort;
-  for (std::string_view flag : list) {
+FlagWalk::FlagWalk(std::string_view flags) : rest_(flags) {
+  std::string_view rest = flags;
+  std::string_view flag;
+  while (nextFlag(rest, flag)) {
     const Split s = splitValue(flag);
     if (!sameFlag(s.name, "INA") || s.value.empty()) continue;
     const HostPort hp = readHostPort(s.value);
     if (hp.host.empty()) continue;
-    inaPort = hp.port;  // the first INA host is the one the ways in list first
+    place_.inaPort = hp.port;  // the first INA host is the one the ways in list first
     break;
   }
-  bool userFlags = false;
-  for (std::string_view flag : list) {
-    std::string meaning;
-    if (sameFlag(flag, "U")) {
-      userFlags = true;
-      meaning = meaningFor(flag);
-    } else if (userFlags) {
-      const std::string known = meaningFor(flag, inaPort);
-      meaning = known.empty() ? "user flag" : "user flag: " + known;
-    } else {
-      meaning = meaningFor(flag, inaPort);
-      // Older lists join the user flags to the U: UNEC, UFAX.
-      if (meaning.empty() && flag.size() > 1 && platform::asciiUpper(flag[0]) == 'U') {
-        const std::string name(flag.substr(1));
-        const std::string known = meaningFor(name, inaPort);
-        meaning = known.empty() ? "user flag " + name : "user flag " + name + ": " + known;
-      }
+}
+
+bool FlagWalk::next(std::string_view& flag, FlagPlace& place) {
+  if (!nextFlag(rest_, flag)) return false;
+  place = place_;
+  if (sameFlag(flag, "U")) place_.userFlags = true;
+  return true;
+}
+
+std::string flagMeaning(std::string_view flag, const FlagPlace& place) {
+  std::string meaning;
+  if (sameFlag(flag, "U")) {
+    meaning = meaningFor(flag);
+  } else if (place.userFlags) {
+    const std::string known = meaningFor(flag, place.inaPort);
+    meaning = known.empty() ? "user flag" : "user flag: " + known;
+  } else {
+    meaning = meaningFor(flag, place.inaPort);
+    // Older lists join the user flags to the U: UNEC, UFAX.
+    if (meaning.empty() && flag.size() > 1 && platform::asciiUpper(flag[0]) == 'U') {
+      const std::string name(flag.substr(1));
+      const std::string known = meaningFor(name, place.inaPort);
+      meaning = known.empty() ? "user flag " + name : "user flag " + name + ": " + known;
     }
-    if (meaning.empty()) meaning = "not a standard flag";
-    rows.push_back({std::string(flag), std::move(meaning)});
   }
+  if (meaning.empty()) meaning = "not a standard flag";
+  return meaning;
+}
+
+bool namesProtocol(std::string_view flag) { return protocolOf(splitValue(flag).name) != nullptr; }
+
+std::vector<FlagRow> explainFlags(std::string_view flags) {
+  std::vector<FlagRow> rows;
+  FlagWalk walk(flags);
+  std::string_view flag;
+  FlagPlace place;
+  while (walk.next(flag, place)) rows.push_back({std::string(flag), flagMeaning(flag, place)});
   return rows;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -49,8 +50,7 @@ void appendKey(std::string& out, const char (&name)[N]) {
 
 // Texts that are already UTF-8 or ASCII of our own (meanings, protocol names, hosts made
 // from stored texts go through appendJsonText instead).
-void appendPlainJson(std::string& out, std::string_view text) {
-  out.push_back('"');
+void appendPlainChars(std::string& out, std::string_view text) {
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
@@ -62,6 +62,11 @@ void appendPlainJson(std::string& out, std::string_view text) {
       out.push_back(c);
     }
   }
+}
+
+void appendPlainJson(std::string& out, std::string_view text) {
+  out.push_back('"');
+  appendPlainChars(out, text);
   out.push_back('"');
 }
 
@@ -135,43 +140,107 @@ const char* statusName(const FDNFind& entry) {
   }
 }
 
-std::string storageName(const FrontDoorNode& database, uint32_t recordRef) {
+// Which file holds the record, as a JSON string.
+void appendStorage(std::string& out, const FrontDoorNode& database, uint32_t recordRef) {
   switch (static_cast<uint8_t>(recordRef >> 24)) {
     case FrontDoorNode::kStorageNodelist: {
-      std::string name = "NODELIST.";
-      name.append(database.nodelistExtension.data());
-      return name;
+      out.append("\"NODELIST.", 10);
+      appendPlainChars(out, database.nodelistExtension.data());
+      out.push_back('"');
+      return;
     }
     case FrontDoorNode::kStorageNodeData:
-      return "FDNODE.FDA";
+      out.append("\"FDNODE.FDA\"", 12);
+      return;
     case FrontDoorNode::kStorageNetList:
-      return "FDNET.PVT";
+      out.append("\"FDNET.PVT\"", 11);
+      return;
     case FrontDoorNode::kStoragePointList:
-      return "FDPOINT.PVT";
+      out.append("\"FDPOINT.PVT\"", 13);
+      return;
     default:
-      return "";
+      out.append("\"\"", 2);
+      return;
   }
 }
 
-std::string text(const char* value) { return value != nullptr ? value : ""; }
+// "zone:net/node", ".point" after it when not 0.
+void appendAddress(std::string& out, const AKA& a) {
+  out.push_back('"');
+  appendSignedNumber(out, a.zone);
+  out.push_back(':');
+  appendSignedNumber(out, a.net);
+  out.push_back('/');
+  appendSignedNumber(out, a.node);
+  if (a.point != 0) {
+    out.push_back('.');
+    appendSignedNumber(out, a.point);
+  }
+  out.push_back('"');
+}
 
-// Each flag as the flags window reads it: the flag, its value, its meaning.
-void appendFlagList(std::string& out, std::string_view flags) {
-  out.push_back('[');
-  bool first = true;
-  for (const FlagRow& row : explainFlags(flags)) {
-    if (!first) out.push_back(',');
-    first = false;
-    const std::string_view flag(row.flag);
-    const std::size_t colon = flag.find(':');
-    JsonObject object(out);
+// The {"flag", "value", "meaning"} object of one flag where it stands.
+struct FlagJson {
+  std::string json;
+  bool protocol = false;  // a protocol of the Internet: it may give a way in
+};
+
+FlagJson makeFlagJson(std::string_view flag, const FlagPlace& place) {
+  FlagJson made;
+  const std::size_t colon = flag.find(':');
+  {
+    JsonObject object(made.json);
     object.text("flag", flag.substr(0, colon));
     object.text("value",
                 colon == std::string_view::npos ? std::string_view() : flag.substr(colon + 1));
-    object.text("meaning", row.meaning);
+    object.text("meaning", flagMeaning(flag, place));
   }
-  out.push_back(']');
+  made.protocol = namesProtocol(flag);
+  return made;
 }
+
+}  // namespace
+
+class JsonEntryMemory {
+ public:
+  // Appends the flag_list array of a flags text; true when a flag of it names a protocol.
+  // Most systems of a list share a few dozen flags, each met again and again.
+  bool appendFlagList(std::string& out, std::string_view flags) {
+    out.push_back('[');
+    FlagWalk walk(flags);
+    std::string_view flag;
+    FlagPlace place;
+    bool protocol = false;
+    bool first = true;
+    while (walk.next(flag, place)) {
+      if (!first) out.push_back(',');
+      first = false;
+      // The key: where the flag stands, then the flag.
+      key_.clear();
+      key_.push_back(place.userFlags ? 'u' : '-');
+      if (place.inaPort) {
+        key_.push_back(static_cast<char>(*place.inaPort >> 8));
+        key_.push_back(static_cast<char>(*place.inaPort & 0xFF));
+      }
+      key_.push_back(':');
+      key_.append(flag);
+      auto [at, added] = flags_.try_emplace(key_);
+      if (added) at->second = makeFlagJson(flag, place);
+      out.append(at->second.json);
+      protocol = protocol || at->second.protocol;
+    }
+    out.push_back(']');
+    return protocol;
+  }
+
+  std::string texts;  // the texts of the entry being written, one after the other
+
+ private:
+  std::unordered_map<std::string, FlagJson> flags_;
+  std::string key_;
+};
+
+namespace {
 
 // Collects lines and hands them on in large pieces.
 class Writer {
@@ -184,7 +253,7 @@ class Writer {
   // False once the sink wants no more: the listing ends there.
   bool entry(FDNFind& cursor, std::string_view user = {}) {
     if (stopped_) return false;
-    appendJsonEntry(buffer_, cursor, user, &flagLists_);
+    appendJsonEntry(buffer_, cursor, user, &memory_);
     buffer_.push_back('\n');
     ++count_;
     if (buffer_.size() >= kFlushSize) flush();
@@ -199,7 +268,7 @@ class Writer {
   }
   const JsonSink& sink_;
   std::string buffer_;
-  FlagListCache flagLists_;
+  JsonEntryMemory memory_;
   std::size_t count_ = 0;
   bool stopped_ = false;
 };
@@ -247,25 +316,43 @@ void appendJsonText(std::string& out, std::string_view cp437) {
 }
 
 void appendJsonEntry(std::string& out, FDNFind& entry, std::string_view user,
-                     FlagListCache* flagLists) {
+                     JsonEntryMemory* memory) {
+  std::optional<JsonEntryMemory> once;
+  if (memory == nullptr) memory = &once.emplace();
   FrontDoorNode* database = entry.database;
   // The accessors share one record buffer: each text is taken before the next is read.
-  const std::string systemName = text(entry.systemName());
-  const std::string location = text(entry.location());
-  const std::string sysop = text(entry.sysopName());
+  std::string& texts = memory->texts;
+  texts.clear();
+  struct Place {
+    std::size_t at;
+    std::size_t size;
+  };
+  auto take = [&texts](const char* value) {
+    const Place place{texts.size(), 0};
+    if (value != nullptr) texts.append(value);
+    return Place{place.at, texts.size() - place.at};
+  };
+  const Place systemAt = take(entry.systemName());
+  const Place locationAt = take(entry.location());
+  const Place sysopAt = take(entry.sysopName());
   const uint32_t baud = entry.baudRate();
-  const std::string flags = text(entry.flags());
+  const Place flagsAt = take(entry.flags());
   nodelist::DialString dial{};
   const int16_t cost = entry.cost(&dial);
   dial.back() = '\0';
-  const std::string phone = text(entry.phone());
+  const Place phoneAt = take(entry.phone());
+  auto view = [&texts](Place p) { return std::string_view(texts).substr(p.at, p.size); };
+  const std::string_view systemName = view(systemAt);
+  const std::string_view flags = view(flagsAt);
+  const std::string_view phone = view(phoneAt);
 
   JsonObject object(out);
-  object.plain("address", addressText(entry.address()));
+  appendAddress(object.member("address"), entry.address());
   // Which network the entry is of, where the database holds several.
-  if (database != nullptr) {
-    const std::string domain = domainSuffix(database->networks(), entry.zone);
-    if (!domain.empty()) object.text("domain", std::string_view(domain).substr(1));
+  if (database != nullptr && showsNetworks(database->networks())) {
+    if (const nodelist::Network* n = database->networks().ofZone(entry.zone)) {
+      object.text("domain", n->domain);
+    }
   }
   object.number("zone", entry.zone);
   object.number("net", entry.net);
@@ -273,39 +360,39 @@ void appendJsonEntry(std::string& out, FDNFind& entry, std::string_view user,
   object.number("point", entry.point);
   object.plain("status", statusName(entry));
   object.text("system", systemName);
-  object.text("location", location);
-  object.text("sysop", sysop);
+  object.text("location", view(locationAt));
+  object.text("sysop", view(sysopAt));
   object.text("phone", phone);
   object.text("dial", dial.data());
   // No cost is -1, as the drop file's 65535 says.
   object.number("cost", cost);
   object.number("baud", baud);
   object.text("flags", flags);
-  std::string& flagList = object.member("flag_list");
-  if (flagLists != nullptr) {
-    // Most systems of a list share a handful of flag texts.
-    auto [at, added] = flagLists->try_emplace(flags);
-    if (added) appendFlagList(at->second, flags);
-    flagList.append(at->second);
-  } else {
-    appendFlagList(flagList, flags);
-  }
+  const bool protocol = memory->appendFlagList(object.member("flag_list"), flags);
   std::string& ways = object.member("ways_in");
   ways.push_back('[');
-  bool first = true;
-  for (const InternetWay& way : internetWays(flags, systemName, phone)) {
-    if (!first) ways.push_back(',');
-    first = false;
-    JsonObject wayObject(ways);
-    wayObject.text("protocol", way.protocol);
-    wayObject.text("host", way.host);
-    wayObject.number("port", way.port);
+  // Only a protocol flag gives a way in.
+  if (protocol) {
+    bool first = true;
+    for (const InternetWay& way : internetWays(flags, systemName, phone)) {
+      if (!first) ways.push_back(',');
+      first = false;
+      JsonObject wayObject(ways);
+      wayObject.text("protocol", way.protocol);
+      wayObject.text("host", way.host);
+      wayObject.number("port", way.port);
+    }
   }
   ways.push_back(']');
   if (entry.kind != FDNFind::kKindUser && (entry.hubNet != 0 || entry.hubNode != 0)) {
-    object.plain("hub", std::to_string(entry.hubNet) + "/" + std::to_string(entry.hubNode));
+    std::string& hub = object.member("hub");
+    hub.push_back('"');
+    appendSignedNumber(hub, entry.hubNet);
+    hub.push_back('/');
+    appendSignedNumber(hub, entry.hubNode);
+    hub.push_back('"');
   }
-  if (database != nullptr) object.plain("storage", storageName(*database, entry.recordRef));
+  if (database != nullptr) appendStorage(object.member("storage"), *database, entry.recordRef);
   if (!user.empty()) object.text("user", user);
 }
 

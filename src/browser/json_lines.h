@@ -5,7 +5,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "nodelist/aka.h"
 
@@ -24,13 +23,14 @@ using JsonSink = std::function<bool(std::string_view)>;
 // (as in the drop file), quotes and backslashes escaped. Valid JSON for every byte.
 void appendJsonText(std::string& out, std::string_view cp437);
 
-// The flag_list arrays already made, by flags text.
-using FlagListCache = std::unordered_map<std::string, std::string>;
+// What the objects of many entries share, kept from one entry to the next: the JSON of the
+// flags met so far, room for an entry's texts.
+class JsonEntryMemory;
 
 // The object of one entry the cursor stands on; user is the matched name of a user-list
 // entry (empty for the other listings).
 void appendJsonEntry(std::string& out, FDNFind& entry, std::string_view user = {},
-                     FlagListCache* flagLists = nullptr);
+                     JsonEntryMemory* memory = nullptr);
 
 // The object of one row of a node test: the way in tried, the address it reached, the time,
 // the outcome and what the answering side said; note: why it may be off line, or empty.
