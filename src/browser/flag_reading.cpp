@@ -214,6 +214,7 @@ FlagWalk::FlagWalk(std::string_view flags) : rest_(flags) {
   std::string_view rest = flags;
   std::string_view flag;
   while (nextFlag(rest, flag)) {
+    if (platform::asciiUpper(flag.front()) != 'I') continue;  // most flags are no INA
     const Split s = splitValue(flag);
     if (!sameFlag(s.name, "INA") || s.value.empty()) continue;
     const HostPort hp = readHostPort(s.value);

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -21,60 +22,137 @@
 namespace browser {
 namespace {
 
-// Output goes out in pieces of about this size.
+// Output goes out in pieces of about this size; the room for one entry past it.
 constexpr std::size_t kFlushSize = std::size_t{64} * 1024;
+constexpr std::size_t kEntryRoom = std::size_t{16} * 1024;
 
 constexpr unsigned char kFirstPrintable = 0x20;
 constexpr unsigned char kDelete = 0x7F;
 
-// Bytes that go into a JSON string as they are.
-constexpr std::array<bool, 256> kStandsForItself = [] {
-  std::array<bool, 256> table{};
-  for (int b = kFirstPrintable; b < kDelete; ++b) table[b] = b != '"' && b != '\\';
-  return table;
-}();
+// What a stored byte becomes in a JSON string: up to three bytes, their number last.
+struct JsonChar {
+  std::array<char, 4> bytes{};
+};
 
-void appendSignedNumber(std::string& out, int64_t value) {
-  std::array<char, 24> digits{};
-  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-  out.append(digits.data(), result.ptr);
-}
-
-// Names need no escaping: they are ours; their size is known when compiling.
-template <std::size_t N>
-void appendKey(std::string& out, const char (&name)[N]) {
-  out.push_back('"');
-  out.append(name, N - 1);
-  out.append("\":", 2);
-}
-
-// Texts that are already UTF-8 or ASCII of our own (meanings, protocol names, hosts made
-// from stored texts go through appendJsonText instead).
-void appendPlainChars(std::string& out, std::string_view text) {
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(c);
-    } else if (byte < kFirstPrintable || byte == kDelete) {
-      out.push_back(' ');
+std::array<JsonChar, 256> makeJsonChars() {
+  std::array<JsonChar, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    std::string utf8;
+    if (b < kFirstPrintable || b == kDelete) {
+      utf8 = " ";  // control bytes are blanks, as in the drop file
+    } else if (b == '"' || b == '\\') {
+      utf8 = {'\\', static_cast<char>(b)};
     } else {
-      out.push_back(c);
+      platform::appendUtf8(utf8, platform::cp437ToUnicode(static_cast<uint8_t>(b)));
+    }
+    std::copy(utf8.begin(), utf8.end(), table[b].bytes.begin());
+    table[b].bytes[3] = static_cast<char>(utf8.size());
+  }
+  return table;
+}
+
+// Writes at the end of a string through a pointer. Room is made ahead, more whenever a piece
+// might not fit; the string is cut to what was written when the writer goes.
+class JsonOut {
+ public:
+  explicit JsonOut(std::string& out)
+      : out_(out), at_(out.data() + out.size()), end_(out.data() + out.size()) {}
+  ~JsonOut() { out_.resize(size()); }
+  JsonOut(const JsonOut&) = delete;
+  JsonOut& operator=(const JsonOut&) = delete;
+
+  std::size_t size() const { return static_cast<std::size_t>(at_ - out_.data()); }
+  std::string_view written() const { return {out_.data(), size()}; }
+  // Room for n more bytes at least.
+  void reserve(std::size_t n) { need(n); }
+  void clear() { at_ = out_.data(); }
+
+  void put(char c) {
+    need(1);
+    *at_++ = c;
+  }
+  void put(std::string_view piece) {
+    need(piece.size());
+    std::memcpy(at_, piece.data(), piece.size());
+    at_ += piece.size();
+  }
+  void number(int64_t value) {
+    need(kMostDigits);
+    // Most numbers of an entry are one digit: a point 0, a cost 0, a zone.
+    if (value >= 0 && value < 10) {
+      *at_++ = static_cast<char>('0' + value);
+      return;
+    }
+    at_ = std::to_chars(at_, end_, value).ptr;
+  }
+  // A name of ours and its colon, after a comma unless it comes first.
+  template <std::size_t N>
+  void key(const char (&name)[N], bool first) {
+    need(N + 3);
+    if (!first) *at_++ = ',';
+    *at_++ = '"';
+    std::memcpy(at_, name, N - 1);
+    at_ += N - 1;
+    *at_++ = '"';
+    *at_++ = ':';
+  }
+  // A stored text, in code page 437, as a JSON string: UTF-8, control bytes as blanks.
+  void text(std::string_view cp437) {
+    static const std::array<JsonChar, 256> table = makeJsonChars();
+    // Each byte takes at most three; four are copied, the fourth is overwritten or cut.
+    need(3 * cp437.size() + 3);
+    *at_++ = '"';
+    for (char c : cp437) {
+      const JsonChar& j = table[static_cast<unsigned char>(c)];
+      std::memcpy(at_, j.bytes.data(), 4);
+      at_ += j.bytes[3];
+    }
+    *at_++ = '"';
+  }
+  // Text that is already UTF-8 or ASCII of our own: only quotes, backslashes and control
+  // bytes need care.
+  void plainChars(std::string_view text) {
+    need(2 * text.size());
+    for (char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (c == '"' || c == '\\') {
+        *at_++ = '\\';
+        *at_++ = c;
+      } else {
+        *at_++ = byte < kFirstPrintable || byte == kDelete ? ' ' : c;
+      }
     }
   }
-}
+  void plain(std::string_view text) {
+    put('"');
+    plainChars(text);
+    put('"');
+  }
 
-void appendPlainJson(std::string& out, std::string_view text) {
-  out.push_back('"');
-  appendPlainChars(out, text);
-  out.push_back('"');
-}
+ private:
+  static constexpr std::size_t kMostDigits = 24;
+
+  void need(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - at_) < n) grow(n);
+  }
+  void grow(std::size_t n) {
+    const std::size_t used = size();
+    out_.resize(std::max(2 * out_.size(), used + n + kSlack));
+    at_ = out_.data() + used;
+    end_ = out_.data() + out_.size();
+  }
+  static constexpr std::size_t kSlack = 256;
+
+  std::string& out_;
+  char* at_;
+  char* end_;
+};
 
 // Writes one JSON object: each member's name, and the commas between the members.
 class JsonObject {
  public:
-  explicit JsonObject(std::string& out) : out_(out) { out_.push_back('{'); }
-  ~JsonObject() { out_.push_back('}'); }
+  explicit JsonObject(JsonOut& out) : out_(out) { out_.put('{'); }
+  ~JsonObject() { out_.put('}'); }
   JsonObject(const JsonObject&) = delete;
   JsonObject& operator=(const JsonObject&) = delete;
 
@@ -82,39 +160,39 @@ class JsonObject {
   template <std::size_t N>
   void text(const char (&name)[N], std::string_view value) {
     key(name);
-    appendJsonText(out_, value);
+    out_.text(value);
   }
   // A text of our own, plain ASCII.
   template <std::size_t N>
   void plain(const char (&name)[N], std::string_view value) {
     key(name);
-    appendPlainJson(out_, value);
+    out_.plain(value);
   }
   template <std::size_t N>
   void number(const char (&name)[N], int64_t value) {
     key(name);
-    appendSignedNumber(out_, value);
+    out_.number(value);
   }
   template <std::size_t N>
   void boolean(const char (&name)[N], bool value) {
     key(name);
-    out_.append(value ? "true" : "false");
+    out_.put(value ? std::string_view("true") : std::string_view("false"));
   }
-  // A member whose value the caller writes into the string returned.
+  // A member whose value the caller writes.
   template <std::size_t N>
-  std::string& member(const char (&name)[N]) {
+  JsonOut& member(const char (&name)[N]) {
     key(name);
     return out_;
   }
 
  private:
+  // Names need no escaping: they are ours.
   template <std::size_t N>
   void key(const char (&name)[N]) {
-    if (!first_) out_.push_back(',');
+    out_.key(name, first_);
     first_ = false;
-    appendKey(out_, name);
   }
-  std::string& out_;
+  JsonOut& out_;
   bool first_ = true;
 };
 
@@ -141,42 +219,41 @@ const char* statusName(const FDNFind& entry) {
 }
 
 // Which file holds the record, as a JSON string.
-void appendStorage(std::string& out, const FrontDoorNode& database, uint32_t recordRef) {
+void appendStorage(JsonOut& out, const FrontDoorNode& database, uint32_t recordRef) {
   switch (static_cast<uint8_t>(recordRef >> 24)) {
-    case FrontDoorNode::kStorageNodelist: {
-      out.append("\"NODELIST.", 10);
-      appendPlainChars(out, database.nodelistExtension.data());
-      out.push_back('"');
+    case FrontDoorNode::kStorageNodelist:
+      out.put("\"NODELIST.");
+      out.plainChars(database.nodelistExtension.data());
+      out.put('"');
       return;
-    }
     case FrontDoorNode::kStorageNodeData:
-      out.append("\"FDNODE.FDA\"", 12);
+      out.put("\"FDNODE.FDA\"");
       return;
     case FrontDoorNode::kStorageNetList:
-      out.append("\"FDNET.PVT\"", 11);
+      out.put("\"FDNET.PVT\"");
       return;
     case FrontDoorNode::kStoragePointList:
-      out.append("\"FDPOINT.PVT\"", 13);
+      out.put("\"FDPOINT.PVT\"");
       return;
     default:
-      out.append("\"\"", 2);
+      out.put("\"\"");
       return;
   }
 }
 
 // "zone:net/node", ".point" after it when not 0.
-void appendAddress(std::string& out, const AKA& a) {
-  out.push_back('"');
-  appendSignedNumber(out, a.zone);
-  out.push_back(':');
-  appendSignedNumber(out, a.net);
-  out.push_back('/');
-  appendSignedNumber(out, a.node);
+void appendAddress(JsonOut& out, const AKA& a) {
+  out.put('"');
+  out.number(a.zone);
+  out.put(':');
+  out.number(a.net);
+  out.put('/');
+  out.number(a.node);
   if (a.point != 0) {
-    out.push_back('.');
-    appendSignedNumber(out, a.point);
+    out.put('.');
+    out.number(a.point);
   }
-  out.push_back('"');
+  out.put('"');
 }
 
 // The {"flag", "value", "meaning"} object of one flag where it stands.
@@ -189,7 +266,8 @@ FlagJson makeFlagJson(std::string_view flag, const FlagPlace& place) {
   FlagJson made;
   const std::size_t colon = flag.find(':');
   {
-    JsonObject object(made.json);
+    JsonOut out(made.json);
+    JsonObject object(out);
     object.text("flag", flag.substr(0, colon));
     object.text("value",
                 colon == std::string_view::npos ? std::string_view() : flag.substr(colon + 1));
@@ -205,15 +283,15 @@ class JsonEntryMemory {
  public:
   // Appends the flag_list array of a flags text; true when a flag of it names a protocol.
   // Most systems of a list share a few dozen flags, each met again and again.
-  bool appendFlagList(std::string& out, std::string_view flags) {
-    out.push_back('[');
+  bool appendFlagList(JsonOut& out, std::string_view flags) {
+    out.put('[');
     FlagWalk walk(flags);
     std::string_view flag;
     FlagPlace place;
     bool protocol = false;
     bool first = true;
     while (walk.next(flag, place)) {
-      if (!first) out.push_back(',');
+      if (!first) out.put(',');
       first = false;
       // The key: where the flag stands, then the flag.
       key_.clear();
@@ -226,10 +304,10 @@ class JsonEntryMemory {
       key_.append(flag);
       auto [at, added] = flags_.try_emplace(key_);
       if (added) at->second = makeFlagJson(flag, place);
-      out.append(at->second.json);
+      out.put(at->second.json);
       protocol = protocol || at->second.protocol;
     }
-    out.push_back(']');
+    out.put(']');
     return protocol;
   }
 
@@ -242,10 +320,15 @@ class JsonEntryMemory {
 
 namespace {
 
+void writeEntry(JsonOut& out, FDNFind& entry, std::string_view user, JsonEntryMemory& memory);
+
 // Collects lines and hands them on in large pieces.
 class Writer {
  public:
-  explicit Writer(const JsonSink& sink) : sink_(sink) { buffer_.reserve(kFlushSize + 4096); }
+  // The room is made once: growing it would touch twice the memory.
+  explicit Writer(const JsonSink& sink) : sink_(sink), out_(buffer_) {
+    out_.reserve(kFlushSize + kEntryRoom);
+  }
   ~Writer() { flush(); }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
@@ -253,21 +336,22 @@ class Writer {
   // False once the sink wants no more: the listing ends there.
   bool entry(FDNFind& cursor, std::string_view user = {}) {
     if (stopped_) return false;
-    appendJsonEntry(buffer_, cursor, user, &memory_);
-    buffer_.push_back('\n');
+    writeEntry(out_, cursor, user, memory_);
+    out_.put('\n');
     ++count_;
-    if (buffer_.size() >= kFlushSize) flush();
+    if (out_.size() >= kFlushSize) flush();
     return !stopped_;
   }
   std::size_t count() const { return count_; }
 
  private:
   void flush() {
-    if (!buffer_.empty() && !stopped_ && !sink_(buffer_)) stopped_ = true;
-    buffer_.clear();
+    if (out_.size() != 0 && !stopped_ && !sink_(out_.written())) stopped_ = true;
+    out_.clear();
   }
   const JsonSink& sink_;
   std::string buffer_;
+  JsonOut out_;
   JsonEntryMemory memory_;
   std::size_t count_ = 0;
   bool stopped_ = false;
@@ -294,34 +378,23 @@ void writeListing(FrontDoorNode& database, FDNFind& cursor, Writer& out) {
 }  // namespace
 
 void appendJsonText(std::string& out, std::string_view cp437) {
-  out.push_back('"');
-  // Runs of bytes that stand for themselves go in whole.
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < cp437.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(cp437[i]);
-    if (kStandsForItself[byte]) continue;
-    out.append(cp437.data() + run, i - run);
-    run = i + 1;
-    if (byte < kFirstPrintable || byte == kDelete) {
-      out.push_back(' ');
-    } else if (byte < 0x80) {
-      out.push_back('\\');
-      out.push_back(static_cast<char>(byte));
-    } else {
-      platform::appendUtf8(out, platform::cp437ToUnicode(byte));
-    }
-  }
-  out.append(cp437.data() + run, cp437.size() - run);
-  out.push_back('"');
+  JsonOut writer(out);
+  writer.text(cp437);
 }
 
 void appendJsonEntry(std::string& out, FDNFind& entry, std::string_view user,
                      JsonEntryMemory* memory) {
   std::optional<JsonEntryMemory> once;
-  if (memory == nullptr) memory = &once.emplace();
+  JsonOut writer(out);
+  writeEntry(writer, entry, user, memory != nullptr ? *memory : once.emplace());
+}
+
+namespace {
+
+void writeEntry(JsonOut& out, FDNFind& entry, std::string_view user, JsonEntryMemory& memory) {
   FrontDoorNode* database = entry.database;
   // The accessors share one record buffer: each text is taken before the next is read.
-  std::string& texts = memory->texts;
+  std::string& texts = memory.texts;
   texts.clear();
   struct Place {
     std::size_t at;
@@ -368,14 +441,14 @@ void appendJsonEntry(std::string& out, FDNFind& entry, std::string_view user,
   object.number("cost", cost);
   object.number("baud", baud);
   object.text("flags", flags);
-  const bool protocol = memory->appendFlagList(object.member("flag_list"), flags);
-  std::string& ways = object.member("ways_in");
-  ways.push_back('[');
+  const bool protocol = memory.appendFlagList(object.member("flag_list"), flags);
+  JsonOut& ways = object.member("ways_in");
+  ways.put('[');
   // Only a protocol flag gives a way in.
   if (protocol) {
     bool first = true;
     for (const InternetWay& way : internetWays(flags, systemName, phone)) {
-      if (!first) ways.push_back(',');
+      if (!first) ways.put(',');
       first = false;
       JsonObject wayObject(ways);
       wayObject.text("protocol", way.protocol);
@@ -383,24 +456,27 @@ void appendJsonEntry(std::string& out, FDNFind& entry, std::string_view user,
       wayObject.number("port", way.port);
     }
   }
-  ways.push_back(']');
+  ways.put(']');
   if (entry.kind != FDNFind::kKindUser && (entry.hubNet != 0 || entry.hubNode != 0)) {
-    std::string& hub = object.member("hub");
-    hub.push_back('"');
-    appendSignedNumber(hub, entry.hubNet);
-    hub.push_back('/');
-    appendSignedNumber(hub, entry.hubNode);
-    hub.push_back('"');
+    JsonOut& hub = object.member("hub");
+    hub.put('"');
+    hub.number(entry.hubNet);
+    hub.put('/');
+    hub.number(entry.hubNode);
+    hub.put('"');
   }
   if (database != nullptr) appendStorage(object.member("storage"), *database, entry.recordRef);
   if (!user.empty()) object.text("user", user);
 }
 
+}  // namespace
+
 void appendJsonTestRow(std::string& out, const TestRow& row, const AKA& listed,
                        const std::string& note) {
   const binkp::Result& result = row.result;
   const bool answered = result.outcome == binkp::Outcome::kAnswers;
-  JsonObject object(out);
+  JsonOut writer(out);
+  JsonObject object(writer);
   object.plain("address", addressText(listed));
   object.text("protocol", row.protocol);
   object.text("host", row.host);
@@ -412,30 +488,30 @@ void appendJsonTestRow(std::string& out, const TestRow& row, const AKA& listed,
   object.text("outcome", row.outcome);
   if (row.binkp && answered) {
     object.boolean("presents_listed", row.presentsListed);
-    std::string& remote = object.member("remote");
-    remote.push_back('{');
+    JsonOut& remote = object.member("remote");
+    remote.put('{');
     bool first = true;
     std::vector<std::string_view> keys;
     for (const auto& [key, value] : result.remote.info) {
       // The first of a key, as the window shows it: a JSON object names each key once.
       if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
       keys.push_back(key);
-      if (!first) remote.push_back(',');
+      if (!first) remote.put(',');
       first = false;
-      appendJsonText(remote, key);
-      remote.push_back(':');
-      appendJsonText(remote, value);
+      remote.text(key);
+      remote.put(':');
+      remote.text(value);
     }
-    remote.push_back('}');
-    std::string& addresses = object.member("addresses");
-    addresses.push_back('[');
+    remote.put('}');
+    JsonOut& addresses = object.member("addresses");
+    addresses.put('[');
     first = true;
     for (const std::string& a : result.remote.addresses) {
-      if (!first) addresses.push_back(',');
+      if (!first) addresses.put(',');
       first = false;
-      appendJsonText(addresses, a);
+      addresses.text(a);
     }
-    addresses.push_back(']');
+    addresses.put(']');
     object.number("address_count", static_cast<int64_t>(result.remote.addressCount));
   }
   if (!note.empty()) object.text("note", note);

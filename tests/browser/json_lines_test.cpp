@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "browser/flag_reading.h"
 #include "browser_fixture.h"
+#include "platform/cp437.h"
 
 namespace browser_test {
 namespace {
@@ -162,6 +164,74 @@ TEST_F(BrowserTest, JsonTextSearchGivesEachEntryAsItsLookup) {
   EXPECT_TRUE(sawCost);
 }
 
+// The same flags where their meaning differs: with and without an INA port, after a U,
+// joined to it. Each entry of one listing must read as its flags alone read.
+const char* const kPlacesList =
+    ";S Flags in different places\r\n"
+    "Zone,3,Zone_Three,Somewhere,Zed_Zone,-Unpublished-,300,CM\r\n"
+    "Host,30,Net_30,Town,Hal_Host,-Unpublished-,300,IBN,INA:net.example:24556\r\n"
+    ",1,Port_From_INA,Town,Ann_One,-Unpublished-,300,IBN,ITN,INA:one.example:24600\r\n"
+    ",2,Default_Port,Town,Bob_Two,-Unpublished-,300,IBN,ITN,INA:two.example\r\n"
+    ",3,After_U,Town,Cid_Three,-Unpublished-,300,CM,U,IBN,ITN\r\n"
+    ",4,bbs.four.example,Town,Dee_Four,-Unpublished-,300,IBN,ITN\r\n"
+    ",5,No_Protocol,Town,Eve_Five,000-10-0-0-5,300,CM,INA:five.example,U,CM\r\n"
+    ",6,Joined_To_U,Town,Fay_Six,-Unpublished-,300,UCM,CM,UIBN,IBN:24557\r\n";
+
+class JsonFlagPlaces : public BrowserTest {
+ protected:
+  void SetUp() override {
+    dir_ = uniqueDirectory("tessary-json-flags");
+    open(compileFixture(dir_, kPlacesList));
+  }
+};
+
+TEST_F(JsonFlagPlaces, EachEntryReadsAsItsOwnFlags) {
+  const std::vector<json> lines = jsonLines(*database_, "3:30/?");
+  ASSERT_EQ(lines.size(), 7u);
+  std::vector<std::string> ibn;  // the meaning of each entry's first IBN
+  for (const json& e : lines) {
+    const std::string flags = e["flags"];
+    const std::vector<browser::FlagRow> rows = browser::explainFlags(flags);
+    ASSERT_EQ(e["flag_list"].size(), rows.size()) << flags;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const json& f = e["flag_list"][i];
+      const std::string value = f["value"];
+      EXPECT_EQ(f["flag"].get<std::string>() + (value.empty() ? "" : ":" + value), rows[i].flag)
+          << flags;
+      EXPECT_EQ(f["meaning"], rows[i].meaning) << flags;
+    }
+    for (const browser::FlagRow& row : rows) {
+      if (row.flag.ends_with("IBN")) {
+        ibn.push_back(row.meaning);
+        break;
+      }
+    }
+    std::vector<std::string> ways;
+    for (const json& w : e["ways_in"]) {
+      ways.push_back(w["protocol"].get<std::string>() + " " +
+                     browser::hostPortText(w["host"].get<std::string>(), w["port"]));
+    }
+    std::vector<std::string> read;
+    for (const browser::InternetWay& w : browser::internetWays(
+             flags, e["system"].get<std::string>(), e["phone"].get<std::string>())) {
+      read.push_back(w.protocol + " " + browser::hostPortText(w.host, w.port));
+    }
+    EXPECT_EQ(ways, read) << flags;
+  }
+  EXPECT_EQ(ibn, (std::vector<std::string>{
+                     "BinkP over the Internet, port 24556 (from INA)",
+                     "BinkP over the Internet, port 24600 (from INA)",
+                     "BinkP over the Internet, port 24554 (default)",
+                     "user flag: BinkP over the Internet, port 24554 (default)",
+                     "BinkP over the Internet, port 24554 (default)",
+                     "user flag IBN: BinkP over the Internet, port 24554 (default)",
+                 }));
+  // An INA and an address for a phone are no way in without a protocol to take them.
+  EXPECT_TRUE(lines[5]["ways_in"].empty()) << lines[5].dump();
+  ASSERT_EQ(lines[4]["ways_in"].size(), 2u) << lines[4].dump();
+  EXPECT_EQ(lines[4]["ways_in"][0]["host"], "bbs.four.example");
+}
+
 // Stored bytes of every kind reach the output as valid JSON: letters of code page 437 as
 // UTF-8, quotes and backslashes escaped, control bytes as blanks.
 TEST(JsonText, EveryByteGivesValidJson) {
@@ -185,11 +255,17 @@ TEST(JsonText, EveryByteGivesValidJson) {
   }
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
-  std::string out;
+  // After what the string holds already, which stays as it was.
+  std::string out = "[";
   browser::appendJsonText(out, all);
-  ASSERT_TRUE(json::accept(out));
-  EXPECT_EQ(json::parse(out).get<std::string>().find_first_of(std::string("\x00\x1f\x7f", 3)),
-            std::string::npos);
+  out += ']';
+  ASSERT_TRUE(json::accept(out)) << out;
+  const std::string text = json::parse(out)[0];
+  EXPECT_EQ(text.find_first_of(std::string("\x00\x1f\x7f", 3)), std::string::npos);
+  // 32 blanks, the printable ASCII as it is, a blank for 127, the rest as UTF-8.
+  EXPECT_EQ(text.substr(0, 32), std::string(32, ' '));
+  EXPECT_EQ(text.substr(32, 95), all.substr(32, 95));
+  EXPECT_EQ(text.substr(127), " " + platform::cp437ToUtf8(all.substr(128)));
 }
 
 }  // namespace
