@@ -8,10 +8,12 @@
 namespace {
 
 // A read within this distance of the one before counts as near; the window grows from
-// kFirstSpan to kMaxSpan (about 900 nodelist lines, the records of even the largest net).
+// kFirstSpan to kMaxSpan. The window is centred on the bytes asked for, so it spans twice
+// the lines of even the largest net (about 900, 64 KiB): wherever in them it was filled, the
+// rest of the net is in it. Half as much was filled again and again, every few records.
 constexpr int64_t kNear = int64_t{64} * 1024;
 constexpr std::size_t kFirstSpan = std::size_t{4} * 1024;
-constexpr std::size_t kMaxSpan = std::size_t{64} * 1024;
+constexpr std::size_t kMaxSpan = std::size_t{128} * 1024;
 
 }  // namespace
 
