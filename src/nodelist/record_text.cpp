@@ -79,9 +79,10 @@ std::string_view lineFlags(std::string_view line) {
 }
 
 bool leadNamesEntry(std::string_view lead, bool fromFileStart, const AKA& address) {
-  const std::size_t lineEnd = lead.find_last_of("\r\n");
-  if (lineEnd != std::string_view::npos) {
-    lead.remove_prefix(lineEnd + 1);
+  const auto lineEnd =
+      std::find_if(lead.rbegin(), lead.rend(), [](char c) { return c == '\r' || c == '\n'; });
+  if (lineEnd != lead.rend()) {
+    lead.remove_prefix(static_cast<std::size_t>(lead.rend() - lineEnd));
   } else if (!fromFileStart) {
     return false;
   }
