@@ -47,6 +47,21 @@ using Column = browser::ListColumn;
 
 std::string number(unsigned value) { return std::to_string(value); }
 
+// The entry as the index gave it, with or without the database to read its record from.
+void setIndexed(FDNFind& entry, const AKA& address, int16_t status, uint32_t recordRef,
+                FrontDoorNode* database) {
+  entry.zone = address.zone;
+  entry.net = address.net;
+  entry.node = address.node;
+  entry.point = address.point;
+  entry.entryStatus = status;
+  entry.recordRef = recordRef;
+  entry.database = database;
+}
+void setIndexed(FDNFind& entry, const FDNFind& from, FrontDoorNode* database) {
+  setIndexed(entry, from.address(), from.entryStatus, from.recordRef, database);
+}
+
 // The number into text, keeping its room.
 void assignNumber(std::string& text, uint16_t value) {
   char digits[8];
@@ -177,6 +192,12 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
     std::vector<AKA> lineAddresses;
     // The status of each line's entry, to tell two entries of one address apart.
     std::vector<int16_t> lineStatuses;
+    // Where each line's record lies, for lines read when they are drawn.
+    struct LineRecord {
+      FrontDoorNode* owner;
+      uint32_t recordRef;
+    };
+    std::vector<LineRecord> lineRecords;
     {
       g_scrollmenu menu(desktop, window, 1, rows - kRowsBelowList, 0, colours[kTextColour],
                         colours[kBarColour], colours[kFrameColour], screen.arrowAttr,
@@ -197,6 +218,8 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
       // One set of texts and views for every line.
       std::vector<std::string> texts;
       std::vector<std::string_view> views;
+      // The entry as the index gives it, for a line whose record is read when it is drawn.
+      FDNFind indexed;
       // A quit signal ends the run within one entry, however long the listing.
       while (!screen.fill && cursor.done == 0 && !desktop->quitRequested()) {
         if (screen.keep && !screen.keep()) {
@@ -204,15 +227,22 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
           if (owner->findNext(cursor) != 0) break;
           continue;
         }
-        screen.lineTexts(texts);
+        FrontDoorNode* owner = cursor.database != nullptr ? cursor.database : database;
+        if (screen.readsWhenDrawn) {
+          setIndexed(indexed, cursor, nullptr);
+          screen.lineTexts(indexed, texts);
+        } else {
+          screen.lineTexts(cursor, texts);
+        }
         const AKA address = cursor.address();
         if (addresses.add(address) == 0) break;
         views.assign(texts.begin(), texts.end());
-        if (menu.addLine(std::span<const std::string_view>(views)) == 0) break;
+        const std::span<const std::string_view> given(views);
+        if ((screen.readsWhenDrawn ? menu.addPendingLine(given) : menu.addLine(given)) == 0) break;
         if (address.point != 0) anyPoint = true;
         lineAddresses.push_back(address);
         lineStatuses.push_back(cursor.entryStatus);
-        FrontDoorNode* owner = cursor.database != nullptr ? cursor.database : database;
+        if (screen.readsWhenDrawn) lineRecords.push_back({owner, cursor.recordRef});
         if (owner->findNext(cursor) != 0) break;
       }
       if (screen.fill) {
@@ -223,6 +253,30 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
         }
       }
       desktop->hideWindow(busyWindow);
+
+      // Records are read as their lines are drawn, from the database as it was opened for
+      // the listing: a frozen or reopened one gives none (a thaw reads the list again).
+      const uint32_t listOpen = database->openCount;
+      menu.lineSource = [&](int32_t line, std::vector<std::string>& lineTexts) {
+        using Answer = g_scrollmenu::SourceAnswer;
+        const auto at = static_cast<size_t>(line - 1);
+        if (line < 1 || at >= lineRecords.size()) return Answer::kNotNow;
+        const LineRecord& record = lineRecords[at];
+        if (record.owner->isClosed() || record.owner->openCount != listOpen) return Answer::kNotNow;
+        const uint32_t changed = database->changedRecordReads();
+        setIndexed(indexed, lineAddresses[at], lineStatuses[at], record.recordRef, record.owner);
+        screen.lineTexts(indexed, lineTexts);
+        return database->changedRecordReads() == changed ? Answer::kGiven : Answer::kListGone;
+      };
+      int32_t start = g_scrollmenu::kFirstLine;
+      if (menu.lineCount > 0) {
+        start = refilled ? lineAfterRefill(lineAddresses, barAddress, barLine,
+                                           screen.level != browser::kLevelUsers)
+                         : startLine(screen, lineAddresses, position, positionScope);
+        // The lines first in sight are read before the list is shown, and so are checked
+        // with the rest of the listing.
+        if (screen.readsWhenDrawn) menu.place(start);
+      }
 
       const bool empty = screen.needsPoint ? !anyPoint : menu.lineCount == 0;
       if (desktop->quitRequested()) {
@@ -256,14 +310,17 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
         });
         desktop->enableMouse();
 
-        int32_t start = refilled ? lineAfterRefill(lineAddresses, barAddress, barLine,
-                                                   screen.level != browser::kLevelUsers)
-                                 : startLine(screen, lineAddresses, position, positionScope);
         AKAListIterator at(addresses);
         std::string typed;
         int64_t lastTyped = 0;
         for (;;) {
           key = menu.run(start);
+          if (key == g_scrollmenu::kListGone) {
+            // A line read on the way met a list copied over the indexed one.
+            showMessage(database->changedFileMessage());
+            key = kEsc;
+            break;
+          }
           at.restart();
           start = menu.currentLine;
           currentAddress = *at.goTo(static_cast<uint32_t>(start));
@@ -337,12 +394,12 @@ void FDTessary::browseUsers(const std::string& searchName) {
   s.jump = ListScreen::Jump::kLetters;
   const std::string pattern = searchName + "_";
   s.firstSearch = [&] { database->findUser(cursor, pattern.c_str()); };
-  s.lineTexts = [&](std::vector<std::string>& texts) {
+  s.lineTexts = [&](FDNFind& entry, std::vector<std::string>& texts) {
     texts.resize(4);
-    cursor.wholeSysopName(texts[0]);
-    texts[1] = browser::addressText(cursor.address());
-    cursor.wholeSystemName(texts[2]);
-    texts[3] = statusText(cursor);
+    entry.wholeSysopName(texts[0]);
+    texts[1] = browser::addressText(entry.address());
+    entry.wholeSystemName(texts[2]);
+    texts[3] = statusText(entry);
   };
 
   const int key = runListScreen(s, nullptr, nullptr);
@@ -379,13 +436,14 @@ void FDTessary::browseZones() {
   s.backParts = 1;
   s.jump = ListScreen::Jump::kDigits;
   s.firstSearch = [&] { database->findZones(cursor); };
-  s.lineTexts = [&](std::vector<std::string>& texts) {
+  s.readsWhenDrawn = true;
+  s.lineTexts = [&](FDNFind& entry, std::vector<std::string>& texts) {
     texts.resize(named ? 4 : 3);
-    assignNumber(texts[0], cursor.zone);
+    assignNumber(texts[0], entry.zone);
     size_t at = 1;
-    if (named) texts[at++] = browser::networkNameOf(networks, cursor.zone);
-    cursor.wholeSysopName(texts[at++]);
-    cursor.wholeSystemName(texts[at]);
+    if (named) texts[at++] = browser::networkNameOf(networks, entry.zone);
+    entry.wholeSysopName(texts[at++]);
+    entry.wholeSystemName(texts[at]);
   };
 
   const int key = runListScreen(s, &zoneListPosition, nullptr);
@@ -420,12 +478,13 @@ void FDTessary::browseNets() {
   s.backParts = 2;
   s.jump = ListScreen::Jump::kDigits;
   s.firstSearch = [&] { database->findNets(cursor, zone); };
-  s.lineTexts = [&](std::vector<std::string>& texts) {
+  s.readsWhenDrawn = true;
+  s.lineTexts = [&](FDNFind& entry, std::vector<std::string>& texts) {
     texts.resize(4);
-    assignNumber(texts[0], cursor.net);
-    cursor.wholeSysopName(texts[1]);
-    cursor.wholeSystemName(texts[2]);
-    texts[3] = statusText(cursor);
+    assignNumber(texts[0], entry.net);
+    entry.wholeSysopName(texts[1]);
+    entry.wholeSystemName(texts[2]);
+    texts[3] = statusText(entry);
   };
 
   const int key = runListScreen(s, &netListPosition, &netListScope);
@@ -466,12 +525,13 @@ void FDTessary::browseNodes() {
   s.backParts = 3;
   s.jump = ListScreen::Jump::kDigits;
   s.firstSearch = [&] { database->findNodes(cursor, scope.zone, scope.net); };
-  s.lineTexts = [&](std::vector<std::string>& texts) {
+  s.readsWhenDrawn = true;
+  s.lineTexts = [&](FDNFind& entry, std::vector<std::string>& texts) {
     texts.resize(4);
-    assignNumber(texts[0], cursor.node);
-    cursor.wholeSysopName(texts[1]);
-    cursor.wholeSystemName(texts[2]);
-    texts[3] = statusText(cursor);
+    assignNumber(texts[0], entry.node);
+    entry.wholeSysopName(texts[1]);
+    entry.wholeSystemName(texts[2]);
+    texts[3] = statusText(entry);
   };
 
   const int key = runListScreen(s, &nodeListPosition, &nodeListScope);
@@ -508,11 +568,12 @@ void FDTessary::browsePoints() {
   s.jump = ListScreen::Jump::kDigits;
   const AKA scope = currentAddress;
   s.firstSearch = [&] { database->findPoints(cursor, scope.zone, scope.net, scope.node); };
-  s.lineTexts = [&](std::vector<std::string>& texts) {
+  s.readsWhenDrawn = true;
+  s.lineTexts = [&](FDNFind& entry, std::vector<std::string>& texts) {
     texts.resize(3);
-    assignNumber(texts[0], cursor.point);
-    cursor.wholeSysopName(texts[1]);
-    cursor.wholeSystemName(texts[2]);
+    assignNumber(texts[0], entry.point);
+    entry.wholeSysopName(texts[1]);
+    entry.wholeSystemName(texts[2]);
   };
 
   const int key = runListScreen(s, nullptr, nullptr);

@@ -48,9 +48,13 @@ struct FDTessary::ListScreen {
   // A node's own entry alone is no point list.
   bool needsPoint = false;
   std::function<void()> firstSearch;
-  // The cursor entry's texts, one per column, into texts: the same strings serve every
-  // line, so a long list makes no string of its own per line.
-  std::function<void(std::vector<std::string>& texts)> lineTexts;
+  // An entry's texts, one per column, into texts: the same strings serve every line, so a
+  // long list makes no string of its own per line. An entry without a database (one not
+  // read yet) gives what the index alone tells.
+  std::function<void(FDNFind& entry, std::vector<std::string>& texts)> lineTexts;
+  // Whether a line's record is read only when the line is first drawn: a list whose first
+  // column (what typed keys find) comes from the index, not from the records.
+  bool readsWhenDrawn = false;
   // Whether the cursor's entry gets a line; empty: every one.
   std::function<bool()> keep;
   // Fills the menu and the addresses itself instead of walking the cursor; it lays out

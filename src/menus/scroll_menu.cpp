@@ -73,6 +73,14 @@ int g_scrollmenu::addColumn(std::string_view title, int startCol, int endCol, wi
 }
 
 int g_scrollmenu::addLine(std::span<const std::string_view> texts) {
+  return storeLine(texts, false);
+}
+
+int g_scrollmenu::addPendingLine(std::span<const std::string_view> texts) {
+  return storeLine(texts, true);
+}
+
+int g_scrollmenu::storeLine(std::span<const std::string_view> texts, bool pending) {
   const size_t count = std::min<size_t>(texts.size(), static_cast<size_t>(columnCount));
   size_t bytes = 0;
   for (size_t i = 0; i < count; ++i) bytes += kLengthBytes + texts[i].size();
@@ -83,6 +91,7 @@ int g_scrollmenu::addLine(std::span<const std::string_view> texts) {
     line.fieldsSize = static_cast<uint32_t>(bytes);
     // Composed when it is first drawn: a long list shows a page of it.
     line.layout = kNeverComposed;
+    line.pending = pending;
     lines_.push_back(std::move(line));
     for (size_t i = 0; i < count; ++i) {
       const auto length = static_cast<uint32_t>(texts[i].size());
@@ -116,8 +125,47 @@ const std::string& g_scrollmenu::lineText(int32_t line) {
   static const std::string kNone;
   if (line < 1 || line > lineCount) return kNone;
   g_scroll_line& l = lines_[static_cast<size_t>(line) - 1];
-  if (l.layout != layout_) compose(l);
+  if (l.pending) takeTexts(l, line);
+  // A line still waiting for its texts is laid out anew each time, so it never keeps a
+  // layout of what it lacked.
+  if (l.layout != layout_ || l.pending) compose(l);
   return l.text;
+}
+
+void g_scrollmenu::takeTexts(g_scroll_line& line, int32_t number) {
+  if (!lineSource) return;
+  for (std::string& text : sourceTexts_) text.clear();
+  const SourceAnswer answer = lineSource(number, sourceTexts_);
+  if (answer == SourceAnswer::kListGone) listGone_ = true;
+  if (answer != SourceAnswer::kGiven) return;
+  const size_t count = std::min<size_t>(sourceTexts_.size(), static_cast<size_t>(columnCount));
+  size_t bytes = 0;
+  for (size_t i = 0; i < count; ++i) bytes += kLengthBytes + sourceTexts_[i].size();
+  if (bytes > UINT32_MAX - fields_.size()) return;
+  const size_t before = fields_.size();
+  try {
+    for (size_t i = 0; i < count; ++i) {
+      const auto length = static_cast<uint32_t>(sourceTexts_[i].size());
+      fields_.append(reinterpret_cast<const char*>(&length), kLengthBytes);
+      fields_.append(sourceTexts_[i]);
+    }
+  } catch (const std::bad_alloc&) {
+    // Drawn as it was added, and asked again next time.
+    fields_.resize(before);
+    return;
+  }
+  line.fieldsAt = static_cast<uint32_t>(before);
+  line.fieldsSize = static_cast<uint32_t>(bytes);
+  line.pending = false;
+  line.layout = kNeverComposed;
+}
+
+bool g_scrollmenu::place(int32_t startLine) {
+  if (lineCount < 1) return true;
+  if (visibleRows > lineCount) visibleRows = static_cast<int16_t>(lineCount);
+  placeStart(startLine);
+  for (int i = 0; i < visibleRows && topLine + i <= lineCount; ++i) lineText(topLine + i);
+  return !listGone_;
 }
 
 void g_scrollmenu::compose(g_scroll_line& line) {
@@ -159,6 +207,7 @@ void g_scrollmenu::clearLines() {
   lines_.clear();
   fields_.clear();
   lineCount = 0;
+  listGone_ = false;
 }
 
 void g_scrollmenu::relayout(int lastRow_) {
@@ -384,6 +433,7 @@ int g_scrollmenu::run(int32_t startLine) {
   for (;;) {
     bool repeat = false;
     drawLines();
+    if (listGone_) return kListGone;
     if (scrollBarShown != 0) updateThumb();
 
     lastKey = desktop->getKeyOrWheel();

@@ -5,6 +5,7 @@
 // entry at currentLine after run.
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -38,6 +39,9 @@ struct g_scroll_line {
   uint32_t fieldsAt = 0;
   uint32_t fieldsSize = 0;
   uint32_t layout = 0;  // the layout text was composed for
+  // Its texts are asked of lineSource when it is first drawn; until then it has those it
+  // was added with.
+  bool pending = false;
 };
 
 class g_scrollmenu {
@@ -46,6 +50,15 @@ class g_scrollmenu {
   static constexpr int32_t kFirstLine = -1;
   static constexpr int32_t kLastLine = -2;
   static constexpr int32_t kKeepPosition = -3;
+  // run's answer when lineSource said that the list is not the one its lines came from.
+  static constexpr int kListGone = -1;
+
+  // What lineSource made of a line's texts.
+  enum class SourceAnswer {
+    kGiven,     // texts holds them
+    kNotNow,    // none to be had now: the line is drawn as it was added and asked again
+    kListGone,  // the list changed under the menu: run ends with kListGone
+  };
 
   // The window must exist; the menu never opens, shows or closes it.
   g_scrollmenu(g_desktop* desktop, int windowId, int firstRow, int lastRow, int headerRow,
@@ -72,6 +85,14 @@ class g_scrollmenu {
     const std::string_view list[] = {std::string_view(texts)...};
     return addLine(std::span<const std::string_view>(list));
   }
+  // A line with the texts known now (the first column's at least, which typed keys look
+  // at); lineSource gives the rest when the line is first drawn.
+  int addPendingLine(std::span<const std::string_view> texts);
+  // Texts of a pending line (from 1), one per column, into texts.
+  std::function<SourceAnswer(int32_t line, std::vector<std::string>& texts)> lineSource;
+  // Places the bar as run(startLine) does and lays out the lines in sight; false when
+  // lineSource said the list is gone.
+  bool place(int32_t startLine);
 
   // The selection loop. startLine: kFirstLine, kLastLine, kKeepPosition, or a line number
   // (clamped to the list). Returns the key that ended it; currentLine holds the choice.
@@ -140,6 +161,9 @@ class g_scrollmenu {
   // kWheelLines; the bar keeps its row, and at either end of the list moves on instead.
   void scrollByWheel(bool down);
   void navigate();
+  int storeLine(std::span<const std::string_view> texts, bool pending);
+  // The texts of a pending line from lineSource, into the store.
+  void takeTexts(g_scroll_line& line, int32_t number);
   // Lays the line out in the present columns, padded to the window's interior.
   void compose(g_scroll_line& line);
   // The texts of a line, in column order.
@@ -152,4 +176,7 @@ class g_scrollmenu {
   std::vector<g_scroll_line> lines_;
   std::string fields_;
   uint32_t layout_ = 0;
+  bool listGone_ = false;
+  std::vector<std::string> sourceTexts_;
+  std::vector<std::string_view> sourceViews_;
 };

@@ -253,6 +253,39 @@ TEST_F(Screens, EveryRowOfALongNetShowsItsOwnEntry) {
   EXPECT_EQ(barNodes, expected);
 }
 
+// Lines below the first page are read as they come into sight: a list copied over the
+// indexed one meanwhile closes the list with the reason, and no row ever shows another
+// node's texts.
+TEST_F(Screens, AListCopiedUnderALongListClosesItWhenTheNextPageIsRead) {
+  std::string list =
+      ";S Long net\r\nZone,2,Zone_Two,Europe,Zed,49-1-0,9600,CM\r\n"
+      "Host,500,System_0,Town,Sysop_0,49-2-0,9600,CM\r\n";
+  for (int n = 1; n <= 60; ++n) {
+    const std::string i = std::to_string(n);
+    list += "," + i + ",System_" + i + ",Town,Sysop_" + i + ",49-2-" + i + ",9600,CM\r\n";
+  }
+  open(compileFixture(dir_, list));
+  const fs::path raw = fs::path(databaseDir_) / "NODELIST.001";
+  scriptIdle({[raw] {
+    std::string text = test_files::readFile(raw);
+    text.insert(text.find("Host,500"), ",9,Moved_In,Nowhere,Mo_Ved,1-555-0009,9600,CM\r\n");
+    writeFile(raw, text);
+  }});
+  terminal_->pushTimeout();
+  keys({keys::kPgDn, keys::kPgDn, keys::kEsc, keys::kEsc});
+  EXPECT_EQ(controller_->searchFor("2:500/?"), nullptr);
+  EXPECT_EQ(controller_->outcome, FDTessary::kOutcomeAbandoned);
+
+  const int shown = find(" Nodes in net 2:500 ");
+  ASSERT_GE(shown, 0);
+  EXPECT_NE(shot(shown).text.find("Sysop 17 "), std::string::npos) << shot(shown).text;
+  const int told = find("has changed since", shown);
+  ASSERT_GT(told, shown);
+  EXPECT_NE(shot(told).text.find("NODELIST.001"), std::string::npos) << shot(told).text;
+  EXPECT_FALSE(terminal_->everShowed("Moved"));
+  EXPECT_FALSE(terminal_->everShowed("Sysop 18 "));
+}
+
 TEST_F(Screens, ManyTypedDigitsStayInsideTheBottomFrame) {
   // Keys held down come in faster than the pause: the note shows the last ones only.
   ManualClock clock;
