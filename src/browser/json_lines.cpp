@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "browser/flag_reading.h"
@@ -282,7 +281,6 @@ FlagJson makeFlagJson(std::string_view flag, const FlagPlace& place) {
 class JsonEntryMemory {
  public:
   // Appends the flag_list array of a flags text; true when a flag of it names a protocol.
-  // Most systems of a list share a few dozen flags, each met again and again.
   bool appendFlagList(JsonOut& out, std::string_view flags) {
     out.put('[');
     FlagWalk walk(flags);
@@ -293,19 +291,9 @@ class JsonEntryMemory {
     while (walk.next(flag, place)) {
       if (!first) out.put(',');
       first = false;
-      // The key: where the flag stands, then the flag.
-      key_.clear();
-      key_.push_back(place.userFlags ? 'u' : '-');
-      if (place.inaPort) {
-        key_.push_back(static_cast<char>(*place.inaPort >> 8));
-        key_.push_back(static_cast<char>(*place.inaPort & 0xFF));
-      }
-      key_.push_back(':');
-      key_.append(flag);
-      auto [at, added] = flags_.try_emplace(key_);
-      if (added) at->second = makeFlagJson(flag, place);
-      out.put(at->second.json);
-      protocol = protocol || at->second.protocol;
+      const FlagJson& json = flagJson(flag, place);
+      out.put(json.json);
+      protocol = protocol || json.protocol;
     }
     out.put(']');
     return protocol;
@@ -314,8 +302,68 @@ class JsonEntryMemory {
   std::string texts;  // the texts of the entry being written, one after the other
 
  private:
-  std::unordered_map<std::string, FlagJson> flags_;
-  std::string key_;
+  // Most systems of a list share a few dozen flags, each met again and again: their objects
+  // are kept in a table of open addressing, up to kMostKept of them (a list of made-up
+  // flags must not fill the memory).
+  static constexpr std::size_t kMostKept = 4096;
+  struct Slot {
+    uint64_t hash = 0;
+    std::string flag;
+    FlagPlace place;
+    FlagJson json;
+    bool used = false;
+  };
+
+  const FlagJson& flagJson(std::string_view flag, const FlagPlace& place) {
+    if (slots_.empty()) grow();
+    const uint64_t hash = hashOf(flag, place);
+    Slot* slot = free(hash, flag, place);
+    if (slot->used) return slot->json;
+    if (2 * (kept_ + 1) > slots_.size()) {
+      if (kept_ >= kMostKept) return once_ = makeFlagJson(flag, place);
+      grow();
+      slot = free(hash, flag, place);
+    }
+    *slot = Slot{hash, std::string(flag), place, makeFlagJson(flag, place), true};
+    ++kept_;
+    return slot->json;
+  }
+
+  // The slot that holds the flag at that place, else the free one where it would go.
+  Slot* free(uint64_t hash, std::string_view flag, const FlagPlace& place) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash;; ++i) {
+      Slot& slot = slots_[i & mask];
+      if (!slot.used || (slot.hash == hash && slot.place == place && slot.flag == flag)) {
+        return &slot;
+      }
+    }
+  }
+
+  static uint64_t hashOf(std::string_view flag, const FlagPlace& place) {
+    constexpr uint64_t kPrime = 1099511628211U;  // FNV-1a
+    uint64_t hash = 14695981039346656037U;
+    for (char c : flag) hash = (hash ^ static_cast<unsigned char>(c)) * kPrime;
+    hash =
+        (hash ^ (place.userFlags ? 1U : 0U) ^ (place.inaPort ? (*place.inaPort + 1U) << 1 : 0U)) *
+        kPrime;
+    return hash ^ (hash >> 32);  // the table takes the low bits
+  }
+
+  void grow() {
+    std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots_.size()));
+    old.swap(slots_);
+    for (Slot& s : old) {
+      if (!s.used) continue;
+      std::size_t i = s.hash;
+      while (slots_[i & (slots_.size() - 1)].used) ++i;
+      slots_[i & (slots_.size() - 1)] = std::move(s);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t kept_ = 0;
+  FlagJson once_;  // the object of a flag met past the kept ones
 };
 
 namespace {

@@ -1,5 +1,6 @@
 #include "browser/json_lines.h"
 
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -179,28 +180,36 @@ const char* const kPlacesList =
 
 class JsonFlagPlaces : public BrowserTest {
  protected:
-  void SetUp() override {
+  void SetUp() override {}
+  void compile(const std::string& list) {
     dir_ = uniqueDirectory("tessary-json-flags");
-    open(compileFixture(dir_, kPlacesList));
+    open(compileFixture(dir_, list));
   }
 };
 
+// The flag_list of the entry, flag by flag, is what the flags window reads of its flags.
+void expectFlagsAsRead(const json& e) {
+  const std::string flags = e["flags"];
+  const std::vector<browser::FlagRow> rows = browser::explainFlags(flags);
+  ASSERT_EQ(e["flag_list"].size(), rows.size()) << flags;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const json& f = e["flag_list"][i];
+    const std::string value = f["value"];
+    EXPECT_EQ(f["flag"].get<std::string>() + (value.empty() ? "" : ":" + value), rows[i].flag)
+        << flags;
+    EXPECT_EQ(f["meaning"], rows[i].meaning) << flags;
+  }
+}
+
 TEST_F(JsonFlagPlaces, EachEntryReadsAsItsOwnFlags) {
+  compile(kPlacesList);
   const std::vector<json> lines = jsonLines(*database_, "3:30/?");
   ASSERT_EQ(lines.size(), 7u);
   std::vector<std::string> ibn;  // the meaning of each entry's first IBN
   for (const json& e : lines) {
+    expectFlagsAsRead(e);
     const std::string flags = e["flags"];
-    const std::vector<browser::FlagRow> rows = browser::explainFlags(flags);
-    ASSERT_EQ(e["flag_list"].size(), rows.size()) << flags;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const json& f = e["flag_list"][i];
-      const std::string value = f["value"];
-      EXPECT_EQ(f["flag"].get<std::string>() + (value.empty() ? "" : ":" + value), rows[i].flag)
-          << flags;
-      EXPECT_EQ(f["meaning"], rows[i].meaning) << flags;
-    }
-    for (const browser::FlagRow& row : rows) {
+    for (const browser::FlagRow& row : browser::explainFlags(flags)) {
       if (row.flag.ends_with("IBN")) {
         ibn.push_back(row.meaning);
         break;
@@ -230,6 +239,32 @@ TEST_F(JsonFlagPlaces, EachEntryReadsAsItsOwnFlags) {
   EXPECT_TRUE(lines[5]["ways_in"].empty()) << lines[5].dump();
   ASSERT_EQ(lines[4]["ways_in"].size(), 2u) << lines[4].dump();
   EXPECT_EQ(lines[4]["ways_in"][0]["host"], "bbs.four.example");
+}
+
+// A list of made-up flags, thousands of them, some after a U and each met twice: more than
+// are kept for reuse. Every entry still reads as its flags.
+TEST_F(JsonFlagPlaces, ThousandsOfDifferentFlagsReadAsTheirOwn) {
+  std::string list =
+      ";S Made-up flags\r\nZone,4,Zone_Four,Somewhere,Zed_Zone,-Unpublished-,300,CM\r\n";
+  int made = 0;
+  for (int node = 1; node <= 300; ++node) {
+    std::string flags = "CM";
+    // Every other entry lists the flags of the one before, after a U.
+    const int first = node % 2 == 0 ? made - 30 : made;
+    for (int i = 0; i < 30; ++i) {
+      if (node % 2 == 0 && i == 15) flags += ",U";
+      char flag[8];
+      std::snprintf(flag, sizeof flag, ",Q%05X", first + i);
+      flags += flag;
+    }
+    if (node % 2 != 0) made += 30;
+    list += "," + std::to_string(node) + ",Sys,Town,Op,-Unpublished-,300," + flags + "\r\n";
+  }
+  compile(list);
+  const std::vector<json> lines = jsonLines(*database_, "4:4/?");
+  ASSERT_EQ(lines.size(), 301u);
+  EXPECT_EQ(lines.back()["flag_list"].size(), 32u) << lines.back().dump();
+  for (const json& e : lines) expectFlagsAsRead(e);
 }
 
 // Stored bytes of every kind reach the output as valid JSON: letters of code page 437 as
