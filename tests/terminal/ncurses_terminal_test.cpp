@@ -51,6 +51,7 @@ class NcursesOnPty : public ::testing::Test {
     pty_.drain();
     return t;
   }
+  void changedCellsOnly(const char* term);
   InputEvent next(Terminal& t) {
     EXPECT_TRUE(t.waitInput(10000));  // generous: a loaded machine, sanitizers
     return t.readInput();
@@ -74,11 +75,19 @@ TEST_F(NcursesOnPty, UnusableTerminalsAreRefusedWithoutTouchingTheTty) {
 }
 
 TEST_F(NcursesOnPty, OnlyChangedCellsAreSentAndEveryByteIsAGlyph) {
-  auto t = open("xterm-256color");
+  // ansi scrolls when its last cell is written: curses draws it, not our own sequences.
+  for (const char* term : {"xterm-256color", "ansi"}) {
+    SCOPED_TRACE(term);
+    changedCellsOnly(term);
+  }
+}
+
+void NcursesOnPty::changedCellsOnly(const char* term) {
+  auto t = open(term);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->columns(), 80);
   EXPECT_EQ(t->rows(), 25);
-  EXPECT_EQ(t->colorMode(), 16);
+  EXPECT_EQ(t->colorMode(), std::string(term) == "ansi" ? 8 : 16);
   std::vector<Cell> cells = blank();
   for (size_t i = 0; i < cells.size(); ++i)
     cells[i] = Cell{static_cast<uint8_t>('A' + i % 26), 0x1E};
@@ -103,6 +112,33 @@ TEST_F(NcursesOnPty, OnlyChangedCellsAreSentAndEveryByteIsAGlyph) {
   const std::string controls = pty_.drain();
   EXPECT_NE(controls.find("\u2190\u2022 "), std::string::npos);
   EXPECT_EQ(controls.find('\a'), std::string::npos);
+}
+
+TEST_F(NcursesOnPty, TheCursorGoesWhereItWasPutAfterTheCellsAndHidesAgain) {
+  auto t = open("xterm-256color");
+  ASSERT_TRUE(t);
+  std::vector<Cell> cells = blank();
+  t->present(cells, 80, 25);
+  pty_.drain();
+
+  cells[4 * 80 + 11] = Cell{'>', 0x07};
+  t->setCursor(12, 4, CursorShape::kUnderline);
+  t->present(cells, 80, 25);
+  const std::string shown = pty_.drain();
+  const size_t cell = shown.find('>');
+  const size_t move = shown.rfind("\x1b[5;13H");
+  ASSERT_NE(cell, std::string::npos) << shown;
+  ASSERT_NE(move, std::string::npos) << shown;
+  EXPECT_GT(move, cell) << shown;
+  EXPECT_NE(shown.find("\x1b[?25h"), std::string::npos) << shown;
+
+  // Shown already: the same place again sends nothing about it.
+  t->present(cells, 80, 25);
+  EXPECT_EQ(pty_.drain().find("25h"), std::string::npos);
+
+  t->setCursor(12, 4, CursorShape::kHidden);
+  t->present(cells, 80, 25);
+  EXPECT_NE(pty_.drain().find("\x1b[?25l"), std::string::npos);
 }
 
 TEST_F(NcursesOnPty, BrightColoursAreBoldOnEightColourTerminals) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <clocale>
 #include <cstdint>
@@ -119,8 +120,136 @@ bool NcursesTerminal::setUp(const char* termName, std::string* why) {
   rows_ = LINES;
   shown_.assign(static_cast<size_t>(columns_) * static_cast<size_t>(rows_), Cell{});
   fullRedraw_ = true;
+  setUpDirect();
   signals_->setEmergencyBytes(resetBytes());
   return true;
+}
+
+void NcursesTerminal::setUpDirect() {
+  cup_ = capability("cup");
+  clear_ = capability("clear");
+  sgr0_ = capability("sgr0");
+  bold_ = capability("bold");
+  blink_ = capability("blink");
+  reverse_ = capability("rev");
+  setaf_ = capability("setaf");
+  setab_ = capability("setab");
+  civis_ = capability("civis");
+  cnorm_ = capability("cnorm");
+  cvvis_ = capability("cvvis");
+  // Anything unusual stays with curses: another character set than UTF-8, a terminal that
+  // scrolls when its last cell is written, one without the sequences used here.
+  const bool lastCellScrolls = tigetflag("am") == 1 && tigetflag("xenl") != 1;
+  direct_ = isUtf8Locale() && !cup_.empty() && !clear_.empty() && !sgr0_.empty() &&
+            !lastCellScrolls && (colors_ == 0 || (!setaf_.empty() && !setab_.empty()));
+  if (!direct_) return;
+  const char* probe = tiparm(cup_.c_str(), 3, 7);
+  ansiMoves_ = probe != nullptr && std::strcmp(probe, "\x1b[4;8H") == 0;
+  looks_.assign(256, std::string());
+  lookMade_.assign(256, false);
+  // What curses queued while setting up (the alternate screen, the hidden cursor) goes out
+  // before our first bytes.
+  wnoutrefresh(stdscr);
+  doupdate();
+  cursorState_ = 0;
+}
+
+void NcursesTerminal::appendMove(int row, int col) {
+  if (ansiMoves_) {
+    char digits[32];
+    char* p = digits;
+    *p++ = '\x1b';
+    *p++ = '[';
+    p = std::to_chars(p, digits + sizeof digits, row + 1).ptr;
+    *p++ = ';';
+    p = std::to_chars(p, digits + sizeof digits, col + 1).ptr;
+    *p++ = 'H';
+    frame_.append(digits, p);
+  } else {
+    const char* move = tiparm(cup_.c_str(), row, col);
+    if (move != nullptr) frame_ += move;
+  }
+  atRow_ = row;
+  atCol_ = col;
+}
+
+const std::string& NcursesTerminal::lookOf(uint8_t attr) {
+  if (lookMade_[attr]) return looks_[attr];
+  const CursesLook look = cursesLook(attr, colors_);
+  std::string s = sgr0_;
+  if (look.bold) s += bold_;
+  if (look.blink) s += blink_;
+  if (look.reverse) s += reverse_;
+  if (colors_ != 0) {
+    // Pair 0 too: curses was told that the terminal's own colours are grey on black, and
+    // names them as any other.
+    int fg = 0;
+    int bg = 0;
+    pairColors(look.pair, colors_, fg, bg);
+    const char* f = tiparm(setaf_.c_str(), fg);
+    if (f != nullptr) s += f;
+    const char* b = tiparm(setab_.c_str(), bg);
+    if (b != nullptr) s += b;
+  }
+  looks_[attr] = std::move(s);
+  lookMade_[attr] = true;
+  return looks_[attr];
+}
+
+void NcursesTerminal::presentDirect(const std::vector<Cell>& cells, int columns, int rows) {
+  frame_.clear();
+  const bool all = fullRedraw_;
+  if (all) {
+    frame_ += sgr0_;
+    frame_ += clear_;
+    fullRedraw_ = false;
+    atRow_ = 0;
+    atCol_ = 0;
+    lastAttr_ = -1;
+  }
+  forEachOverlapCell(cells, columns, rows, shown_, columns_, rows_,
+                     [&](int r, int c, const Cell& cell, Cell& was) {
+                       if (!all && was == cell) return;
+                       was = cell;
+                       if (r != atRow_ || c != atCol_) appendMove(r, c);
+                       if (cell.attr != lastAttr_) {
+                         frame_ += lookOf(cell.attr);
+                         lastAttr_ = cell.attr;
+                       }
+                       // Every byte, control codes included, goes through the CP437 table:
+                       // nodelist text must never reach the terminal as a control character.
+                       const char32_t u = cp437ToUnicode(cell.ch);
+                       if (u < 0x80) {
+                         frame_.push_back(static_cast<char>(u));
+                       } else if (u < 0x800) {
+                         frame_.push_back(static_cast<char>(0xC0 | (u >> 6)));
+                         frame_.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+                       } else {
+                         frame_.push_back(static_cast<char>(0xE0 | (u >> 12)));
+                         frame_.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+                         frame_.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+                       }
+                       // Past the last column the cursor waits to wrap: where it is, is
+                       // not to be trusted.
+                       atCol_ = c + 1 < columns_ ? c + 1 : -1;
+                     });
+  const bool visible = cursorShape_ != CursorShape::kHidden;
+  const int state = !visible ? 0 : (!decscusr_ && cursorShape_ == CursorShape::kBlock ? 2 : 1);
+  if (visible) {
+    appendMove(std::clamp(cursorRow_, 0, rows_ - 1), std::clamp(cursorCol_, 0, columns_ - 1));
+  }
+  if (state != cursorState_) {
+    // A very visible cursor is a normal one made more so.
+    if (state == 0) {
+      frame_ += civis_;
+    } else {
+      frame_ += cnorm_;
+      if (state == 2) frame_ += cvvis_;
+    }
+    cursorState_ = state;
+  }
+  writeRaw(frame_);
+  applyCursorShape(cursorShape_);
 }
 
 void NcursesTerminal::setUpColors() {
@@ -195,6 +324,10 @@ void NcursesTerminal::writeRaw(const std::string& bytes) const {
 
 void NcursesTerminal::present(const std::vector<Cell>& cells, int columns, int rows) {
   if (restored_) return;
+  if (direct_) {
+    presentDirect(cells, columns, rows);
+    return;
+  }
   const bool all = fullRedraw_;
   if (all) {
     clearok(curscr, TRUE);
@@ -287,6 +420,8 @@ void NcursesTerminal::updateSize() {
   rows_ = LINES;
   shown_.assign(static_cast<size_t>(columns_) * static_cast<size_t>(rows_), Cell{});
   fullRedraw_ = true;
+  // Curses may have written meanwhile (a resume): nothing of the terminal's state is known.
+  atRow_ = atCol_ = lastAttr_ = cursorState_ = -1;
 }
 
 void NcursesTerminal::suspend(bool wholeGroup) {

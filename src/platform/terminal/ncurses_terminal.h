@@ -48,6 +48,14 @@ class NcursesTerminal final : public Terminal {
   // Ends the ncurses screen, closes our stream copies and gives the signals back.
   void release(bool showCursor);
   void setUpColors();
+  // Whether cells can be written without curses (see presentDirect), and what with.
+  void setUpDirect();
+  // The changed cells as escape sequences of our own, in one write: curses weighs every
+  // cursor move and formats every colour change anew, which cost more than all the rest of
+  // a screen step.
+  void presentDirect(const std::vector<Cell>& cells, int columns, int rows);
+  void appendMove(int row, int col);
+  const std::string& lookOf(uint8_t attr);
   void learnKeys();
   std::string resetBytes() const;
   void writeRaw(const std::string& bytes) const;
@@ -91,6 +99,28 @@ class NcursesTerminal final : public Terminal {
   bool mouseOn_ = false;
   bool inputDead_ = false;
   bool restored_ = false;
+  // Cells are written by presentDirect; curses only set the terminal up and gives it back.
+  bool direct_ = false;
+  bool ansiMoves_ = false;  // cup is ESC [ row ; col H, formatted without tiparm
+  std::string cup_;
+  std::string clear_;
+  std::string sgr0_;
+  std::string bold_;
+  std::string blink_;
+  std::string reverse_;
+  std::string setaf_;
+  std::string setab_;
+  std::string civis_;
+  std::string cnorm_;
+  std::string cvvis_;
+  // Each attribute's sequence, made when it is first needed.
+  std::vector<std::string> looks_;
+  std::vector<bool> lookMade_;
+  std::string frame_;
+  int atRow_ = -1;  // where the terminal's cursor is, -1 when not known
+  int atCol_ = -1;
+  int lastAttr_ = -1;     // the attribute the terminal draws with, -1 when not known
+  int cursorState_ = -1;  // 0 hidden, 1 normal, 2 very visible, -1 not known
 };
 
 }  // namespace platform
