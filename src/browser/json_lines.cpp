@@ -36,16 +36,20 @@ struct JsonChar {
 std::array<JsonChar, 256> makeJsonChars() {
   std::array<JsonChar, 256> table{};
   for (int b = 0; b < 256; ++b) {
-    std::string utf8;
+    std::array<char, 4>& bytes = table[b].bytes;
+    const char32_t c = platform::cp437ToUnicode(static_cast<uint8_t>(b));
     if (b < kFirstPrintable || b == kDelete) {
-      utf8 = " ";  // control bytes are blanks, as in the drop file
+      bytes = {' ', 0, 0, 1};  // control bytes are blanks, as in the drop file
     } else if (b == '"' || b == '\\') {
-      utf8 = {'\\', static_cast<char>(b)};
-    } else {
-      platform::appendUtf8(utf8, platform::cp437ToUnicode(static_cast<uint8_t>(b)));
+      bytes = {'\\', static_cast<char>(b), 0, 2};
+    } else if (c < 0x80) {
+      bytes = {static_cast<char>(c), 0, 0, 1};
+    } else if (c < 0x800) {
+      bytes = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0, 2};
+    } else {  // every glyph of the code page is in the first plane
+      bytes = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+               static_cast<char>(0x80 | (c & 0x3F)), 3};
     }
-    std::copy(utf8.begin(), utf8.end(), table[b].bytes.begin());
-    table[b].bytes[3] = static_cast<char>(utf8.size());
   }
   return table;
 }
@@ -62,8 +66,13 @@ class JsonOut {
 
   std::size_t size() const { return static_cast<std::size_t>(at_ - out_.data()); }
   std::string_view written() const { return {out_.data(), size()}; }
-  // Room for n more bytes at least.
-  void reserve(std::size_t n) { need(n); }
+  // Capacity for n bytes in all, not yet touched.
+  void reserve(std::size_t n) {
+    const std::size_t used = size();
+    out_.reserve(n);
+    at_ = out_.data() + used;
+    end_ = out_.data() + out_.size();
+  }
   void clear() { at_ = out_.data(); }
 
   void put(char c) {
@@ -134,9 +143,11 @@ class JsonOut {
   void need(std::size_t n) {
     if (static_cast<std::size_t>(end_ - at_) < n) grow(n);
   }
+  // Inside the capacity reserved the string doubles, so only the memory written is touched
+  // (resize clears what it adds); past it, it grows as strings do.
   void grow(std::size_t n) {
     const std::size_t used = size();
-    out_.resize(std::max(2 * out_.size(), used + n + kSlack));
+    out_.resize(std::max(used + n + kSlack, std::min(2 * out_.size(), out_.capacity())));
     at_ = out_.data() + used;
     end_ = out_.data() + out_.size();
   }
@@ -373,7 +384,7 @@ void writeEntry(JsonOut& out, FDNFind& entry, std::string_view user, JsonEntryMe
 // Collects lines and hands them on in large pieces.
 class Writer {
  public:
-  // The room is made once: growing it would touch twice the memory.
+  // The capacity is taken once: growing it would touch twice the memory.
   explicit Writer(const JsonSink& sink) : sink_(sink), out_(buffer_) {
     out_.reserve(kFlushSize + kEntryRoom);
   }
