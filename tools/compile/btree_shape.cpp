@@ -64,6 +64,7 @@ class Builder {
  private:
   void buildBinary(std::size_t id, std::size_t first, std::size_t count) {
     if (count <= 2) {
+      nodes_[id].entries.reserve(count);
       for (std::size_t i = 0; i < count; ++i) nodes_[id].entries.push_back(first + i);
       if (count == 2) oversized_ = true;
       return;
@@ -79,6 +80,7 @@ class Builder {
   void buildWide(std::size_t id, std::size_t first, std::size_t count, int height) {
     if (height == 1) {
       assert(count >= 1 && count <= static_cast<std::size_t>(pageEntries_));
+      nodes_[id].entries.reserve(count);
       for (std::size_t i = 0; i < count; ++i) nodes_[id].entries.push_back(first + i);
       return;
     }
@@ -105,6 +107,8 @@ class Builder {
     if (mayRise_) moveSplits(first, sizes, lo, hi);
     std::size_t at = first;
     std::vector<std::size_t> kids;
+    kids.reserve(children);
+    nodes_[id].entries.reserve(children - 1);
     for (std::size_t c = 0; c < children; ++c) {
       kids.push_back(build(at, sizes[c], height - 1));
       at += sizes[c];
@@ -183,12 +187,14 @@ TreeShape buildTree(std::size_t count, int pageEntries, const MayRise& mayRise) 
     order.push_back(id);
     for (std::size_t child : builder.nodes_[id].children) queue.push_back(child);
   }
+  shape.pages.reserve(order.size());
   for (std::size_t id : order) {
-    const Node& node = builder.nodes_[id];
+    Node& node = builder.nodes_[id];
     TreePage page;
-    page.entries = node.entries;
+    page.entries = std::move(node.entries);
     if (!node.children.empty()) {
       page.leftChild = pageOf[node.children[0]];
+      page.children.reserve(node.children.size() - 1);
       for (std::size_t i = 1; i < node.children.size(); ++i) {
         page.children.push_back(pageOf[node.children[i]]);
       }

@@ -195,7 +195,7 @@ class Compiler {
     limitNodes();
     fillPointHubs();
     sortNodes();
-    buildUsers();
+    startUsers();
     buildPhoneIndex();
     if (const Result<> r = startHistory(); !r) return failed(r, kExitInput);
     if (stopped()) return interruptedExit();
@@ -841,9 +841,23 @@ class Compiler {
     return file;
   }
 
+  // The user index is made beside the node index: it reads nodes_ alone, which stay as they
+  // are from here on. Where some users may not fit in the tree, the warnings about them
+  // come in their place, before those of the phone index.
+  void startUsers() {
+    if (nodes_.size() > treeCapacity(o_.pageEntries)) {
+      buildUsers();
+      usersJob_ = std::async(std::launch::deferred, [this] { return userIndexFile(); });
+      return;
+    }
+    usersJob_ = std::async(std::launch::async, [this] {
+      buildUsers();
+      return userIndexFile();
+    });
+  }
+
   ByteBuffer userIndexFile() {
     userShape_ = buildTree(users_.size(), o_.pageEntries);
-    noteOversized(userShape_, "user index");
     namespace entry = format::user_entry;
     return buildIndexFile({kUserPageSize, kUserEntrySize}, userShape_,
                           [&](ByteBuffer& b, std::size_t at, std::size_t i) {
@@ -902,7 +916,8 @@ class Compiler {
     for (const NodeRecord& r : nodeRecords_) nodeData.append(view(nodeRecordBytes(r)));
 
     ByteBuffer nodeIndex = nodeIndexFile();
-    ByteBuffer userIndex = userIndexFile();
+    ByteBuffer userIndex = usersJob_.get();
+    noteOversized(userShape_, "user index");
     ByteBuffer phoneIndex = phoneIndexFile();
 
     warnOfNetworksLeftOut();
@@ -1141,7 +1156,8 @@ class Compiler {
   std::vector<UserEntry> users_;
   std::vector<PhoneIndexEntry> phoneIndex_;
   TreeShape nodeShape_, userShape_, phoneShape_;
-  // Last, so that it is waited for before anything it reads or writes goes.
+  // Last, so that they are waited for before anything they read or write goes.
+  std::future<ByteBuffer> usersJob_;  // USERLIST.FDX
   std::future<std::string> historyJob_;
 };
 
