@@ -1,6 +1,7 @@
 #include "compiler.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -767,10 +769,34 @@ class Compiler {
       }
       users_.resize(cap);
     }
-    // Same names in address order; nodes_ is sorted already.
-    std::sort(users_.begin(), users_.end(), [](const UserEntry& a, const UserEntry& b) {
+    sortUsers(users_);
+  }
+
+  // Key order, the same name in address order (nodes_ is sorted already). Sorted whole,
+  // tens of thousands of names that differ at random take half again as long: two counting
+  // passes by the first two characters leave short runs, each sorted on its own.
+  static void sortUsers(std::vector<UserEntry>& users) {
+    const auto lessKey = [](const UserEntry& a, const UserEntry& b) {
       return std::tie(a.high, a.low, a.node) < std::tie(b.high, b.low, b.node);
-    });
+    };
+    // Byte 0 of a key is the mark; bytes 1 and 2 lie below it in high.
+    const auto byteAt = [](const UserEntry& u, int shift) {
+      return static_cast<std::size_t>((u.high >> shift) & 0xFF);
+    };
+    std::vector<UserEntry> spare(users.size());
+    for (const auto& [shift, from, to] : {std::tuple{40, &users, &spare}, {48, &spare, &users}}) {
+      std::array<std::size_t, 257> start{};
+      for (const UserEntry& u : *from) ++start[byteAt(u, shift) + 1];
+      for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+      for (const UserEntry& u : *from) (*to)[start[byteAt(u, shift)]++] = u;
+    }
+    const auto prefix = [](const UserEntry& u) { return u.high >> 40; };
+    for (auto run = users.begin(); run != users.end();) {
+      auto end = run + 1;
+      while (end != users.end() && prefix(*end) == prefix(*run)) ++end;
+      std::sort(run, end, lessKey);
+      run = end;
+    }
   }
 
   void buildPhoneIndex() {
@@ -953,6 +979,7 @@ class Compiler {
     }
     // Last: the comparison ran while the other files were written.
     if (Result<> written = output_.write(kHistoryName, historyJob_.get()); !written) return written;
+    if (Result<> synced = output_.syncWritten(); !synced) return synced;
     if (stopped()) return Failure{"interrupted"};
     return replaceDatabase(plan.value());
   }

@@ -163,6 +163,8 @@ fs::path normalisedTarget(const fs::path& target) {
 OutputFolder::~OutputFolder() { static_cast<void>(discard()); }
 
 Result<> OutputFolder::discard() {
+  for (const Written& w : unsynced_) fileOps().close(w.fd);
+  unsynced_.clear();
   fileOps().close(workFd_);
   workFd_ = -1;
   if (!active_) return {};
@@ -246,15 +248,27 @@ Result<> OutputFolder::write(std::string_view name, std::string_view bytes) {
   const std::string file(name);
   int fd = -1;
   int e = fileOps().createIn(workFd_, file, 0666, fd);
-  // Synced before it counts as written: a full disk may show only then, and a database
-  // swapped in must not lose its blocks afterwards.
   if (e == 0) e = fileOps().writeAll(fd, bytes);
-  if (e == 0) e = fileOps().sync(fd);
-  if (const int closed = fileOps().close(fd); e == 0) e = closed;
   if (e != 0) {
+    fileOps().close(fd);
     return Failure{"cannot write " + (work_ / file).string() + ": " + reason(e)};
   }
+  fileOps().startWriteback(fd);
+  unsynced_.push_back({fd, file});
   return {};
+}
+
+Result<> OutputFolder::syncWritten() {
+  Result<> synced;
+  for (const Written& w : unsynced_) {
+    int e = fileOps().sync(w.fd);
+    if (const int closed = fileOps().close(w.fd); e == 0) e = closed;
+    if (e != 0 && synced) {
+      synced = Failure{"cannot write " + (work_ / w.name).string() + ": " + reason(e)};
+    }
+  }
+  unsynced_.clear();
+  return synced;
 }
 
 Result<> OutputFolder::copyFile(int fromFd, const std::string& name, std::size_t limit,
@@ -366,6 +380,7 @@ Result<> OutputFolder::commitSteps() {
     Result<> carried = carryOver(targetFd);
     fileOps().close(targetFd);
     if (!carried) return carried;
+    if (Result<> synced = syncWritten(); !synced) return synced;
     mode = target.mode;
     group = target.group;
   }

@@ -27,7 +27,13 @@ class OutputFolder {
   // Fails when the target cannot be used; warns of work folders of earlier compiles that
   // were stopped before they could clean up.
   Result<> begin(const std::filesystem::path& target, std::string_view extension);
+  // A new file in the work folder. Its data goes to the disk at once, but it counts as
+  // written only when syncWritten has synced it.
   Result<> write(std::string_view name, std::string_view bytes);
+  // Syncs every file written since the last call: a full disk may show only then, and a
+  // database swapped in must not lose its blocks afterwards. One after the other, each sync
+  // would wait for the disk on its own.
+  Result<> syncWritten();
   // Swaps the database into place. Its warnings say what went wrong once the new database
   // was in place, or was carried over from the old one (an old folder that could not be
   // removed, a group that could not be kept, a shared file left behind).
@@ -42,6 +48,11 @@ class OutputFolder {
   std::filesystem::path work_;
   std::string extension_;
   std::vector<std::string> warnings_;  // of the commit under way
+  struct Written {
+    int fd;
+    std::string name;
+  };
+  std::vector<Written> unsynced_;  // open until synced
   int workFd_ = -1;
   uint64_t workDevice_ = 0, workInode_ = 0;
   unsigned workMode_ = 0, workGroup_ = 0;

@@ -173,6 +173,14 @@ int FileOps::sync(int fd) {
   return result(::fsync(fd));
 }
 
+void FileOps::startWriteback(int fd) {
+#if defined(__linux__)
+  static_cast<void>(::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE));
+#else
+  static_cast<void>(fd);
+#endif
+}
+
 int FileOps::close(int fd) {
   if (fd < 0) return 0;
   if (int e = before(FileOp::kClose, {})) {

@@ -75,6 +75,9 @@ class FileOps {
   // The first count bytes, fewer at the end of the file.
   int readUpTo(int fd, std::string& bytes, std::size_t count);
   int sync(int fd);
+  // Starts writing the file's data to the disk without waiting for it, so that a sync of
+  // several files later waits for them together; only a hint, which cannot fail.
+  void startWriteback(int fd);
   int close(int fd);
   // lstat (fd < 0 and name empty: not allowed); statOf: fstat.
   int statAt(int folder, const std::string& name, FileInfo& info);
