@@ -942,8 +942,17 @@ class Compiler {
     for (const NodeRecord& r : nodeRecords_) nodeData.append(view(nodeRecordBytes(r)));
 
     ByteBuffer nodeIndex = nodeIndexFile();
-    ByteBuffer userIndex = usersJob_.get();
-    noteOversized(userShape_, "user index");
+    // The user index is taken as late as may be, written after the other files; only with
+    // one entry a page can it warn of its shape, and then it does so here, in its place.
+    std::optional<ByteBuffer> userIndex;
+    const auto takeUsers = [&] {
+      if (!userIndex) {
+        userIndex = usersJob_.get();
+        noteOversized(userShape_, "user index");
+      }
+      return view(*userIndex);
+    };
+    if (o_.pageEntries == 1) takeUsers();
     ByteBuffer phoneIndex = phoneIndexFile();
 
     warnOfNetworksLeftOut();
@@ -963,7 +972,6 @@ class Compiler {
     };
     const File files[] = {
         {"NODELIST.FDX", view(nodeIndex), true},
-        {"USERLIST.FDX", view(userIndex), true},
         {"PHONE.FDX", view(phoneIndex), true},
         {"PHONE.FDA", phoneData, true},
         {"NODELIST." + extension_, networks_.front().text, true},
@@ -977,6 +985,7 @@ class Compiler {
       if (!file.wanted) continue;
       if (Result<> written = output_.write(file.name, file.bytes); !written) return written;
     }
+    if (Result<> written = output_.write("USERLIST.FDX", takeUsers()); !written) return written;
     // Last: the comparison ran while the other files were written.
     if (Result<> written = output_.write(kHistoryName, historyJob_.get()); !written) return written;
     if (Result<> synced = output_.syncWritten(); !synced) return synced;

@@ -1,5 +1,8 @@
 #include <cstdio>
 #include <iostream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "compiler.h"
 #include "platform/interrupt_watch.h"
@@ -10,6 +13,14 @@ int main(int argc, char** argv) {
   static char errorBuffer[BUFSIZ];
   std::setvbuf(stderr, errorBuffer, _IOLBF, sizeof errorBuffer);
   std::cerr.unsetf(std::ios_base::unitbuf);
+#if defined(__GLIBC__)
+  // A compile makes and drops buffers of megabytes one after the other (the list's entries,
+  // their sorted copy, the index files). Each would be a mapping of its own, its pages
+  // faulted in afresh and given back when dropped; kept in the heap, the next reuses them.
+  // The process ends soon after anyway.
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+#endif
   std::vector<std::string> args(argv, argv + argc);
   const int code = runCompiler(args, std::cout, std::cerr);
   // Everything is tidied up; the caller learns that a signal ended us.
