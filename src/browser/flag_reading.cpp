@@ -16,9 +16,11 @@ bool sameFlag(std::string_view a, std::string_view b) { return platform::equalNo
 // Takes the next flag off rest: blanks around it and empty flags are dropped.
 bool nextFlag(std::string_view& rest, std::string_view& flag) {
   while (!rest.empty()) {
-    const size_t comma = rest.find(',');
+    // Flags are short: a loop finds the comma sooner than a call would.
+    size_t comma = 0;
+    while (comma < rest.size() && rest[comma] != ',') ++comma;
     flag = rest.substr(0, comma);
-    rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
+    rest.remove_prefix(comma == rest.size() ? comma : comma + 1);
     while (!flag.empty() && flag.front() == ' ') flag.remove_prefix(1);
     while (!flag.empty() && flag.back() == ' ') flag.remove_suffix(1);
     if (!flag.empty()) return true;

@@ -54,6 +54,17 @@ std::array<JsonChar, 256> makeJsonChars() {
   return table;
 }
 
+// Whether none of eight bytes is below 0x20, 0x7F or above, a quote or a backslash.
+constexpr bool allPlain(uint64_t eight) {
+  constexpr uint64_t kOnes = 0x0101010101010101U;
+  constexpr uint64_t kHighBits = 0x8080808080808080U;
+  // A byte below n (n at most 128) borrows into its high bit, one with it set is 128 or more.
+  auto anyBelow = [](uint64_t x, uint64_t n) { return ((x - kOnes * n) & ~x & kHighBits) != 0; };
+  auto anyIs = [&](uint64_t c) { return anyBelow(eight ^ (kOnes * c), 1); };
+  return (eight & kHighBits) == 0 && !anyBelow(eight, kFirstPrintable) && !anyIs(kDelete) &&
+         !anyIs('"') && !anyIs('\\');
+}
+
 // Writes at the end of a string through a pointer. Room is made ahead, more whenever a piece
 // might not fit; the string is cut to what was written when the writer goes.
 class JsonOut {
@@ -91,7 +102,10 @@ class JsonOut {
       *at_++ = static_cast<char>('0' + value);
       return;
     }
-    at_ = std::to_chars(at_, end_, value).ptr;
+    // The rest fit 32 bits but a cost of -1; the narrower conversion is the quicker.
+    at_ = value >= 0 && value <= UINT32_MAX
+              ? std::to_chars(at_, end_, static_cast<uint32_t>(value)).ptr
+              : std::to_chars(at_, end_, value).ptr;
   }
   // A name of ours and its colon, after a comma unless it comes first.
   template <std::size_t N>
@@ -110,8 +124,17 @@ class JsonOut {
     // Each byte takes at most three; four are copied, the fourth is overwritten or cut.
     need(3 * cp437.size() + 3);
     *at_++ = '"';
-    for (char c : cp437) {
-      const JsonChar& j = table[static_cast<unsigned char>(c)];
+    const char* from = cp437.data();
+    const char* const end = from + cp437.size();
+    // Eight bytes at a time while they all stand for themselves, as most do.
+    for (uint64_t eight = 0; end - from >= 8; from += 8) {
+      std::memcpy(&eight, from, 8);
+      if (!allPlain(eight)) break;
+      std::memcpy(at_, &eight, 8);
+      at_ += 8;
+    }
+    for (; from != end; ++from) {
+      const JsonChar& j = table[static_cast<unsigned char>(*from)];
       std::memcpy(at_, j.bytes.data(), 4);
       at_ += j.bytes[3];
     }

@@ -297,6 +297,20 @@ TEST(JsonText, EveryByteGivesValidJson) {
   ASSERT_TRUE(json::accept(out)) << out;
   const std::string text = json::parse(out)[0];
   EXPECT_EQ(text.find_first_of(std::string("\x00\x1f\x7f", 3)), std::string::npos);
+  // Every kind of byte at every place among plain ones, as runs of plain bytes go in whole.
+  for (const char special : {'\x00', '\x1f', '"', '\\', '\x7f', '\x80', '\xe1', '\xff'}) {
+    for (std::size_t at = 0; at < 17; ++at) {
+      std::string stored = "abcdefghijklmnopq";
+      stored[at] = special;
+      const auto byte = static_cast<unsigned char>(special);
+      std::string expected = stored;
+      expected.replace(at, 1, byte < 0x20 || byte == 0x7f ? " " : platform::cp437ToUtf8({special}));
+      std::string one;
+      browser::appendJsonText(one, stored);
+      ASSERT_TRUE(json::accept(one)) << one;
+      EXPECT_EQ(json::parse(one).get<std::string>(), expected) << at << ": " << one;
+    }
+  }
   // 32 blanks, the printable ASCII as it is, a blank for 127, the rest as UTF-8.
   EXPECT_EQ(text.substr(0, 32), std::string(32, ' '));
   EXPECT_EQ(text.substr(32, 95), all.substr(32, 95));
