@@ -75,6 +75,11 @@ constexpr int kSystemCut = static_cast<int>(node_record::width(node_record::kSys
 constexpr int kLocationCut = static_cast<int>(node_record::width(node_record::kLocation));
 constexpr int kSysopCut = static_cast<int>(node_record::width(node_record::kSysop));
 
+// The widest window a line drawn reads its record through: the first one a file opens,
+// never grown. The lines of a page lie scattered over the net's stretch of the list (a hub's
+// nodes follow the hub), so grown windows served a page of 18 with 258 KB read.
+constexpr std::size_t kPageWindow = std::size_t{4} * 1024;
+
 // Rows of a list window below the list: the separator, the legend, the bottom frame.
 constexpr int kRowsBelowList = 7;
 
@@ -187,8 +192,9 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
     desktop->setPlacement(window, listWindowAt);
     colourWindow(window, kFrameColour);
 
+    // What a fill gives; a walk keeps its lines' addresses in lineAddresses alone.
     AKAList addresses;
-    // The addresses again, for finding a line.
+    // The address of each line.
     std::vector<AKA> lineAddresses;
     // The status of each line's entry, to tell two entries of one address apart.
     std::vector<int16_t> lineStatuses;
@@ -235,7 +241,6 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
           screen.lineTexts(cursor, texts);
         }
         const AKA address = cursor.address();
-        if (addresses.add(address) == 0) break;
         views.assign(texts.begin(), texts.end());
         const std::span<const std::string_view> given(views);
         if ((screen.readsWhenDrawn ? menu.addPendingLine(given) : menu.addLine(given)) == 0) break;
@@ -265,7 +270,9 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
         if (record.owner->isClosed() || record.owner->openCount != listOpen) return Answer::kNotNow;
         const uint32_t changed = database->changedRecordReads();
         setIndexed(indexed, lineAddresses[at], lineStatuses[at], record.recordRef, record.owner);
+        record.owner->limitRecordWindows(kPageWindow);
         screen.lineTexts(indexed, lineTexts);
+        record.owner->limitRecordWindows(0);
         return database->changedRecordReads() == changed ? Answer::kGiven : Answer::kListGone;
       };
       int32_t start = g_scrollmenu::kFirstLine;
@@ -310,7 +317,6 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
         });
         desktop->enableMouse();
 
-        AKAListIterator at(addresses);
         std::string typed;
         int64_t lastTyped = 0;
         for (;;) {
@@ -321,9 +327,10 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
             key = kEsc;
             break;
           }
-          at.restart();
           start = menu.currentLine;
-          currentAddress = *at.goTo(static_cast<uint32_t>(start));
+          currentAddress = start >= 1 && static_cast<size_t>(start) <= lineAddresses.size()
+                               ? lineAddresses[static_cast<size_t>(start) - 1]
+                               : AKA{};
           currentStatus = start >= 1 && static_cast<size_t>(start) <= lineStatuses.size()
                               ? lineStatuses[static_cast<size_t>(start) - 1]
                               : int16_t{-1};

@@ -93,10 +93,15 @@ int g_scrollmenu::storeLine(std::span<const std::string_view> texts, bool pendin
     line.layout = kNeverComposed;
     line.pending = pending;
     lines_.push_back(std::move(line));
+    // Room for all texts at once, then each copied in behind its length.
+    fields_.resize(fields_.size() + bytes);
+    char* at = fields_.data() + lines_.back().fieldsAt;
     for (size_t i = 0; i < count; ++i) {
       const auto length = static_cast<uint32_t>(texts[i].size());
-      fields_.append(reinterpret_cast<const char*>(&length), kLengthBytes);
-      fields_.append(texts[i]);
+      std::memcpy(at, &length, kLengthBytes);
+      at += kLengthBytes;
+      if (length != 0) std::memcpy(at, texts[i].data(), length);
+      at += length;
     }
   } catch (const std::bad_alloc&) {
     if (lines_.size() > static_cast<size_t>(lineCount)) lines_.pop_back();

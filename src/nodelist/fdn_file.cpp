@@ -110,7 +110,8 @@ long FDNFile::fillWindow(int64_t start, std::size_t wanted) {
     return static_cast<long>(std::min<int64_t>(static_cast<int64_t>(wanted), windowEnd - start));
   }
   const bool near = lastEnd_ >= 0 && std::llabs(start - lastEnd_) <= kNear;
-  span_ = near ? std::min(kMaxSpan, std::max(kFirstSpan, span_ * 2)) : 0;
+  const std::size_t widest = widest_ != 0 ? std::min(widest_, kMaxSpan) : kMaxSpan;
+  span_ = near ? std::min(widest, std::max(kFirstSpan, span_ * 2)) : 0;
   // A file's first read, at its start, is its header: the root page comes next.
   if (lastEnd_ < 0 && start == 0) span_ = kFirstSpan;
   const std::size_t length = std::max(wanted, span_);

@@ -36,6 +36,10 @@ class FDNFile {
   int64_t size();
   // The bytes kept from earlier reads count no more: the next read asks the file again.
   void forgetWindow();
+  // The widest window reads may fill from now on; 0 for the usual widest. A few reads
+  // scattered over a stretch of the file (a page of a list, drawn) are served better by
+  // small windows than by ones that grow to the whole stretch.
+  void limitWindow(std::size_t widest) { widest_ = widest; }
 
   std::array<char, 72> path{};
   uint16_t isOpen = 0;
@@ -60,4 +64,5 @@ class FDNFile {
   bool windowAtEnd_ = false;
   int64_t lastEnd_ = -1;
   std::size_t span_ = 0;
+  std::size_t widest_ = 0;
 };

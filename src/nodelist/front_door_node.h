@@ -234,6 +234,10 @@ class FrontDoorNode {
   // what it read met one.
   uint32_t changedRecordReads() const { return changedRecordReads_; }
   void clearRecord();
+  // Record files read through windows no wider than this (0: as wide as they grow).
+  void limitRecordWindows(std::size_t widest) {
+    for (FDNFile& file : dataFiles) file.limitWindow(widest);
+  }
   const char* getSystemName(FDNFind& cursor);
   const char* getLocation(FDNFind& cursor);
   const char* getSysopName(FDNFind& cursor);

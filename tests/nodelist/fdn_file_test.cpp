@@ -74,12 +74,19 @@ TEST_F(FDNFileTest, EveryReadGivesTheFileBytesWhereverTheWindowLies) {
   steps.push_back({10, 286});
   steps.push_back({static_cast<int64_t>(kSize) - 5000, 4000});
   steps.push_back({static_cast<int64_t>(kSize) - 286, 286});
-  for (const Step& step : steps) {
-    bool ok = false;
-    const std::string got = readAt(file, step.offset, step.size, true, ok);
-    ASSERT_TRUE(ok) << step.offset;
-    ASSERT_EQ(got, expected.substr(static_cast<std::size_t>(step.offset), step.size))
-        << "at " << step.offset;
+  // As wide as windows grow, kept to the first window's width (a list screen's page), and
+  // narrower than some reads, which still come whole.
+  for (const std::size_t widest : {std::size_t{0}, std::size_t{4096}, std::size_t{300}}) {
+    SCOPED_TRACE(widest);
+    file.forgetWindow();
+    file.limitWindow(widest);
+    for (const Step& step : steps) {
+      bool ok = false;
+      const std::string got = readAt(file, step.offset, step.size, true, ok);
+      ASSERT_TRUE(ok) << step.offset;
+      ASSERT_EQ(got, expected.substr(static_cast<std::size_t>(step.offset), step.size))
+          << "at " << step.offset;
+    }
   }
 }
 
