@@ -37,6 +37,7 @@
 #include "platform/ascii_case.h"
 #include "platform/files/files.h"
 #include "platform/interrupt_watch.h"
+#include "radix_sort.h"
 #include "result.h"
 #include "setup_file.h"
 #include "startup/banner.h"
@@ -719,7 +720,8 @@ class Compiler {
     order.reserve(nodes_.size());
     for (std::size_t i = 0; i < nodes_.size(); ++i)
       order.emplace_back(nodes_[i].address.packed(), i);
-    std::sort(order.begin(), order.end());
+    // Stable: of one address (a Region with its zone's number) the first read stays first.
+    radixSort(order, [](const std::pair<uint64_t, std::size_t>& o) { return o.first; });
     std::vector<IndexedNode> sorted;
     sorted.reserve(nodes_.size());
     for (const auto& [address, i] : order) sorted.push_back(nodes_[i]);

@@ -9,6 +9,7 @@
 #include "networks.h"
 #include "nodediff.h"
 #include "output_folder.h"
+#include "radix_sort.h"
 
 namespace compile {
 namespace fs = std::filesystem;
@@ -50,9 +51,9 @@ void sortByAddress(std::vector<HistoryNode>& entries) {
     sorted = sorted && (i == 0 || order[i - 1].first < order[i].first);
   }
   if (sorted) return;
-  // The index in the key keeps the first of an address listed twice first: it stays, as the
-  // index keeps it.
-  std::sort(order.begin(), order.end());
+  // Stable, so the first of an address listed twice stays first: it stays, as the index
+  // keeps it.
+  radixSort(order, [](const std::pair<uint64_t, uint32_t>& o) { return o.first; });
   std::vector<HistoryNode> byAddress;
   byAddress.reserve(entries.size());
   for (std::size_t i = 0; i < order.size(); ++i) {

@@ -91,62 +91,36 @@ struct LineShape {
   }
 };
 
-// The bytes a line's reading stops at (comma, LF, CR, NUL), in order, found sixteen at a
-// time where the processor compares so many at once. Past the commas a line needs, the
-// others are passed over with the rest of its fields.
-class StopBytes {
- public:
-  explicit StopBytes(std::string_view text) : text_(text) { load(0); }
+// Where the commas, LFs, CRs and NULs of sixteen bytes of the text are, one bit a byte,
+// compared all at once where the processor can.
+struct Block {
+  static constexpr std::size_t kSize = 16;
+  uint32_t comma = 0, lf = 0, cr = 0, nul = 0;
 
-  void wantCommas(bool want) { wantCommas_ = want; }
-
-  // The position of the next one, the text's size past the last.
-  std::size_t next() {
-    for (;;) {
-      const uint32_t hits = others_ | (wantCommas_ ? commas_ : 0);
-      if (hits != 0) {
-        const auto bit = static_cast<unsigned>(__builtin_ctz(hits));
-        // This one and every comma passed over before it are done with.
-        const auto done = static_cast<uint32_t>((uint64_t{2} << bit) - 1);
-        others_ &= ~done;
-        commas_ &= ~done;
-        return block_ + bit;
-      }
-      if (block_ + kBlock >= text_.size()) return text_.size();
-      load(block_ + kBlock);
-    }
-  }
-
- private:
-  static constexpr std::size_t kBlock = 16;
-
-  void load(std::size_t at) {
-    block_ = at;
-    const char* p = text_.data() + at;
-    const std::size_t left = text_.size() - at;
+  Block(std::string_view text, std::size_t at) {
+    const char* p = text.data() + at;
+    const std::size_t left = text.size() - at;
 #if defined(__SSE2__)
-    if (left >= kBlock) {
+    if (left >= kSize) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
-                                                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
-                                        _mm_cmpeq_epi8(v, _mm_setzero_si128()));
-      others_ = static_cast<uint32_t>(_mm_movemask_epi8(ends));
-      commas_ = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(','))));
+      const auto bits = [&](char c) {
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+      };
+      comma = bits(',');
+      lf = bits('\n');
+      cr = bits('\r');
+      nul = bits('\0');
       return;
     }
 #endif
-    others_ = commas_ = 0;
-    for (std::size_t i = 0; i < left && i < kBlock; ++i) {
+    for (std::size_t i = 0; i < left && i < kSize; ++i) {
       const uint32_t bit = uint32_t{1} << i;
-      if (p[i] == ',') commas_ |= bit;
-      if (p[i] == '\n' || p[i] == '\r' || p[i] == '\0') others_ |= bit;
+      comma |= p[i] == ',' ? bit : 0;
+      lf |= p[i] == '\n' ? bit : 0;
+      cr |= p[i] == '\r' ? bit : 0;
+      nul |= p[i] == '\0' ? bit : 0;
     }
   }
-
-  std::string_view text_;
-  std::size_t block_ = 0;
-  uint32_t others_ = 0, commas_ = 0;
-  bool wantCommas_ = true;
 };
 
 // Five digits at most, 0 to 65535: parseNumber16, without a call for every line.
@@ -389,31 +363,44 @@ ListEnd parseList(const ListSource& source, Diagnostics& diagnostics,
   if (eof != std::string_view::npos) text = text.substr(0, eof);
   std::size_t at = 0, nextReport = 1 << 16;
   int number = 0;
-  StopBytes stops(text);
   LineShape shape;
+  // The text goes by sixteen bytes at a time; a block may hold the end of one line and the
+  // start of the next. Past the commas a line needs, the rest of its fields are passed over.
+  std::size_t blockAt = 0;
+  Block block(text, 0);
   while (at < text.size()) {
-    const std::size_t stop = stops.next();
-    if (stop < text.size() && text[stop] != '\n') {
-      const std::size_t inLine = stop - at;
-      if (text[stop] == ',') {
-        shape.comma[shape.commas++] = inLine;
-        if (shape.commas == LineShape::kCommas) stops.wantCommas(false);
-      } else if (text[stop] == '\r') {
-        if (shape.cr == std::string_view::npos) shape.cr = inLine;
-      } else {
-        shape.nul = true;
-      }
+    // The block's bits from the line's start (or the block's) on.
+    const uint32_t from = at > blockAt ? ~((uint32_t{1} << (at - blockAt)) - 1) : ~uint32_t{0};
+    const uint32_t lf = block.lf & from;
+    const uint32_t before = (lf != 0 ? (lf & (0 - lf)) - 1 : ~uint32_t{0}) & from;
+    for (uint32_t m = block.comma & before; m != 0 && shape.commas < LineShape::kCommas;
+         m &= m - 1) {
+      shape.comma[shape.commas++] = blockAt + static_cast<std::size_t>(__builtin_ctz(m)) - at;
+    }
+    if (const uint32_t cr = block.cr & before; cr != 0 && shape.cr == std::string_view::npos) {
+      shape.cr = blockAt + static_cast<std::size_t>(__builtin_ctz(cr)) - at;
+    }
+    if ((block.nul & before) != 0) shape.nul = true;
+    std::size_t end = text.size();
+    if (lf != 0) {
+      end = blockAt + static_cast<std::size_t>(__builtin_ctz(lf));
+    } else if (blockAt + Block::kSize < text.size()) {
+      blockAt += Block::kSize;
+      block = Block(text, blockAt);
       continue;
     }
-    std::string_view line = text.substr(at, stop - at);
+    std::string_view line = text.substr(at, end - at);
     // A CR before the LF ends the line with it.
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (shape.cr >= line.size()) shape.cr = std::string_view::npos;
     parser.line(line, at, ++number, shape);
     if (parser.pastRecordOffsets() != 0) break;
-    at = stop == text.size() ? stop : stop + 1;
+    at = end == text.size() ? end : end + 1;
     shape = LineShape{};
-    stops.wantCommas(true);
+    if (at >= blockAt + Block::kSize && at < text.size()) {
+      blockAt += Block::kSize;
+      block = Block(text, blockAt);
+    }
     if (progress && at >= nextReport) {
       progress(at);
       nextReport = at + (1 << 16);
