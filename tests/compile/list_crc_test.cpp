@@ -34,6 +34,17 @@ std::string lfOnly(const std::string& s) {
   return out;
 }
 
+// Every third line end without its CR, as a list edited by hand may have them.
+std::string lfSome(const std::string& s) {
+  std::string out;
+  int line = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n' && ++line % 3 == 0) continue;
+    out.push_back(s[i]);
+  }
+  return out;
+}
+
 TEST_F(CompileTest, AListIsCompiledOnlyWithTheCrcItsFirstLineNames) {
   const std::string good = withCrc(body(40));
   const std::string cut = good.substr(0, good.size() / 2);
@@ -48,6 +59,7 @@ TEST_F(CompileTest, AListIsCompiledOnlyWithTheCrcItsFirstLineNames) {
       {"with the end mark", good + "\x1A", true},
       {"with text after the end mark", good + "\x1A" + "garbage", true},
       {"converted to LF ends", lfOnly(good), true},
+      {"some lines converted to LF ends", lfSome(good), true},
       {"the last line without its line end", withCrc(body(3) + ",9,Last,P,Op,1,9600,CM"), true},
       {"cut short", cut, false},
       {"one byte changed",

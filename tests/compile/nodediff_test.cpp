@@ -45,6 +45,37 @@ std::string lfOnly(std::string s) {
   return s;
 }
 
+// The CRC a bit at a time, as the polynomial defines it.
+uint16_t crcByBits(std::string_view bytes, uint16_t crc = 0) {
+  for (unsigned char c : bytes) {
+    crc = static_cast<uint16_t>(crc ^ (c << 8));
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+  }
+  return crc;
+}
+
+// Long texts are folded many bytes at a time: every length around the steps of sixteen and
+// sixty-four, a CRC carried in from earlier text, and whole world lists' worth of bytes.
+TEST(Nodediff, CrcOfLongTextsIsTheOneOfTheirBits) {
+  std::string text;
+  for (uint32_t x = 12345; text.size() < 3 * 1024 * 1024 + 77;) {
+    x = x * 1103515245 + 12345;
+    text += static_cast<char>(x >> 23);
+  }
+  for (std::size_t size = 0; size <= 600; ++size) {
+    const std::string_view piece = std::string_view(text).substr(size % 13, size);
+    ASSERT_EQ(compile::nodelistCrc(piece), crcByBits(piece)) << size;
+    ASSERT_EQ(compile::nodelistCrc(piece, 0xBEEF), crcByBits(piece, 0xBEEF)) << size;
+  }
+  EXPECT_EQ(compile::nodelistCrc(text), crcByBits(text));
+  // Taken in two pieces, the second goes on from the first one's CRC.
+  const std::string_view all = text;
+  EXPECT_EQ(compile::nodelistCrc(all.substr(100000), compile::nodelistCrc(all.substr(0, 100000))),
+            crcByBits(text));
+}
+
 TEST(Nodediff, CrcIsTheXmodemOneAndTheUpdatedListHasCrlfAndAnEndMark) {
   EXPECT_EQ(compile::nodelistCrc("123456789"), 0x31C3);
   for (bool lf : {false, true}) {
