@@ -2,6 +2,9 @@
 
 #include <signal.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <array>
 #include <cerrno>
@@ -19,6 +22,16 @@ std::string hostName() {
 bool processGone(long pid) {
   if (pid <= 0 || static_cast<long>(static_cast<pid_t>(pid)) != pid) return false;
   return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+void keepFreedMemory() {
+#if defined(__GLIBC__)
+  // Otherwise each buffer past 128 KiB is a mapping of its own, unmapped when freed, and a
+  // thread gets a heap of its own.
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 }  // namespace platform

@@ -12,4 +12,9 @@ std::string hostName();
 // is not ours to signal counts as running.
 bool processGone(long pid);
 
+// For a short run that makes and drops buffers of megabytes one after the other: the heap
+// keeps what is freed for the next instead of giving each back, so its pages are not faulted
+// in afresh, and helper threads take from the same heap. Call before the first of them.
+void keepFreedMemory();
+
 }  // namespace platform
