@@ -351,12 +351,12 @@ class JsonEntryMemory {
   const FlagJson& flagJson(std::string_view flag, const FlagPlace& place) {
     if (slots_.empty()) grow();
     const uint64_t hash = hashOf(flag, place);
-    Slot* slot = free(hash, flag, place);
+    Slot* slot = slotFor(hash, flag, place);
     if (slot->used) return slot->json;
     if (2 * (kept_ + 1) > slots_.size()) {
       if (kept_ >= kMostKept) return once_ = makeFlagJson(flag, place);
       grow();
-      slot = free(hash, flag, place);
+      slot = slotFor(hash, flag, place);
     }
     *slot = Slot{hash, std::string(flag), place, makeFlagJson(flag, place), true};
     ++kept_;
@@ -364,7 +364,7 @@ class JsonEntryMemory {
   }
 
   // The slot that holds the flag at that place, else the free one where it would go.
-  Slot* free(uint64_t hash, std::string_view flag, const FlagPlace& place) {
+  Slot* slotFor(uint64_t hash, std::string_view flag, const FlagPlace& place) {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash;; ++i) {
       Slot& slot = slots_[i & mask];
