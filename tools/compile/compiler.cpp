@@ -1137,9 +1137,18 @@ class Compiler {
   std::string compareForHistory() {
     const auto stampOf = [this](uint16_t zone) -> const ListStamp& { return listOf(zone); };
     std::string body = std::move(oldBody_);
+    const bool first = !comparable_ && body.empty();
+    // The same lists again (a rebuild for other options) change nothing.
+    const bool same = !first && oldLists_.nodelist == networks_.front().text &&
+                      oldLists_.netList == netListText_ && oldLists_.pointList == pointListText_;
+    const bool compared = comparable_ && !same;
+    // Nothing to compare, only the networks' parts are wanted, which their zones give: of a
+    // list alone they are found without reading every entry.
     const std::vector<HistoryNode> after =
-        entriesOfLists(networks_.front().text, netListText_, pointListText_, o_.home);
-    if (!comparable_ && body.empty()) {
+        compared || !netListText_.empty() || !pointListText_.empty()
+            ? entriesOfLists(networks_.front().text, netListText_, pointListText_, o_.home)
+            : zonesOfNodelist(networks_.front().text);
+    if (first) {
       // A first compile: the lists are where the history starts.
       for (const HistoryBuild::Network& n : compareEntries(after, after, stampOf).networks) {
         body += listLine(n.stamp);
@@ -1147,11 +1156,8 @@ class Compiler {
       }
       return compile::historyFile(body, o_.historyKeep);
     }
-    // The same lists again (a rebuild for other options) change nothing.
-    const bool same = oldLists_.nodelist == networks_.front().text &&
-                      oldLists_.netList == netListText_ && oldLists_.pointList == pointListText_;
     const std::vector<HistoryNode> before =
-        comparable_ && !same
+        compared
             ? entriesOfLists(oldLists_.nodelist, oldLists_.netList, oldLists_.pointList, o_.home)
             : after;
     for (HistoryBuild::Network& n : compareEntries(before, after, stampOf).networks) {

@@ -141,6 +141,34 @@ std::vector<HistoryNode> scanNodelist(std::string_view text) {
   return entries;
 }
 
+std::vector<HistoryNode> zonesOfNodelist(std::string_view text) {
+  std::vector<HistoryNode> zones;
+  const std::size_t eof = text.find('\x1A');
+  if (eof != std::string_view::npos) text = text.substr(0, eof);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    // Read as scanNodelist reads a Zone line. The first entry of a zone's address is always
+    // its Zone line: no other line names that address before the zone is known.
+    if (line.size() < 5 || line[4] != ',' || !sameWord(line.substr(0, 4), "Zone")) continue;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t comma2 = line.find(',', 5);
+    if (comma2 == std::string_view::npos) continue;
+    const std::optional<uint16_t> number = parseNumber16(line.substr(5, comma2 - 5));
+    if (!number) continue;
+    HistoryNode n;
+    n.status = kStatusZone;
+    n.address = {*number, *number, 0, 0};
+    n.record = line.substr(comma2 + 1);
+    zones.push_back(n);
+  }
+  sortByAddress(zones);
+  return zones;
+}
+
 std::vector<HistoryNode> entriesOfLists(std::string_view nodelist, std::string_view netList,
                                         std::string_view pointList, std::optional<Address> home) {
   std::optional<uint16_t> zone;

@@ -23,6 +23,10 @@ struct ListTexts {
 // skips for its fields is compared all the same, on both sides).
 std::vector<HistoryNode> scanNodelist(std::string_view text);
 
+// The Zone entries alone of what scanNodelist gives: with nothing to compare, they are all a
+// comparison of a list with itself needs (the networks its zones belong to).
+std::vector<HistoryNode> zonesOfNodelist(std::string_view text);
+
 // Address order, the first of an address listed twice alone.
 void sortByAddress(std::vector<HistoryNode>& entries);
 
