@@ -1,11 +1,13 @@
 // The compiler's list parser (nodelists, private lists, Boss point lists; the first byte
 // chooses which and whether a zone is given). Every entry's record offset lies in the text,
 // line numbers only grow, and the sysop the user index keys on is the one the browser will
-// read from that offset, and the line at it is taken as that entry's.
+// read from that offset, and the line at it is taken as that entry's. The history's quick
+// reading of a list's zones agrees with its whole reading.
 #include <algorithm>
 #include <array>
 #include <sstream>
 
+#include "history_lists.h"
 #include "list_parser.h"
 #include "nodediff.h"
 #include "nodelist/record_text.h"
@@ -67,5 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // The CRC check reads any first line and text.
   (void)compile::listCrc(text);
+  // The history reads a list's zones alone where it has nothing to compare: they must be
+  // the Zone entries of its whole reading.
+  std::vector<compile::HistoryNode> zones;
+  for (const compile::HistoryNode& n : compile::scanNodelist(text)) {
+    if (n.address.point == 0 && n.status == compile::kStatusZone) zones.push_back(n);
+  }
+  const std::vector<compile::HistoryNode> quick = compile::zonesOfNodelist(text);
+  FUZZ_CHECK(quick.size() == zones.size(), "%zu zones read alone, %zu in the whole list",
+             quick.size(), zones.size());
+  for (std::size_t i = 0; i < zones.size(); ++i) {
+    FUZZ_CHECK(quick[i].address == zones[i].address && quick[i].record == zones[i].record,
+               "zone %zu read alone is %u, in the whole list %u", i, quick[i].address.zone,
+               zones[i].address.zone);
+  }
   return 0;
 }
