@@ -63,6 +63,7 @@ bool FDNFile::close() {
 }
 
 void FDNFile::forgetWindow() {
+  ++windowGeneration_;
   windowStart_ = 0;
   windowLength_ = 0;
   windowAtEnd_ = false;

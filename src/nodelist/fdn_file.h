@@ -36,6 +36,9 @@ class FDNFile {
   int64_t size();
   // The bytes kept from earlier reads count no more: the next read asks the file again.
   void forgetWindow();
+  // Changes whenever the window is forgotten: bytes kept elsewhere from a read are as good
+  // as the window while it stays the same.
+  uint32_t windowGeneration() const { return windowGeneration_; }
   // The widest window reads may fill from now on; 0 for the usual widest. A few reads
   // scattered over a stretch of the file (a page of a list, drawn) are served better by
   // small windows than by ones that grow to the whole stretch.
@@ -65,4 +68,5 @@ class FDNFile {
   int64_t lastEnd_ = -1;
   std::size_t span_ = 0;
   std::size_t widest_ = 0;
+  uint32_t windowGeneration_ = 0;
 };

@@ -271,6 +271,16 @@ class FrontDoorNode {
   uint32_t intlPhoneRecord = 0;
   uint32_t domPhoneRecord = 0;
   std::unique_ptr<NodePage> nodeRootPage;
+  // The last two node pages read, as old as the index file's window: a walk along the leaves
+  // goes up to the same parent at the end of each, and its window then holds the parent.
+  struct KeptNodePage {
+    uint32_t number = 0;
+    uint32_t generation = 0;
+    bool kept = false;
+    NodePage bytes{};
+  };
+  std::array<KeptNodePage, 2> keptNodePages_;
+  std::size_t lastKept_ = 0;
   std::unique_ptr<UserPage> userRootPage;
   std::unique_ptr<PhonePage> phoneRootPage;
   std::unique_ptr<std::array<uint8_t, kNodeRecordSize>> nodeRecord;

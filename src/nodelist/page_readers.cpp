@@ -25,7 +25,23 @@ bool FrontDoorNode::readNodePage(std::span<uint8_t, kNodePageSize> buffer, uint3
     return true;
   }
   if (loadNodePage(buffer, page)) return true;
+  const uint32_t generation = nodeIndexFile.windowGeneration();
+  for (std::size_t i = 0; i < keptNodePages_.size(); ++i) {
+    const KeptNodePage& k = keptNodePages_[i];
+    if (k.kept && k.number == page && k.generation == generation) {
+      std::memcpy(buffer.data(), k.bytes.data(), kNodePageSize);
+      lastKept_ = i;
+      return true;
+    }
+  }
   if (!readWhole(nodeIndexFile, buffer.data(), kNodePageSize, page)) return false;
+  // The page used last stays: the parent, while the walk reads the next leaf.
+  lastKept_ = (lastKept_ + 1) % keptNodePages_.size();
+  KeptNodePage& k = keptNodePages_[lastKept_];
+  k.number = page;
+  k.generation = nodeIndexFile.windowGeneration();
+  k.kept = true;
+  std::memcpy(k.bytes.data(), buffer.data(), kNodePageSize);
   storeNodePage(buffer, page);
   return true;
 }

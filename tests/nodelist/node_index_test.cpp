@@ -567,6 +567,31 @@ TEST_P(DeepTree, DamagedPagesAreBadPagesNeverLoops) {
   }
 }
 
+// Pages kept from earlier reads are as old as the index file's window: after a semaphore
+// look an open database walks a changed index as one opened on it afresh does.
+TEST_P(DeepTree, AfterASemaphoreLookAChangedIndexIsWalkedAsAfterAnOpen) {
+  const auto original = test_db::readBytes(db / "NODELIST.FDX");
+  const uint32_t root = test_db::le32(original, 8);
+  // Without the root's copy, which is made at the open alone.
+  const uint16_t options = kIndexesOnly | FrontDoorNode::noNodeRootCache;
+  auto kept = openAt(db, options);
+  for (const test_db::PageDamage& damage : test_db::pageDamages()) {
+    test_db::writeBytes(db / "NODELIST.FDX", original);
+    kept->checkSemaphores();
+    kept->clearError();
+    ASSERT_EQ(text(walk(*kept)), text(addresses)) << damage.name;
+    auto fdx = original;
+    damage.apply(fdx, root, test_db::kNodeIndexShape);
+    test_db::writeBytes(db / "NODELIST.FDX", fdx);
+    kept->checkSemaphores();
+    kept->clearError();
+    const std::string walked = text(walk(*kept));
+    auto fresh = openAt(db, options);
+    EXPECT_EQ(walked, text(walk(*fresh))) << damage.name;
+    EXPECT_EQ(kept->getError(), fresh->getError()) << damage.name;
+  }
+}
+
 // A per-use index is closed again however its search ends, a bad page included.
 TEST_P(DeepTree, APerUseIndexIsClosedAfterEverySearch) {
   const auto original = test_db::readBytes(db / "NODELIST.FDX");
