@@ -70,7 +70,7 @@ constexpr bool allPlain(uint64_t eight) {
 class JsonOut {
  public:
   explicit JsonOut(std::string& out)
-      : out_(out), at_(out.data() + out.size()), end_(out.data() + out.size()) {}
+      : out_(out), start_(out.size()), at_(out.data() + start_), end_(at_) {}
   ~JsonOut() { out_.resize(size()); }
   JsonOut(const JsonOut&) = delete;
   JsonOut& operator=(const JsonOut&) = delete;
@@ -166,17 +166,22 @@ class JsonOut {
   void need(std::size_t n) {
     if (static_cast<std::size_t>(end_ - at_) < n) grow(n);
   }
-  // Inside the capacity reserved the string doubles, so only the memory written is touched
-  // (resize clears what it adds); past it, it grows as strings do.
+  // The room grows by what this writer wrote so far, at least by the piece, and stays in
+  // the capacity while the piece fits in it: a listing's buffer doubles up to the capacity
+  // it took, a text added to a long string takes little more than its own bytes (resize
+  // clears all it adds).
   void grow(std::size_t n) {
     const std::size_t used = size();
-    out_.resize(std::max(used + n + kSlack, std::min(2 * out_.size(), out_.capacity())));
+    std::size_t more = std::max(n + kSlack, used - start_);
+    if (used + n + kSlack <= out_.capacity()) more = std::min(more, out_.capacity() - used);
+    out_.resize(used + more);
     at_ = out_.data() + used;
     end_ = out_.data() + out_.size();
   }
   static constexpr std::size_t kSlack = 256;
 
   std::string& out_;
+  std::size_t start_;  // what the string held before
   char* at_;
   char* end_;
 };
