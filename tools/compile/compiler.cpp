@@ -775,24 +775,28 @@ class Compiler {
   }
 
   // Key order, the same name in address order (nodes_ is sorted already). Sorted whole,
-  // tens of thousands of names that differ at random take half again as long: two counting
-  // passes by the first two characters leave short runs, each sorted on its own.
+  // tens of thousands of names that differ at random take twice as long: counting passes by
+  // the first four characters leave short runs, each sorted on its own.
   static void sortUsers(std::vector<UserEntry>& users) {
     const auto lessKey = [](const UserEntry& a, const UserEntry& b) {
       return std::tie(a.high, a.low, a.node) < std::tie(b.high, b.low, b.node);
     };
-    // Byte 0 of a key is the mark; bytes 1 and 2 lie below it in high.
+    // Byte 0 of a key is the mark; bytes 1 to 4 lie below it in high. The last pass goes by
+    // byte 1, the one that counts most, and an even number of them ends in users.
     const auto byteAt = [](const UserEntry& u, int shift) {
       return static_cast<std::size_t>((u.high >> shift) & 0xFF);
     };
     std::vector<UserEntry> spare(users.size());
-    for (const auto& [shift, from, to] : {std::tuple{40, &users, &spare}, {48, &spare, &users}}) {
+    std::vector<UserEntry>* from = &users;
+    std::vector<UserEntry>* to = &spare;
+    for (const int shift : {24, 32, 40, 48}) {
       std::array<std::size_t, 257> start{};
       for (const UserEntry& u : *from) ++start[byteAt(u, shift) + 1];
       for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
       for (const UserEntry& u : *from) (*to)[start[byteAt(u, shift)]++] = u;
+      std::swap(from, to);
     }
-    const auto prefix = [](const UserEntry& u) { return u.high >> 40; };
+    const auto prefix = [](const UserEntry& u) { return u.high >> 24; };
     for (auto run = users.begin(); run != users.end();) {
       auto end = run + 1;
       while (end != users.end() && prefix(*end) == prefix(*run)) ++end;
