@@ -350,41 +350,37 @@ class Compiler {
     return sources_[n.source] + ":" + std::to_string(n.line);
   }
 
-  // text is what the entries were read from, base where it starts in the stored file.
-  void addEntries(const std::vector<ListEntry>& entries, std::string_view text, uint32_t base,
-                  std::size_t source, uint8_t storage) {
-    nodes_.reserve(nodes_.size() + entries.size());
-    byAddress_.reserve(byAddress_.size() + entries.size());
-    for (const ListEntry& e : entries) {
-      IndexedNode n;
-      n.address = e.address;
-      n.ref = recordRef(storage, e.offset);
-      n.hubNet = e.hubNet;
-      n.hubNode = e.hubNode;
-      n.status = e.status;
-      if (!e.sysop.empty()) {
-        n.sysopAt = base + static_cast<uint32_t>(e.sysop.data() - text.data());
-        n.sysopLength = static_cast<uint8_t>(e.sysop.size());
-      }
-      n.sysopAsIs = e.sysopAsIs;
-      n.source = static_cast<uint32_t>(source);
-      n.line = e.line;
-      const auto [first, fresh] = byAddress_.tryEmplace(n.address.packed(), nodes_.size());
-      if (!fresh && regionOfItsZone(nodes_[first], n)) {
-        // Both are kept, the zone's first: the index holds the address twice.
-        sameAddressTwice_ = true;
-        nodes_.push_back(n);
-        continue;
-      }
-      if (!fresh) {
-        diagnostics_.lineWarning(sources_[source], e.line,
-                                 "address " + formatAddress(e.address) +
+  // An entry of a list read from text, which starts at base in the stored file. Where its
+  // address was read before, the warning goes to twice, to be said after the list's own.
+  void addEntry(const ListEntry& e, std::string_view text, uint32_t base, std::size_t source,
+                uint8_t storage, std::vector<std::pair<int, std::string>>& twice) {
+    IndexedNode n;
+    n.address = e.address;
+    n.ref = recordRef(storage, e.offset);
+    n.hubNet = e.hubNet;
+    n.hubNode = e.hubNode;
+    n.status = e.status;
+    if (!e.sysop.empty()) {
+      n.sysopAt = base + static_cast<uint32_t>(e.sysop.data() - text.data());
+      n.sysopLength = static_cast<uint8_t>(e.sysop.size());
+    }
+    n.sysopAsIs = e.sysopAsIs;
+    n.source = static_cast<uint32_t>(source);
+    n.line = e.line;
+    const auto [first, fresh] = byAddress_.tryEmplace(n.address.packed(), nodes_.size());
+    if (!fresh && regionOfItsZone(nodes_[first], n)) {
+      // Both are kept, the zone's first: the index holds the address twice.
+      sameAddressTwice_ = true;
+      nodes_.push_back(n);
+      return;
+    }
+    if (!fresh) {
+      twice.emplace_back(e.line, "address " + formatAddress(e.address) +
                                      " listed twice (first at " + where(nodes_[first]) +
                                      "); skipped");
-        continue;
-      }
-      nodes_.push_back(n);
+      return;
     }
+    nodes_.push_back(n);
   }
 
   // The sysop's bytes as the list holds them (see sysopAsIs), or as the nodes file gave it.
@@ -421,14 +417,25 @@ class Compiler {
   Result<> parseInto(const std::string& path, std::string_view text, uint32_t base, uint8_t storage,
                      bool progress, const std::string& stored, std::size_t network) {
     std::size_t source = addSource(std::filesystem::path(path).filename().string());
-    std::vector<ListEntry> entries;
-    // A list line runs to some 60 bytes; room for a few more spares regrowing the vector.
-    entries.reserve(text.size() / 48);
+    // Lines of a world list run to some 85 bytes: room for as many entries spares regrowing
+    // the nodes and the address table for most lists.
+    nodes_.reserve(nodes_.size() + text.size() / 48);
+    byAddress_.reserve(byAddress_.size() + text.size() / 85);
     ListSource ls{sources_[source], text, base, std::nullopt, storage == kStoragePointList};
     if (o_.home && storage != kStorageNodelist) ls.zone = o_.home->zone;
     Progress bar(out_, diagnostics_, progress && !o_.quiet, sources_[source], text.size());
-    const ListEnd end =
-        parseList(ls, diagnostics_, entries, [&](std::size_t done) { bar.update(done); });
+    // Each entry goes straight into the nodes; what is said about them waits for the end of
+    // the list: first the zones of other networks, then the addresses listed twice.
+    std::map<uint16_t, std::size_t> otherZones;
+    std::vector<std::pair<int, std::string>> twice;
+    const ListEnd end = parseList(
+        ls, diagnostics_,
+        [&](const ListEntry& e) {
+          if (network == kNoNetwork || ownZone(e.address.zone, network, otherZones)) {
+            addEntry(e, text, base, source, storage, twice);
+          }
+        },
+        [&](std::size_t done) { bar.update(done); });
     if (end.pastRecordOffsets != 0) {
       return Failure{sources_[source] + ":" + std::to_string(end.pastRecordOffsets) +
                      ": this entry and every one after it lie past the first 16 MiB (" +
@@ -436,25 +443,27 @@ class Compiler {
                      ", all that 24-bit record offsets address; nothing compiled, the database"
                      " is as it was"};
     }
-    if (network != kNoNetwork) keepOwnZones(entries, network);
-    addEntries(entries, text, base, source, storage);
+    warnOfOtherZones(otherZones, network);
+    for (const auto& [line, message] : twice) {
+      diagnostics_.lineWarning(sources_[source], line, message);
+    }
     return {};
   }
 
   // A zone belongs to the first network that lists it; a later one's entries there are
-  // skipped, with one warning a zone.
-  void keepOwnZones(std::vector<ListEntry>& entries, std::size_t network) {
-    std::map<uint16_t, std::size_t> skipped;
-    std::erase_if(entries, [&](const ListEntry& e) {
-      int32_t& owner = zoneOwner_[e.address.zone];
-      if (owner < 0) {
-        owner = static_cast<int32_t>(network);
-        networks_[network].zones.push_back(e.address.zone);
-      }
-      if (static_cast<std::size_t>(owner) == network) return false;
-      ++skipped[e.address.zone];
-      return true;
-    });
+  // skipped, counted in skipped, and warned of by warnOfOtherZones, once a zone.
+  bool ownZone(uint16_t zone, std::size_t network, std::map<uint16_t, std::size_t>& skipped) {
+    int32_t& owner = zoneOwner_[zone];
+    if (owner < 0) {
+      owner = static_cast<int32_t>(network);
+      networks_[network].zones.push_back(zone);
+    }
+    if (static_cast<std::size_t>(owner) == network) return true;
+    ++skipped[zone];
+    return false;
+  }
+
+  void warnOfOtherZones(const std::map<uint16_t, std::size_t>& skipped, std::size_t network) {
     for (const auto& [zone, count] : skipped) {
       const Network& keeps = networks_[static_cast<std::size_t>(zoneOwner_[zone])];
       const Network& later = networks_[network];
@@ -722,10 +731,21 @@ class Compiler {
       order.emplace_back(nodes_[i].address.packed(), i);
     // Stable: of one address (a Region with its zone's number) the first read stays first.
     radixSort(order, [](const std::pair<uint64_t, std::size_t>& o) { return o.first; });
-    std::vector<IndexedNode> sorted;
-    sorted.reserve(nodes_.size());
-    for (const auto& [address, i] : order) sorted.push_back(nodes_[i]);
-    nodes_.swap(sorted);
+    // Moved in place, a cycle of the permutation at a time: no second megabyte of nodes.
+    constexpr std::size_t kPlaced = static_cast<std::size_t>(-1);
+    for (std::size_t start = 0; start < order.size(); ++start) {
+      if (order[start].second == kPlaced) continue;
+      const IndexedNode first = nodes_[start];
+      std::size_t to = start;
+      while (order[to].second != start) {
+        const std::size_t from = order[to].second;
+        nodes_[to] = nodes_[from];
+        order[to].second = kPlaced;
+        to = from;
+      }
+      nodes_[to] = first;
+      order[to].second = kPlaced;
+    }
   }
 
   // Points take the hub of their node.

@@ -141,8 +141,8 @@ class Parser {
  public:
   // The line that stopped the reading: its record offset does not fit. 0 while none has.
   int pastRecordOffsets() const { return pastRecordOffsets_; }
-  Parser(const ListSource& source, Diagnostics& diagnostics, std::vector<ListEntry>& entries)
-      : source_(source), diagnostics_(diagnostics), entries_(entries) {
+  Parser(const ListSource& source, Diagnostics& diagnostics, const EntrySink& sink)
+      : source_(source), diagnostics_(diagnostics), sink_(sink) {
     if (source.zone) {
       zone_ = *source.zone;
       haveZone_ = true;
@@ -323,13 +323,13 @@ class Parser {
           cut < sysopStart_ ? std::string_view{} : fromName.substr(sysopStart_, cut - sysopStart_);
       e.sysopAsIs = cut >= sysopStart_;
     }
-    entries_.push_back(e);
+    sink_(e);
   }
 
   const ListSource& source_;
   Diagnostics& diagnostics_;
   int pastRecordOffsets_ = 0;
-  std::vector<ListEntry>& entries_;
+  const EntrySink& sink_;
   int line_ = 0;
   uint16_t zone_ = 0, net_ = 0;
   bool haveZone_ = false, haveNet_ = false;
@@ -356,7 +356,13 @@ std::string shownSysop(const ListEntry& entry) { return shownField(entry.sysop, 
 ListEnd parseList(const ListSource& source, Diagnostics& diagnostics,
                   std::vector<ListEntry>& entries,
                   const std::function<void(std::size_t)>& progress) {
-  Parser parser(source, diagnostics, entries);
+  return parseList(
+      source, diagnostics, [&](const ListEntry& e) { entries.push_back(e); }, progress);
+}
+
+ListEnd parseList(const ListSource& source, Diagnostics& diagnostics, const EntrySink& sink,
+                  const std::function<void(std::size_t)>& progress) {
+  Parser parser(source, diagnostics, sink);
   std::string_view text = source.text;
   // An end-of-file mark ends the list.
   auto eof = text.find('\x1A');

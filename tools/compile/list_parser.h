@@ -62,7 +62,13 @@ struct ListEnd {
   int pastRecordOffsets = 0;
 };
 
+// Called with each entry as it is read.
+using EntrySink = std::function<void(const ListEntry&)>;
+
 // progress gets the number of bytes read so far, now and then.
+ListEnd parseList(const ListSource& source, Diagnostics& diagnostics, const EntrySink& sink,
+                  const std::function<void(std::size_t)>& progress = {});
+// The same, the entries kept in order.
 ListEnd parseList(const ListSource& source, Diagnostics& diagnostics,
                   std::vector<ListEntry>& entries,
                   const std::function<void(std::size_t)>& progress = {});
