@@ -56,10 +56,31 @@ def read_quiet(fd, quiet=0.3, limit=20.0):
 
 
 def end(pid, fd, escapes):
-    """Backs out with Esc, one level at a time, and waits for the program to end."""
+    """Backs out with Esc, one level at a time, and waits for the program to end, reading
+    what it still writes: a large screen fills the terminal's buffer, and a program blocked
+    in its write never reads the Esc."""
     for i in range(escapes):
         if i:
-            time.sleep(0.1 if i == 1 else 0.05)
+            drain(fd, 0.1 if i == 1 else 0.05)
         os.write(fd, b"\x1b")
-    os.waitpid(pid, 0)
+    while True:
+        done, _ = os.waitpid(pid, os.WNOHANG)
+        if done:
+            break
+        drain(fd, 0.01)
     os.close(fd)
+
+
+def drain(fd, seconds):
+    """Reads and drops what arrives for that long."""
+    end = time.monotonic() + seconds
+    while True:
+        left = end - time.monotonic()
+        if left <= 0:
+            return
+        r, _, _ = select.select([fd], [], [], left)
+        if r:
+            try:
+                os.read(fd, 65536)
+            except OSError:
+                return

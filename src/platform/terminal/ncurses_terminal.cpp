@@ -145,8 +145,7 @@ void NcursesTerminal::setUpDirect() {
   if (!direct_) return;
   const char* probe = tiparm(cup_.c_str(), 3, 7);
   ansiMoves_ = probe != nullptr && std::strcmp(probe, "\x1b[4;8H") == 0;
-  looks_.assign(256, std::string());
-  lookMade_.assign(256, false);
+  looks_.assign(256, Look{});
   // What curses queued while setting up (the alternate screen, the hidden cursor) goes out
   // before our first bytes.
   wnoutrefresh(stdscr);
@@ -173,9 +172,11 @@ void NcursesTerminal::appendMove(int row, int col) {
   atCol_ = col;
 }
 
-const std::string& NcursesTerminal::lookOf(uint8_t attr) {
-  if (lookMade_[attr]) return looks_[attr];
+const NcursesTerminal::Look& NcursesTerminal::lookOf(uint8_t attr) {
+  Look& made = looks_[attr];
+  if (made.made) return made;
   const CursesLook look = cursesLook(attr, colors_);
+  made.modes = (look.bold ? 1 : 0) | (look.blink ? 2 : 0) | (look.reverse ? 4 : 0);
   std::string s = sgr0_;
   if (look.bold) s += bold_;
   if (look.blink) s += blink_;
@@ -183,17 +184,31 @@ const std::string& NcursesTerminal::lookOf(uint8_t attr) {
   if (colors_ != 0) {
     // Pair 0 too: curses was told that the terminal's own colours are grey on black, and
     // names them as any other.
-    int fg = 0;
-    int bg = 0;
-    pairColors(look.pair, colors_, fg, bg);
-    const char* f = tiparm(setaf_.c_str(), fg);
-    if (f != nullptr) s += f;
-    const char* b = tiparm(setab_.c_str(), bg);
-    if (b != nullptr) s += b;
+    pairColors(look.pair, colors_, made.fg, made.bg);
+    const char* f = tiparm(setaf_.c_str(), made.fg);
+    if (f != nullptr) made.foreground = f;
+    const char* b = tiparm(setab_.c_str(), made.bg);
+    if (b != nullptr) made.background = b;
   }
-  looks_[attr] = std::move(s);
-  lookMade_[attr] = true;
-  return looks_[attr];
+  made.whole = s + made.foreground + made.background;
+  made.made = true;
+  return made;
+}
+
+void NcursesTerminal::appendLook(uint8_t attr) {
+  const Look& next = lookOf(attr);
+  if (lastAttr_ < 0) {
+    frame_ += next.whole;
+    return;
+  }
+  // The same modes: only the colours that differ, as curses sends them.
+  const Look& last = lookOf(static_cast<uint8_t>(lastAttr_));
+  if (last.modes != next.modes) {
+    frame_ += next.whole;
+    return;
+  }
+  if (last.fg != next.fg) frame_ += next.foreground;
+  if (last.bg != next.bg) frame_ += next.background;
 }
 
 void NcursesTerminal::presentDirect(const std::vector<Cell>& cells, int columns, int rows) {
@@ -213,7 +228,7 @@ void NcursesTerminal::presentDirect(const std::vector<Cell>& cells, int columns,
                        was = cell;
                        if (r != atRow_ || c != atCol_) appendMove(r, c);
                        if (cell.attr != lastAttr_) {
-                         frame_ += lookOf(cell.attr);
+                         appendLook(cell.attr);
                          lastAttr_ = cell.attr;
                        }
                        // Every byte, control codes included, goes through the CP437 table:

@@ -55,7 +55,20 @@ class NcursesTerminal final : public Terminal {
   // a screen step.
   void presentDirect(const std::vector<Cell>& cells, int columns, int rows);
   void appendMove(int row, int col);
-  const std::string& lookOf(uint8_t attr);
+  // How an attribute is shown: its whole sequence (from no attributes), and its parts for
+  // a change from an attribute of the same modes.
+  struct Look {
+    bool made = false;
+    int modes = 0;  // bold 1, blink 2, reverse 4
+    int fg = 0;
+    int bg = 0;
+    std::string whole;
+    std::string foreground;
+    std::string background;
+  };
+  const Look& lookOf(uint8_t attr);
+  // The sequence from the attribute the terminal draws with to attr.
+  void appendLook(uint8_t attr);
   void learnKeys();
   std::string resetBytes() const;
   void writeRaw(const std::string& bytes) const;
@@ -114,8 +127,7 @@ class NcursesTerminal final : public Terminal {
   std::string cnorm_;
   std::string cvvis_;
   // Each attribute's sequence, made when it is first needed.
-  std::vector<std::string> looks_;
-  std::vector<bool> lookMade_;
+  std::vector<Look> looks_;
   std::string frame_;
   int atRow_ = -1;  // where the terminal's cursor is, -1 when not known
   int atCol_ = -1;
