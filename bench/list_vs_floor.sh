@@ -95,12 +95,14 @@ floor_args = {n: (os.path.join(work, "first%d" % n), os.path.join(work, "answer%
 times = {("floor", n): [] for n in floors.values()}
 times.update({("tessary", i): [] for i in range(len(programs))})
 runs = int(os.environ["RUNS"])
+# Interleaved, so that each sees the machine in the same state, and in turn first: the
+# program started first in a round comes out a little slower.
+order = [(("floor", n), floor, args, 1) for n, args in floor_args.items()]
+order += [(("tessary", i), path, (), 2) for i, (path, _, _) in enumerate(programs)]
 for r in range(runs):
-    # Interleaved, so that each sees the machine in the same state.
-    for n, args in floor_args.items():
-        times[("floor", n)].append(step(floor, args, 1))
-    for i, (path, _, _) in enumerate(programs):
-        times[("tessary", i)].append(step(path))
+    shift = r % len(order)
+    for key, program, args, escapes in order[shift:] + order[:shift]:
+        times[key].append(step(program, args, escapes))
 
 ms = lambda v: statistics.median(v) * 1000
 print("medians of %d rounds, Enter to the drawn list of %s, in ms:" % (runs, target.decode()))
