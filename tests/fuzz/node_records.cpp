@@ -2,9 +2,9 @@
 // The input is a storage byte (bits 0-1 the storage, bit 2 the older layout), a count, that
 // many record references' offsets (LE32), then the storage file. Every record read goes into
 // the drop file, which must stay 14 printable lines whatever the file holds, and into its
-// JSON object, which must stay valid JSON; the whole texts (for wide screens) must begin
-// with the cut ones and stay within a line as far as it is read; the text search then reads
-// them all again, with the same whole texts.
+// JSON object, which must stay valid JSON and be the same in the listing of the whole net;
+// the whole texts (for wide screens) must begin with the cut ones and stay within a line as
+// far as it is read; the text search then reads them all again, with the same whole texts.
 #include <string>
 #include <string_view>
 
@@ -76,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkWhole(cursor.wholeLocation(), cursor.location(), fromLine);
     checkWhole(cursor.wholeSysopName(), cursor.sysopName(), fromLine);
   }
+  // The listing of the net writes its objects with what it kept from the entries before.
+  fuzz::checkJsonListing(*db, "1:1/?");
   // The text search reads the same records its own way, front to back.
   std::vector<FrontDoorNode::TextMatch> matches;
   db->findText("a", matches);

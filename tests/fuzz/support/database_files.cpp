@@ -98,4 +98,29 @@ void checkJsonEntry(FDNFind& cursor) {
   FUZZ_CHECK(out.find('\n') == std::string::npos, "the JSON object spans lines: %s", out.c_str());
 }
 
+void checkJsonListing(FrontDoorNode& database, const char* text) {
+  std::string listed;
+  browser::writeJsonLines(database, text, AKA{}, [&](std::string_view piece) {
+    listed.append(piece);
+    return true;
+  });
+  for (std::size_t at = 0; at < listed.size();) {
+    std::size_t end = listed.find('\n', at);
+    FUZZ_CHECK(end != std::string::npos, "a listing line without its end");
+    const std::string line = listed.substr(at, end - at);
+    at = end + 1;
+    const nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
+    FUZZ_CHECK(!parsed.is_discarded() && parsed.is_object(), "a listing line is not valid: %s",
+               line.c_str());
+    FDNFind cursor;
+    const AKA address{parsed["zone"].get<uint16_t>(), parsed["net"].get<uint16_t>(),
+                      parsed["node"].get<uint16_t>(), parsed["point"].get<uint16_t>()};
+    FUZZ_CHECK(database.findAddress(cursor, address) == 0, "a listed entry not found: %s",
+               line.c_str());
+    std::string alone;
+    browser::appendJsonEntry(alone, cursor);
+    FUZZ_CHECK(alone == line, "listed as\n  %s\nlooked up as\n  %s", line.c_str(), alone.c_str());
+  }
+}
+
 }  // namespace fuzz

@@ -48,6 +48,9 @@ std::vector<AKA> runListing(FDNFind& cursor, std::size_t limit, const char* what
 void checkDropFile(MemoryFileSystem& files, FDNFind& cursor);
 // The entry's JSON object (as --json prints it) must be one valid JSON object.
 void checkJsonEntry(FDNFind& cursor);
+// Each line of the --json listing of text must be the object a lookup of its entry alone
+// gives: what a listing keeps from one entry to the next must never change an entry's own.
+void checkJsonListing(FrontDoorNode& database, const char* text);
 
 // Throws the check failure for a text the drop file or the screen would show.
 void checkPrintable(std::string_view text, const char* what);
