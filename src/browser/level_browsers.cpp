@@ -275,6 +275,30 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
         record.owner->limitRecordWindows(0);
         return database->changedRecordReads() == changed ? Answer::kGiven : Answer::kListGone;
       };
+      // A freeze lets go of the files: the lines not drawn yet are read just before, so the
+      // list stays whole while it lasts (the thaw reads it again).
+      class FreezeHook {
+       public:
+        explicit FreezeHook(FrontDoorNode& database)
+            : database_(database), before_(database.beforeFreezeClose) {}
+        FreezeHook(const FreezeHook&) = delete;
+        FreezeHook& operator=(const FreezeHook&) = delete;
+        ~FreezeHook() { database_.beforeFreezeClose = std::move(before_); }
+        // The hook of a list further out, open under this one.
+        void before() const {
+          if (before_) before_();
+        }
+
+       private:
+        FrontDoorNode& database_;
+        std::function<void()> before_;
+      } freezeHook(*database);
+      if (screen.readsWhenDrawn) {
+        database->beforeFreezeClose = [&menu, &freezeHook] {
+          menu.takeAllTexts();
+          freezeHook.before();
+        };
+      }
       int32_t start = g_scrollmenu::kFirstLine;
       if (menu.lineCount > 0) {
         start = refilled ? lineAfterRefill(lineAddresses, barAddress, barLine,

@@ -173,6 +173,14 @@ bool g_scrollmenu::place(int32_t startLine) {
   return !listGone_;
 }
 
+bool g_scrollmenu::takeAllTexts() {
+  for (int32_t line = 1; line <= lineCount && !listGone_; ++line) {
+    g_scroll_line& l = lines_[static_cast<size_t>(line) - 1];
+    if (l.pending) takeTexts(l, line);
+  }
+  return !listGone_;
+}
+
 void g_scrollmenu::compose(g_scroll_line& line) {
   line.text.clear();
   const std::string_view fields = fieldsOf(line);

@@ -93,6 +93,9 @@ class g_scrollmenu {
   // Places the bar as run(startLine) does and lays out the lines in sight; false when
   // lineSource said the list is gone.
   bool place(int32_t startLine);
+  // Asks lineSource for the texts of every line still waiting for them (before the source
+  // goes away); false when it said the list is gone.
+  bool takeAllTexts();
 
   // The selection loop. startLine: kFirstLine, kLastLine, kKeepPosition, or a line number
   // (clamped to the list). Returns the key that ended it; currentLine holds the choice.

@@ -426,6 +426,7 @@ FrontDoorNode::FreezeCheck FrontDoorNode::checkSemaphores() {
   }
   if (!frozenBy_.empty()) {
     if (isClosed()) return FreezeCheck::kStillFrozen;
+    if (beforeFreezeClose) beforeFreezeClose();
     close();
     return FreezeCheck::kFrozenNow;
   }

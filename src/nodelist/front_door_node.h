@@ -4,6 +4,7 @@
 // let go while the mailer's semaphores say it is rebuilding them.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -139,6 +140,9 @@ class FrontDoorNode {
   void clearError() { errorCode = 0; }
   // Closes the database while the mailer's semaphores are there, opens it once they are gone.
   FreezeCheck checkSemaphores();
+  // Called when a semaphore appeared, just before the files are let go: what is still to be
+  // read from them (a list's lines not drawn yet) is read then or not at all.
+  std::function<void()> beforeFreezeClose;
   // The networks the database was compiled from, read at every open; empty when it names
   // none.
   const nodelist::NetworkTable& networks() const { return networks_; }

@@ -286,6 +286,42 @@ TEST_F(Screens, AListCopiedUnderALongListClosesItWhenTheNextPageIsRead) {
   EXPECT_FALSE(terminal_->everShowed("Sysop 18 "));
 }
 
+// A freeze lets go of the files while a long list is open: the pages not yet seen were read
+// before that, so scrolling on shows every entry as the list had it, not a bare number.
+TEST_F(Screens, AFreezeUnderALongListLeavesEveryPageReadable) {
+  std::string list =
+      ";S Long net\r\nZone,2,Zone_Two,Europe,Zed,49-1-0,9600,CM\r\n"
+      "Host,500,System_0,Town,Sysop_0,49-2-0,9600,CM\r\n";
+  for (int n = 1; n <= 60; ++n) {
+    const std::string i = std::to_string(n);
+    list += "," + i + ",System_" + i + ",Town,Sysop_" + i + ",49-2-" + i + ",9600,CM\r\n";
+  }
+  open(compileFixture(dir_, list));
+  scriptIdle({[this] { writeFile(semaphore(), ""); }});
+  terminal_->pushTimeout();
+  keys({keys::kPgDn, keys::kPgDn, keys::kCtrlPgDn, keys::kEsc});
+  EXPECT_EQ(controller_->searchFor("2:500/?"), nullptr);
+
+  const int frozen = find("Frozen due to semaphore");
+  ASSERT_GE(frozen, 0);
+  int pages = 0;
+  for (int i = frozen; i < static_cast<int>(terminal_->shots.size()); ++i) {
+    const Shot& s = shot(i);
+    if (s.text.find(" Nodes in net 2:500 ") == std::string::npos) continue;
+    ++pages;
+    for (int r = 3; r <= 20; ++r) {
+      const std::string row = s.row(r);
+      const size_t at = row.find(' ') + 1;
+      ASSERT_TRUE(at < row.size() && std::isdigit(static_cast<unsigned char>(row[at]))) << row;
+      const std::string number = std::to_string(std::atoi(row.c_str() + at));
+      EXPECT_NE(row.find(" Sysop " + number + " "), std::string::npos) << row;
+      EXPECT_NE(row.find(" System " + number + " "), std::string::npos) << row;
+    }
+  }
+  EXPECT_GE(pages, 3);
+  EXPECT_TRUE(terminal_->everShowed("Sysop 60 "));
+}
+
 TEST_F(Screens, ManyTypedDigitsStayInsideTheBottomFrame) {
   // Keys held down come in faster than the pause: the note shows the last ones only.
   ManualClock clock;
