@@ -101,8 +101,10 @@ for program in tessary tessary-compile; do
     fail "tessary loads shared libraries: $libraries"
   fi
   for library in $libraries; do
-    path="$(ldconfig -p | awk -v l="$library" '$1 == l && /x86-64|64bit/ { print $NF; exit }')"
-    [ -n "$path" ] || path="$(ldconfig -p | awk -v l="$library" '$1 == l { print $NF; exit }')"
+    # awk reads to the end: leaving early would end ldconfig with SIGPIPE, which pipefail
+    # makes the test's failure.
+    path="$(ldconfig -p | awk -v l="$library" '$1 == l && /x86-64|64bit/ && !p { print $NF; p = 1 }')"
+    [ -n "$path" ] || path="$(ldconfig -p | awk -v l="$library" '$1 == l && !p { print $NF; p = 1 }')"
     [ -n "$path" ] || fail "$program needs $library, which is not installed here"
     # With merged /usr the library is known to dpkg under one of its two names.
     owner=""
