@@ -25,9 +25,12 @@ if [ ${#targets[@]} -eq 0 ]; then
   targets=($(sed -n '/^set(fuzz_targets/,/)/p' tests/fuzz/CMakeLists.txt |
     sed 's/^set(fuzz_targets//; s/)//' | xargs))
 fi
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTESSARY_FUZZ=ON -DTESSARY_SANITIZE=ON >/dev/null
-mkdir -p "$build"
+# A folder already configured for fuzzing keeps its settings (the test command's clang build
+# builds the fuzz targets beside its tests); a new one gets an optimised build of its own.
+if ! grep -qs '^TESSARY_FUZZ:BOOL=ON$' "$build/CMakeCache.txt"; then
+  cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTESSARY_FUZZ=ON -DTESSARY_SANITIZE=ON -DTESSARY_BUILD_TESTS=OFF >/dev/null
+fi
 if ! cmake --build "$build" -j "$(nproc)" --target fuzz_seeds "${targets[@]/#/fuzz_}" \
   >"$build/build.log" 2>&1; then
   tail -40 "$build/build.log" >&2

@@ -10,7 +10,9 @@
 #include "nodelist/format/index_file.h"
 
 #ifdef TESSARY_FUZZING
-extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+// Weak: the replay of kept inputs links the same object without libFuzzer and never mutates.
+extern "C" __attribute__((weak)) size_t LLVMFuzzerMutate(uint8_t* data, size_t size,
+                                                         size_t maxSize);
 #endif
 
 namespace fuzz {
