@@ -28,6 +28,16 @@ function(tessary_test name)
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE tessary_build_options ${ARGN} GTest::gtest GTest::gmock
     GTest::gtest_main)
+  # GoogleTest's header is most of what a test file parses: it is parsed once, by the first
+  # test program, whose precompiled form the others load.
+  get_property(pch_owner GLOBAL PROPERTY tessary_test_pch_owner)
+  if(pch_owner)
+    target_precompile_headers(test_${name} REUSE_FROM ${pch_owner})
+  else()
+    target_precompile_headers(test_${name} PRIVATE <gtest/gtest.h> <filesystem> <fstream>
+      <sstream> <string> <vector>)
+    set_property(GLOBAL PROPERTY tessary_test_pch_owner test_${name})
+  endif()
   target_compile_definitions(test_${name} PRIVATE
     TESSARY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TESSARY_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 build=${TESSARY_TIDY_BUILD:-build-tidy}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
-  -DTESSARY_BUILD_TESTS=ON -DTESSARY_BUILD_BENCH=ON >/dev/null
+  -DTESSARY_BUILD_TESTS=ON -DTESSARY_BUILD_BENCH=ON \
+  -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
 log=$(mktemp /tmp/tessary-tidy.XXXXXX)
 trap 'rm -f "$log"' EXIT
 status=0
