@@ -4,10 +4,10 @@
 #   scripts/deps.sh [PACKAGE...]    also the packages named
 set -euo pipefail
 # clang builds the test command's -Werror build and the fuzz targets (libFuzzer is in
-# libclang-rt-14-dev); clang-tidy brings run-clang-tidy too.
+# libclang-rt-14-dev); clang-tidy brings run-clang-tidy too; lld links the test builds.
 packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux
   libarchive-dev nlohmann-json3-dev jq ncurses-term clang-format groff-base dpkg-dev file lintian
-  strace binkd python3 clang clang-tidy libclang-rt-14-dev "$@")
+  strace binkd python3 clang clang-tidy libclang-rt-14-dev lld "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

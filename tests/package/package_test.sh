@@ -5,7 +5,7 @@
 # needed) and runs both programs from there: a compile of the shipped sample and a batch
 # lookup in it.
 #
-#   tests/package/package_test.sh [BUILD_DIR]
+#   tests/package/package_test.sh [BUILD_DIR]     builds with ${TESSARY_PACKAGE_JOBS:-$(nproc)} jobs
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$here/build-package}"
@@ -17,7 +17,7 @@ log="$build/package-test.log"
 run() { "$@" >>"$log" 2>&1 || { tail -40 "$log" >&2; fail "failed: $*"; }; }
 : >"$log"
 run cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_BUILD_TESTS=OFF
-run cmake --build "$build" -j "$(nproc)"
+run cmake --build "$build" -j "${TESSARY_PACKAGE_JOBS:-$(nproc)}"
 rm -f "$build"/tessary_*.deb
 (cd "$build" && run cpack -G DEB)
 debs=("$build"/tessary_*.deb)
