@@ -1,15 +1,58 @@
 #pragma once
 // A search cursor over the database: the current entry, its place in the tree, and the
 // listing it belongs to. Plain data, copied by value; a derived cursor may filter entries.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 #include "nodelist/aka.h"
 #include "nodelist/dial_string.h"
 
 class FrontDoorNode;
+
+// The entry slots a listing gave so far, page and entry in one number. Open addressing in
+// one vector that keeps its room across listings: a step costs no allocation.
+class ListedSlots {
+ public:
+  // True when slot is new; never given UINT64_MAX, which marks a free place.
+  bool insert(uint64_t slot) {
+    if ((count_ + 1) * 2 > places_.size()) grow();
+    for (std::size_t at = placeOf(slot);; at = (at + 1) & (places_.size() - 1)) {
+      if (places_[at] == slot) return false;
+      if (places_[at] == kFree) {
+        places_[at] = slot;
+        ++count_;
+        return true;
+      }
+    }
+  }
+  void clear() {
+    if (count_ != 0) std::fill(places_.begin(), places_.end(), kFree);
+    count_ = 0;
+  }
+  std::size_t size() const { return count_; }
+
+ private:
+  static constexpr uint64_t kFree = ~uint64_t{0};
+  std::size_t placeOf(uint64_t slot) const {
+    // Fibonacci hashing: the high bits of the product spread neighbouring slots apart.
+    return static_cast<std::size_t>((slot * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  void grow() {
+    std::vector<uint64_t> old(places_.size() < 1024 ? 1024 : places_.size() * 2, kFree);
+    old.swap(places_);
+    shift_ = 64;
+    for (std::size_t n = places_.size(); n > 1; n >>= 1) --shift_;
+    count_ = 0;
+    for (const uint64_t slot : old)
+      if (slot != kFree) insert(slot);
+  }
+  std::vector<uint64_t> places_;
+  std::size_t count_ = 0;
+  int shift_ = 64;
+};
 
 class FDNFind {
  public:
@@ -80,12 +123,12 @@ class FDNFind {
   std::array<char, 16> entryKey{};
   // Page and slot of every entry the listing gave so far. A sound tree gives each slot once
   // however large the file; shared pages give the same slots again.
-  std::unordered_set<uint64_t> listedSlots;
+  ListedSlots listedSlots;
   // Notes the current entry's slot; false when the listing gave it before.
   bool noteListedSlot() {
     const bool placed = depth >= 1 && depth <= kMaxDepth;
     const uint64_t slot = placed ? (uint64_t{pagePath[depth]} << 16) | entryPath[depth] : 0;
-    return listedSlots.insert(slot).second;
+    return listedSlots.insert(slot);
   }
 
   // Records, flags, phone: the current entry's details, read from the cursor's database.

@@ -153,6 +153,9 @@ class FrontDoorNode {
   // Page readers. A page that cannot be read whole is zeroed (count 0: a bad page) and
   // gives false.
   bool readNodePage(std::span<uint8_t, kNodePageSize> buffer, uint32_t page);
+  // The page without a copy where one is held (root, kept pages), else read into scratch;
+  // null when it cannot be read (scratch then zeroed). Valid until the next page is read.
+  const uint8_t* nodePage(uint32_t page, std::span<uint8_t, kNodePageSize> scratch);
   bool readUserPage(std::span<uint8_t, kUserPageSize> buffer, uint32_t page);
   bool readPhonePage(std::span<uint8_t, kPhonePageSize> buffer, uint32_t page);
   bool readPhoneRecord(std::span<uint8_t, kPhoneRecordSize> buffer, uint32_t record);

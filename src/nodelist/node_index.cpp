@@ -260,28 +260,33 @@ int FrontDoorNode::stepNodeCursorOpen(FDNFind& cursor, const NodePage* pageRead)
     return 1;
   };
 
+  // Pages are looked at where they are held (the kept pages, the root): a step along a
+  // leaf copies none.
   NodePage work;
-  IndexPage view(work, kNodeEntrySize);
-  if (pageRead) {
-    work = *pageRead;
-  } else if (!readNodePage(work, cursor.pagePath[cursor.depth])) {
-    return notMoved(true);
-  }
+  auto pageAt = [&](uint32_t number) {
+    const uint8_t* bytes = nodePage(number, work);
+    return IndexPage(
+        bytes ? std::span<const uint8_t>(bytes, kNodePageSize) : std::span<const uint8_t>(work),
+        kNodeEntrySize);
+  };
+  IndexPage view =
+      pageRead ? IndexPage(*pageRead, kNodeEntrySize) : pageAt(cursor.pagePath[cursor.depth]);
   if (!view.valid()) return notMoved(true);
   uint16_t k = cursor.entryPath[cursor.depth];
   const uint8_t n = view.count();
   if (k < n - 1 || (k == n - 1 && !view.leaf())) {
     cursor.entryPath[cursor.depth] = static_cast<uint16_t>(k + 1);
-    int l = k + 1 == n ? -1 : compareKeys(cursor.key, nodeEntryKey(view.entry(k + 1u)));
     if (!view.leaf()) {
-      if (l == 1) return notMoved(false);
+      if (k + 1 != n && compareKeys(cursor.key, nodeEntryKey(view.entry(k + 1u))) == 1)
+        return notMoved(false);
       uint32_t child = view.childOf(k);
       for (;;) {
         if (!cursor.canDescend(child)) return notMoved(true);
         ++cursor.depth;
         cursor.pagePath[cursor.depth] = child;
         cursor.entryPath[cursor.depth] = 0;
-        if (!readNodePage(work, child) || !view.valid()) return notMoved(true);
+        view = pageAt(child);
+        if (!view.valid()) return notMoved(true);
         if (view.leaf()) break;
         child = view.leftmostChild();
       }
@@ -290,8 +295,8 @@ int FrontDoorNode::stepNodeCursorOpen(FDNFind& cursor, const NodePage* pageRead)
     for (;;) {
       --cursor.depth;
       if (cursor.depth == 0) return notMoved(false);
-      if (!readNodePage(work, cursor.pagePath[cursor.depth]) || !view.valid())
-        return notMoved(true);
+      view = pageAt(cursor.pagePath[cursor.depth]);
+      if (!view.valid()) return notMoved(true);
       if (cursor.entryPath[cursor.depth] < view.count()) break;
     }
   }

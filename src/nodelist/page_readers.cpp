@@ -20,30 +20,34 @@ bool readWhole(FDNFile& file, uint8_t* buffer, uint32_t size, uint32_t number) {
 }  // namespace
 
 bool FrontDoorNode::readNodePage(std::span<uint8_t, kNodePageSize> buffer, uint32_t page) {
-  if (!(status & noNodeRootCache) && nodeRootPage && page == nodeRootPageNumber()) {
-    std::memcpy(buffer.data(), nodeRootPage->data(), kNodePageSize);
-    return true;
-  }
-  if (loadNodePage(buffer, page)) return true;
+  const uint8_t* bytes = nodePage(page, buffer);
+  if (bytes == nullptr) return false;
+  if (bytes != buffer.data()) std::memcpy(buffer.data(), bytes, kNodePageSize);
+  return true;
+}
+
+const uint8_t* FrontDoorNode::nodePage(uint32_t page, std::span<uint8_t, kNodePageSize> scratch) {
+  if (!(status & noNodeRootCache) && nodeRootPage && page == nodeRootPageNumber())
+    return nodeRootPage->data();
+  if (loadNodePage(scratch, page)) return scratch.data();
   const uint32_t generation = nodeIndexFile.windowGeneration();
   for (std::size_t i = 0; i < keptNodePages_.size(); ++i) {
     const KeptNodePage& k = keptNodePages_[i];
     if (k.kept && k.number == page && k.generation == generation) {
-      std::memcpy(buffer.data(), k.bytes.data(), kNodePageSize);
       lastKept_ = i;
-      return true;
+      return k.bytes.data();
     }
   }
-  if (!readWhole(nodeIndexFile, buffer.data(), kNodePageSize, page)) return false;
+  if (!readWhole(nodeIndexFile, scratch.data(), kNodePageSize, page)) return nullptr;
   // The page used last stays: the parent, while the walk reads the next leaf.
   lastKept_ = (lastKept_ + 1) % keptNodePages_.size();
   KeptNodePage& k = keptNodePages_[lastKept_];
   k.number = page;
   k.generation = nodeIndexFile.windowGeneration();
   k.kept = true;
-  std::memcpy(k.bytes.data(), buffer.data(), kNodePageSize);
-  storeNodePage(buffer, page);
-  return true;
+  std::memcpy(k.bytes.data(), scratch.data(), kNodePageSize);
+  storeNodePage(scratch, page);
+  return scratch.data();
 }
 
 bool FrontDoorNode::readUserPage(std::span<uint8_t, kUserPageSize> buffer, uint32_t page) {

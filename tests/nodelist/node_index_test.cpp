@@ -421,6 +421,47 @@ TEST(SharedSubtrees, ListingsNeverGoBackAndEndWithABadPage) {
   }
 }
 
+// The set of slots a listing gave: each slot is new once, through growth and reuse; the
+// shapes are those of real slots (page << 16 | entry), where neighbours differ in few bits.
+TEST(ListedSlots, EachSlotIsNewOnceThroughGrowthAndReuse) {
+  ListedSlots slots;
+  std::set<uint64_t> model;
+  struct Run {
+    const char* what;
+    uint32_t pages, entries, firstPage;
+  };
+  const Run runs[] = {
+      {"one leaf", 1, 32, 7},
+      {"a net of a few pages", 40, 32, 100},
+      {"past the first room", 200, 32, 3},
+      {"pages far apart", 3, 32, 0xFFFFFF00u},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.what);
+    slots.clear();
+    model.clear();
+    EXPECT_EQ(slots.size(), 0u);
+    // Each slot twice, the second time out of order, the way shared pages give them again.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (uint32_t p = 0; p < run.pages; ++p)
+        for (uint32_t e = 0; e < run.entries; ++e) {
+          const uint32_t entry = pass == 0 ? e : run.entries - 1 - e;
+          const uint64_t slot = (uint64_t{run.firstPage + p} << 16) | entry;
+          ASSERT_EQ(slots.insert(slot), model.insert(slot).second) << std::hex << slot;
+        }
+    }
+    EXPECT_EQ(slots.size(), model.size());
+  }
+  // The slot of an unplaced cursor is 0: an ordinary slot like any other.
+  slots.clear();
+  EXPECT_TRUE(slots.insert(0));
+  EXPECT_FALSE(slots.insert(0));
+  // A copy goes on by itself.
+  ListedSlots copy = slots;
+  EXPECT_TRUE(copy.insert(1));
+  EXPECT_TRUE(slots.insert(1));
+}
+
 // A chain of full pages whose every entry leads to the next page: a few kilobytes that a walk
 // turns into tens of thousands of copies of one node. The listing gives no entry slot twice,
 // so it stays within the chain's slots even when the file is padded with empty pages (cheap
