@@ -107,6 +107,66 @@ TEST_F(CompileTest, AListIsCompiledOnlyWithTheCrcItsFirstLineNames) {
   EXPECT_NE(read(path("db/NODELIST.FDX")), before);
 }
 
+// The CRC is worked out while the list is read into the nodes; what it finds is still said
+// first, before anything about the list's lines or what came after, and a bad one still stops
+// the compile with nothing else said.
+TEST_F(CompileTest, TheCrcVerdictComesBeforeAnythingSaidAfterTheListWasRead) {
+  // Large enough for its CRC to be worked out on a thread of its own.
+  const std::string withShortLine = body(8000) + ",9999,Short,P\r\n";
+  const std::string good = withCrc(withShortLine);
+  const std::string cut = good.substr(0, good.size() - 40);
+  const std::string cutCrc = std::to_string(compile::nodelistCrc(cut.substr(cut.find('\n') + 1)));
+  char named[8];
+  std::snprintf(named, sizeof named, "%05u",
+                static_cast<unsigned>(compile::nodelistCrc(withShortLine)));
+  const std::string refused = "error: FSXNET.233: the CRC of the text is " + cutCrc +
+                              ", its first line says " + named +
+                              ": the file is damaged or cut; --ignore-crc compiles it anyway\n";
+  const std::string cutList = write("FSXNET.233", cut);
+  const std::string goodList = write("NODELIST.233", withCrc(body(3) + ",5,Short,P\r\n"));
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int code;
+    std::string err;  // all of it, or its start when startOnly
+    bool startOnly;
+  };
+  const Case cases[] = {
+      {"its own short line is not reported", {cutList}, 1, refused, false},
+      {"a second list that cannot be read is not reported",
+       {cutList, path("missing.233").string()},
+       1,
+       refused,
+       false},
+      {"a --name that fits no list is not reported",
+       {cutList, "--name", "OTHER.233=Other"},
+       1,
+       refused,
+       false},
+      {"nor the short line of a first list before it", {goodList, cutList}, 1, refused, false},
+      {"compiled anyway: the warning before the line's",
+       {cutList, "--ignore-crc"},
+       0,
+       "warning: FSXNET.233: the CRC of the text is " + cutCrc + ", its first line says " + named +
+           ": compiled anyway (--ignore-crc)\nFSXNET.233:",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(path("db"));
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-o", path("db").string(), "--quiet"});
+    const RunResult r = run(args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (c.startOnly) {
+      EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << r.err;
+    } else {
+      EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(fs::exists(path("db/NODELIST.FDX")), c.code == 0);
+  }
+}
+
 TEST_F(CompileTest, PrivateAndPointListsAreCheckedWhenTheyNameACrc) {
   const std::string list = withCrc(body(3));
   const std::string privateGood =

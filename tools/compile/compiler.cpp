@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -101,6 +102,7 @@ class Progress {
 
  private:
   void open() {
+    diagnostics_.passGate();
     out_ << "Reading " << name_ << ":" << std::flush;
     lineOpen_ = true;
   }
@@ -174,6 +176,15 @@ class Compiler {
       : o_(options), out_(out), diagnostics_(err), hooks_(hooks) {}
 
   int run() {
+    try {
+      return runSteps();
+    } catch (const CrcFailed&) {
+      return kExitInput;  // said by settleCrcs
+    }
+  }
+
+ private:
+  int runSteps() {
     if (!o_.extension.empty()) {
       if (const Result<> r = checkExtension(); !r) return failed(r, kExitOptions);
     }
@@ -221,7 +232,6 @@ class Compiler {
     return kExitOk;
   }
 
- private:
   static bool stopped() { return platform::InterruptWatch::signalSeen() != 0; }
 
   // The error that ended the compile, said once, here.
@@ -489,7 +499,9 @@ class Compiler {
   // A list whose first line names a CRC must have it: a download cut short or damaged on
   // the way would compile silently into a database that lacks nodes.
   Result<> checkCrc(const std::string& name, std::string_view text) {
-    const std::optional<ListCrc> crc = listCrc(text);
+    return crcVerdict(name, listCrc(text));
+  }
+  Result<> crcVerdict(const std::string& name, const std::optional<ListCrc>& crc) {
     if (!crc || crc->matches()) return {};
     const std::string found = name + ": the CRC of the text is " + std::to_string(crc->text) +
                               ", its first line says " + crc->named;
@@ -498,6 +510,37 @@ class Compiler {
       return {};
     }
     return Failure{found + ": the file is damaged or cut; --ignore-crc compiles it anyway"};
+  }
+
+  // The CRC of a network's list is worked out while the list is read into the nodes; its
+  // verdict is said before anything said after the list was read, as if it had come first
+  // (Diagnostics' gate), and a failure ends the compile there (CrcFailed, caught in run).
+  struct PendingCrc {
+    std::string name;
+    std::future<std::optional<ListCrc>> crc;
+  };
+  struct CrcFailed {};
+
+  void startCrc(const std::string& name, const std::string& text) {
+    // A thread costs more than the CRC of a small list, which is worked out when settled.
+    constexpr std::size_t kOwnThreadBytes = std::size_t{256} << 10;
+    const std::launch how = text.size() >= kOwnThreadBytes
+                                ? std::launch::async | std::launch::deferred
+                                : std::launch::deferred;
+    pendingCrcs_.push_back({name, std::async(how, [&text] { return listCrc(text); })});
+    diagnostics_.setGate([this] { settleCrcs(); });
+  }
+
+  void settleCrcs() {
+    std::vector<PendingCrc> pending = std::move(pendingCrcs_);
+    pendingCrcs_.clear();
+    diagnostics_.setGate(nullptr);
+    for (PendingCrc& p : pending) {
+      if (Result<> verdict = crcVerdict(p.name, p.crc.get()); !verdict) {
+        failed(verdict, kExitInput);
+        throw CrcFailed{};
+      }
+    }
   }
 
   // Every list of the command line, a folder giving the newest of each network in it.
@@ -520,9 +563,9 @@ class Compiler {
           continue;
         }
         if (list.path != argument && !o_.quiet) {
+          diagnostics_.passGate();
           out_ << "Newest list in " << argument << ": " << list.path << "\n";
         }
-        if (Result<> crc = checkCrc(list.name, list.bytes); !crc) return crc;
         Network n;
         n.argument = argument;
         n.path = list.path;
@@ -530,6 +573,7 @@ class Compiler {
         n.group = listGroupOf(list.name);
         n.text = std::move(list.bytes);
         networks_.push_back(std::move(n));
+        startCrc(list.name, networks_.back().text);
       }
     }
     nodelistName_ = networks_.front().fileName;
@@ -563,6 +607,8 @@ class Compiler {
   // Each difference file updates the list whose first line it starts with; one that fits
   // none is tried on the main list, which says why it does not fit.
   Result<> applyDiffs() {
+    // A difference file replaces the text a CRC may still be worked out of.
+    if (!o_.diffs.empty()) settleCrcs();
     for (const std::string& file : o_.diffs) {
       Result<InputText> readDiff = readInput(file, InputKind::kNodediff);
       warn(readDiff);
@@ -607,6 +653,7 @@ class Compiler {
       }
       if (!parsed) return parsed;
     }
+    settleCrcs();
 
     struct Kind {
       const std::vector<std::string>& files;
@@ -1204,8 +1251,10 @@ class Compiler {
   OutputFolder output_;
   SetupPaths setupPaths_;
   std::vector<std::string> sources_;
-  std::string nodelistName_;       // as messages name it; its extension is the stored one's
-  std::vector<Network> networks_;  // the first is the main list
+  std::string nodelistName_;  // as messages name it; its extension is the stored one's
+  // The first is the main list. A deque: texts stay where they are while CRCs are worked
+  // out beside the reading of the lists.
+  std::deque<Network> networks_;
   std::vector<int32_t> zoneOwner_ = std::vector<int32_t>(65536, -1);  // index into networks_
   std::vector<ZoneClash> clashes_;
   bool sameAddressTwice_ = false;  // a Region with its zone's number: two entries, one address
@@ -1227,6 +1276,7 @@ class Compiler {
   // Last, so that they are waited for before anything they read or write goes.
   std::future<ByteBuffer> usersJob_;  // USERLIST.FDX
   std::future<std::string> historyJob_;
+  std::vector<PendingCrc> pendingCrcs_;  // of networks_' texts, in their order
 };
 
 }  // namespace

@@ -27,6 +27,12 @@ class Diagnostics {
 
   // Called before each message: a progress line on the same terminal ends there first.
   void setBeforeMessage(std::function<void()> hook) { beforeMessage_ = std::move(hook); }
+  // Called before each message and by other output (passGate) while set, ahead of
+  // beforeMessage: what was still being worked out when it was said comes first.
+  void setGate(std::function<void()> gate) { gate_ = std::move(gate); }
+  void passGate() {
+    if (gate_) gate_();
+  }
 
   void lineWarning(std::string_view file, int line, std::string_view message) {
     interrupt();
@@ -71,6 +77,7 @@ class Diagnostics {
 
  private:
   void interrupt() {
+    passGate();
     if (beforeMessage_) beforeMessage_();
   }
 
@@ -79,6 +86,7 @@ class Diagnostics {
   int warnings_ = 0;
   int cutTexts_ = 0;
   std::function<void()> beforeMessage_;
+  std::function<void()> gate_;
 };
 
 }  // namespace compile
