@@ -1,5 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <set>
 
 #include "compile_fixture.h"
 #include "index_walk.h"
@@ -173,6 +177,45 @@ TEST_F(CompileTest, OutputReplacesOnlyADatabaseAndLeavesNoWorkFolders) {
   for (const auto& name : folderNames(dir_)) {
     EXPECT_EQ(name.find(".partial"), std::string::npos) << name;
     EXPECT_EQ(name.find(".old"), std::string::npos) << name;
+  }
+}
+
+// A mailer's event may start the compiler with few descriptors to spare. The files of a
+// database are synced together at the end, but never more of them held open than it may.
+TEST_F(CompileTest, AFewFreeDescriptorsAreEnoughForEveryFile) {
+  const std::string pvt = write("a.pvt", "Host,999,P,P,Pia_Vate,1,9600,\r\n");
+  const std::string points = write("a.pts", "Boss,2:280/1\r\n,1,P,P,Pat_Point,1,9600,\r\n");
+  const std::vector<std::string> options{"--private", pvt,       "--points", points,
+                                         "--home",    "2:280/1", "--setup"};
+  const fs::path plenty = compile(kNodelist, options);
+
+  // Room for four more descriptors than are open now: the lowest four free numbers fit.
+  std::set<int> open;
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+    open.insert(std::stoi(fd.path().filename().string()));
+  }
+  int limit = 0;
+  for (int free = 0; free < 4; ++limit) {
+    if (!open.count(limit) || fcntl(limit, F_GETFD) < 0) ++free;
+  }
+  rlimit was{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
+  rlimit few = was;
+  few.rlim_cur = static_cast<rlim_t>(limit);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+  std::vector<std::string> args{path("NODELIST.123").string(), "-o", path("few").string(),
+                                "--quiet"};
+  args.insert(args.end(), options.begin(), options.end());
+  const RunResult r = run(args);
+  setrlimit(RLIMIT_NOFILE, &was);
+
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> names = folderNames(plenty);
+  EXPECT_EQ(folderNames(path("few")), names);
+  for (const std::string& name : names) {
+    // SETUP.FD names the folder it is in.
+    if (name == "SETUP.FD") continue;
+    EXPECT_EQ(read(path("few") / name), read(plenty / name)) << name;
   }
 }
 

@@ -248,6 +248,12 @@ Result<> OutputFolder::write(std::string_view name, std::string_view bytes) {
   const std::string file(name);
   int fd = -1;
   int e = fileOps().createIn(workFd_, file, 0666, fd);
+  // The files written wait open for one sync together; a process that may hold no more
+  // descriptors syncs and closes those first.
+  if ((e == EMFILE || e == ENFILE) && !unsynced_.empty()) {
+    if (Result<> synced = syncWritten(); !synced) return synced;
+    e = fileOps().createIn(workFd_, file, 0666, fd);
+  }
   if (e == 0) e = fileOps().writeAll(fd, bytes);
   if (e != 0) {
     fileOps().close(fd);

@@ -28,7 +28,8 @@ class OutputFolder {
   // were stopped before they could clean up.
   Result<> begin(const std::filesystem::path& target, std::string_view extension);
   // A new file in the work folder. Its data goes to the disk at once, but it counts as
-  // written only when syncWritten has synced it.
+  // written only when syncWritten has synced it (at the latest when no more descriptors
+  // may be opened for the next file).
   Result<> write(std::string_view name, std::string_view bytes);
   // Syncs every file written since the last call: a full disk may show only then, and a
   // database swapped in must not lose its blocks afterwards. One after the other, each sync
