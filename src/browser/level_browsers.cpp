@@ -80,6 +80,9 @@ constexpr int kSysopCut = static_cast<int>(node_record::width(node_record::kSyso
 // nodes follow the hub), so grown windows served a page of 18 with 258 KB read.
 constexpr std::size_t kPageWindow = std::size_t{4} * 1024;
 
+// The most lines whose room a listing takes at once; a longer one grows as it goes.
+constexpr std::size_t kReservedLines = 4096;
+
 // Rows of a list window below the list: the separator, the legend, the bottom frame.
 constexpr int kRowsBelowList = 7;
 
@@ -226,6 +229,10 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
       std::vector<std::string_view> views;
       // The entry as the index gives it, for a line whose record is read when it is drawn.
       FDNFind indexed;
+      // The listing gives at most listingLeft more entries: room for that many lines (up to
+      // a bound) is taken once, after the first shows how long a line's texts are.
+      const std::size_t roomFor =
+          std::min<std::size_t>(std::size_t{cursor.listingLeft} + 1, kReservedLines);
       // A quit signal ends the run within one entry, however long the listing.
       while (!screen.fill && cursor.done == 0 && !desktop->quitRequested()) {
         if (screen.keep && !screen.keep()) {
@@ -243,6 +250,14 @@ int FDTessary::runListScreen(const ListScreen& screen, int32_t* position, AKA* p
         const AKA address = cursor.address();
         views.assign(texts.begin(), texts.end());
         const std::span<const std::string_view> given(views);
+        if (lineAddresses.empty()) {
+          std::size_t bytes = 0;
+          for (const std::string_view v : views) bytes += v.size() + sizeof(uint32_t);
+          menu.reserveLines(roomFor, bytes);
+          lineAddresses.reserve(roomFor);
+          lineStatuses.reserve(roomFor);
+          if (screen.readsWhenDrawn) lineRecords.reserve(roomFor);
+        }
         if ((screen.readsWhenDrawn ? menu.addPendingLine(given) : menu.addLine(given)) == 0) break;
         if (address.point != 0) anyPoint = true;
         lineAddresses.push_back(address);

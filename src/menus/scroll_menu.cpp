@@ -15,6 +15,8 @@ namespace {
 
 // Bytes of the length in front of each text of a line's fields.
 constexpr size_t kLengthBytes = sizeof(uint32_t);
+// Room for the whole texts of the lines on a large screen, beside what reserveLines is told.
+constexpr size_t kDrawnTextsRoom = size_t{16} * 1024;
 
 // The layout of a line not composed yet: no layout is ever numbered so.
 constexpr uint32_t kNeverComposed = UINT32_MAX;
@@ -80,6 +82,16 @@ int g_scrollmenu::addPendingLine(std::span<const std::string_view> texts) {
   return storeLine(texts, true);
 }
 
+void g_scrollmenu::reserveLines(std::size_t lines, std::size_t fieldBytes) {
+  try {
+    lines_.reserve(lines_.size() + lines);
+    // The lines drawn first add their whole texts: room for a large screen of them too.
+    fields_.reserve(fields_.size() + lines * fieldBytes + kDrawnTextsRoom);
+  } catch (const std::bad_alloc&) {
+    // Only room asked ahead: the lines still grow their store as they come.
+  }
+}
+
 int g_scrollmenu::storeLine(std::span<const std::string_view> texts, bool pending) {
   const size_t count = std::min<size_t>(texts.size(), static_cast<size_t>(columnCount));
   size_t bytes = 0;
@@ -92,7 +104,7 @@ int g_scrollmenu::storeLine(std::span<const std::string_view> texts, bool pendin
     // Composed when it is first drawn: a long list shows a page of it.
     line.layout = kNeverComposed;
     line.pending = pending;
-    lines_.push_back(std::move(line));
+    lines_.push_back(line);
     // Room for all texts at once, then each copied in behind its length.
     fields_.resize(fields_.size() + bytes);
     char* at = fields_.data() + lines_.back().fieldsAt;
@@ -133,8 +145,9 @@ const std::string& g_scrollmenu::lineText(int32_t line) {
   if (l.pending) takeTexts(l, line);
   // A line still waiting for its texts is laid out anew each time, so it never keeps a
   // layout of what it lacked.
-  if (l.layout != layout_ || l.pending) compose(l);
-  return l.text;
+  if (l.composedAt == g_scroll_line::kNotComposed || l.layout != layout_ || l.pending) compose(l);
+  if (l.composedAt == g_scroll_line::kNotComposed) return kNone;
+  return composed_[l.composedAt];
 }
 
 void g_scrollmenu::takeTexts(g_scroll_line& line, int32_t number) {
@@ -182,7 +195,16 @@ bool g_scrollmenu::takeAllTexts() {
 }
 
 void g_scrollmenu::compose(g_scroll_line& line) {
-  line.text.clear();
+  if (line.composedAt == g_scroll_line::kNotComposed) {
+    try {
+      composed_.emplace_back();
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    line.composedAt = static_cast<uint32_t>(composed_.size() - 1);
+  }
+  std::string& composed = composed_[line.composedAt];
+  composed.clear();
   const std::string_view fields = fieldsOf(line);
   int previousEnd = 0;
   size_t at = 0;
@@ -197,16 +219,16 @@ void g_scrollmenu::compose(g_scroll_line& line) {
       at += text.size();
     }
     if (column.textLimit > 0) text = text.substr(0, static_cast<size_t>(column.textLimit));
-    menus::appendColumnGap(line.text, column.startCol, previousEnd);
-    menus::appendColumnCell(line.text, text, column.endCol - column.startCol + 1, column.align);
+    menus::appendColumnGap(composed, column.startCol, previousEnd);
+    menus::appendColumnCell(composed, text, column.endCol - column.startCol + 1, column.align);
     previousEnd = column.endCol;
   }
   // Padded to the interior so the highlight bar spans the window; a longer line stays whole.
   g_window window;
   desktop->findWindow(windowId, window);
   const int interior = window.x2 - window.x1 - 1;
-  if (interior > 0 && line.text.size() < static_cast<size_t>(interior)) {
-    line.text.append(static_cast<size_t>(interior) - line.text.size(), ' ');
+  if (interior > 0 && composed.size() < static_cast<size_t>(interior)) {
+    composed.append(static_cast<size_t>(interior) - composed.size(), ' ');
   }
   line.layout = layout_;
 }
@@ -219,6 +241,7 @@ void g_scrollmenu::clearColumns() {
 void g_scrollmenu::clearLines() {
   lines_.clear();
   fields_.clear();
+  composed_.clear();
   lineCount = 0;
   listGone_ = false;
 }

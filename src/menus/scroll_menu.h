@@ -5,6 +5,7 @@
 // entry at currentLine after run.
 #include <concepts>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <span>
@@ -30,15 +31,18 @@ inline int g_listMatch(const g_scroll_cols& element, const g_scroll_cols& key) {
   return element.startCol == key.startCol ? 0 : 1;
 }
 
-// A line of the list: where its texts lie in the menu's store, and the line as drawn once it
-// has been drawn (lines off the screen are never composed).
+// A line of the list: where its texts lie in the menu's store, and where the line as drawn
+// lies once it has been drawn (lines off the screen are never composed). Small, for a long
+// list holds one for every entry.
 struct g_scroll_line {
-  std::string text;  // the composed line, padded to the interior width
+  static constexpr uint32_t kNotComposed = UINT32_MAX;
   // The texts it is composed of lie in the menu's store from here, each behind its length
   // (4 bytes): a line costs no allocation of its own until it is drawn.
   uint32_t fieldsAt = 0;
   uint32_t fieldsSize = 0;
-  uint32_t layout = 0;  // the layout text was composed for
+  uint32_t layout = 0;  // the layout its composed text was made for
+  // Its composed text, padded to the interior width, among the menu's composed lines.
+  uint32_t composedAt = kNotComposed;
   // Its texts are asked of lineSource when it is first drawn; until then it has those it
   // was added with.
   bool pending = false;
@@ -88,6 +92,9 @@ class g_scrollmenu {
   // A line with the texts known now (the first column's at least, which typed keys look
   // at); lineSource gives the rest when the line is first drawn.
   int addPendingLine(std::span<const std::string_view> texts);
+  // Room for lines of about fieldBytes bytes of texts each, taken at once: a store grown by
+  // doubling touches about twice the memory, and each page first touched is a fault.
+  void reserveLines(std::size_t lines, std::size_t fieldBytes);
   // Texts of a pending line (from 1), one per column, into texts.
   std::function<SourceAnswer(int32_t line, std::vector<std::string>& texts)> lineSource;
   // Places the bar as run(startLine) does and lays out the lines in sight; false when
@@ -178,6 +185,8 @@ class g_scrollmenu {
   // Added one by one; only clearLines removes them. Their texts, one after another.
   std::vector<g_scroll_line> lines_;
   std::string fields_;
+  // The text of each line drawn so far; a deque, as lineText hands out references.
+  std::deque<std::string> composed_;
   uint32_t layout_ = 0;
   bool listGone_ = false;
   std::vector<std::string> sourceTexts_;

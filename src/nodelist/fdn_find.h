@@ -18,7 +18,8 @@ class ListedSlots {
  public:
   // True when slot is new; never given UINT64_MAX, which marks a free place.
   bool insert(uint64_t slot) {
-    if ((count_ + 1) * 2 > places_.size()) grow();
+    // At most three places in four taken: short probes, and a net of 700 fits in 8 KiB.
+    if ((count_ + 1) * 4 > places_.size() * 3) grow();
     for (std::size_t at = placeOf(slot);; at = (at + 1) & (places_.size() - 1)) {
       if (places_[at] == slot) return false;
       if (places_[at] == kFree) {
