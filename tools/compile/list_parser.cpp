@@ -91,20 +91,30 @@ struct LineShape {
   }
 };
 
-// Where the commas, LFs, CRs and NULs of sixteen bytes of the text are, one bit a byte,
-// compared all at once where the processor can.
+// Where the commas, LFs, CRs and NULs of 64 bytes of the text are, one bit a byte,
+// compared sixteen at once where the processor can: most lines take two blocks or fewer.
 struct Block {
-  static constexpr std::size_t kSize = 16;
-  uint32_t comma = 0, lf = 0, cr = 0, nul = 0;
+  static constexpr std::size_t kSize = 64;
+  uint64_t comma = 0, lf = 0, cr = 0, nul = 0;
 
   Block(std::string_view text, std::size_t at) {
     const char* p = text.data() + at;
     const std::size_t left = text.size() - at;
 #if defined(__SSE2__)
     if (left >= kSize) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      constexpr std::size_t kLanes = 16;
+      __m128i v[kSize / kLanes];
+      for (std::size_t i = 0; i < kSize / kLanes; ++i)
+        v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + kLanes * i));
       const auto bits = [&](char c) {
-        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+        const __m128i want = _mm_set1_epi8(c);
+        uint64_t all = 0;
+        for (std::size_t i = 0; i < kSize / kLanes; ++i) {
+          all |= static_cast<uint64_t>(
+                     static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[i], want))))
+                 << (kLanes * i);
+        }
+        return all;
       };
       comma = bits(',');
       lf = bits('\n');
@@ -114,7 +124,7 @@ struct Block {
     }
 #endif
     for (std::size_t i = 0; i < left && i < kSize; ++i) {
-      const uint32_t bit = uint32_t{1} << i;
+      const uint64_t bit = uint64_t{1} << i;
       comma |= p[i] == ',' ? bit : 0;
       lf |= p[i] == '\n' ? bit : 0;
       cr |= p[i] == '\r' ? bit : 0;
@@ -370,26 +380,26 @@ ListEnd parseList(const ListSource& source, Diagnostics& diagnostics, const Entr
   std::size_t at = 0, nextReport = 1 << 16;
   int number = 0;
   LineShape shape;
-  // The text goes by sixteen bytes at a time; a block may hold the end of one line and the
+  // The text goes by a block at a time; a block may hold the end of one line and the
   // start of the next. Past the commas a line needs, the rest of its fields are passed over.
   std::size_t blockAt = 0;
   Block block(text, 0);
   while (at < text.size()) {
     // The block's bits from the line's start (or the block's) on.
-    const uint32_t from = at > blockAt ? ~((uint32_t{1} << (at - blockAt)) - 1) : ~uint32_t{0};
-    const uint32_t lf = block.lf & from;
-    const uint32_t before = (lf != 0 ? (lf & (0 - lf)) - 1 : ~uint32_t{0}) & from;
-    for (uint32_t m = block.comma & before; m != 0 && shape.commas < LineShape::kCommas;
+    const uint64_t from = at > blockAt ? ~((uint64_t{1} << (at - blockAt)) - 1) : ~uint64_t{0};
+    const uint64_t lf = block.lf & from;
+    const uint64_t before = (lf != 0 ? (lf & (0 - lf)) - 1 : ~uint64_t{0}) & from;
+    for (uint64_t m = block.comma & before; m != 0 && shape.commas < LineShape::kCommas;
          m &= m - 1) {
-      shape.comma[shape.commas++] = blockAt + static_cast<std::size_t>(__builtin_ctz(m)) - at;
+      shape.comma[shape.commas++] = blockAt + static_cast<std::size_t>(__builtin_ctzll(m)) - at;
     }
-    if (const uint32_t cr = block.cr & before; cr != 0 && shape.cr == std::string_view::npos) {
-      shape.cr = blockAt + static_cast<std::size_t>(__builtin_ctz(cr)) - at;
+    if (const uint64_t cr = block.cr & before; cr != 0 && shape.cr == std::string_view::npos) {
+      shape.cr = blockAt + static_cast<std::size_t>(__builtin_ctzll(cr)) - at;
     }
     if ((block.nul & before) != 0) shape.nul = true;
     std::size_t end = text.size();
     if (lf != 0) {
-      end = blockAt + static_cast<std::size_t>(__builtin_ctz(lf));
+      end = blockAt + static_cast<std::size_t>(__builtin_ctzll(lf));
     } else if (blockAt + Block::kSize < text.size()) {
       blockAt += Block::kSize;
       block = Block(text, blockAt);
