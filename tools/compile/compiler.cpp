@@ -1058,6 +1058,8 @@ class Compiler {
       if (!file.wanted) continue;
       if (Result<> written = output_.write(file.name, file.bytes); !written) return written;
     }
+    // Synced while the user index may still be in the making; it and HISTORY after it.
+    if (Result<> synced = output_.syncWritten(); !synced) return synced;
     if (Result<> written = output_.write("USERLIST.FDX", takeUsers()); !written) return written;
     // Last: the comparison ran while the other files were written.
     if (Result<> written = output_.write(kHistoryName, historyJob_.get()); !written) return written;
