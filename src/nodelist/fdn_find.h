@@ -111,7 +111,6 @@ class FDNFind {
   uint16_t depth = 0;
   int16_t entryStatus = 0;
   uint16_t done = 0;
-  int64_t lastAccess = 0;
   FrontDoorNode* database = nullptr;
   // The database's open count when the cursor was last placed: a cursor from before a
   // reopen is stale even when the wall clock stepped back.

@@ -5,7 +5,6 @@
 #include "nodelist/front_door_node.h"
 #include "nodelist/index_page.h"
 #include "platform/byte_reader.h"
-#include "platform/clock.h"
 
 using nodelist::IndexPage;
 namespace node_entry = nodelist::format::node_entry;
@@ -76,7 +75,6 @@ int FrontDoorNode::compareKeys(const IndexKey& search, const IndexKey& entry) {
 
 void FrontDoorNode::stampCursor(FDNFind& cursor) {
   cursor.database = this;
-  cursor.lastAccess = platform::clock().calendarSeconds();
   cursor.openGeneration = openCount;
 }
 
