@@ -1,7 +1,8 @@
 // Compiling the 1996 world nodelist (about 33,700 entries) from the text to the finished
 // database folder, files written and renamed into place: from the plain list, from a ZIP of
 // it, with a difference file applied to it, and with a second network of 400 entries beside
-// it (an othernet in zone 21, with a Region numbered like its zone).
+// it (an othernet in zone 21, with a Region numbered like its zone); and a made-up list of
+// many zones whose addresses differ in the zone alone.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -22,7 +23,7 @@ const char* const kWorldNodelist = "/work/shared/data/nodelist-1996-362.txt";
 // The inputs made from the world list once, in a folder of their own.
 struct Inputs {
   fs::path folder;
-  std::string zip, diffList, diff, othernet;
+  std::string zip, diffList, diff, othernet, manyZones;
   std::string error;
 
   Inputs() {
@@ -42,7 +43,26 @@ struct Inputs {
     diff = (folder / "NODEDIFF.362").string();
     makeDiff(list);
     makeOthernet();
+    makeManyZones();
   }
+
+  // A list no network has, but anyone may send: 20,000 zones, each with net 1 and its node
+  // 1, the addresses alike but for the zone.
+  void makeManyZones() {
+    std::string body;
+    for (int zone = 1; zone <= kManyZones; ++zone) {
+      const std::string z = std::to_string(zone);
+      body += "Zone," + z + ",Z,P,Zed_" + z + ",-Unpublished-,300\r\n";
+      body += "Host,1,N,P,Hal_" + z + ",-Unpublished-,300\r\n";
+      body += ",1,B,P,Sy_" + z + ",-Unpublished-,300\r\n";
+    }
+    manyZones = (folder / "MANYZONE.362").string();
+    std::ofstream(manyZones, std::ios::binary)
+        << ";A Manyzone Nodelist for Friday, December 27, 1996 -- Day number 362 : "
+        << compile::nodelistCrc(body) << "\r\n"
+        << body;
+  }
+  static constexpr int kManyZones = 20000;
 
   // Zone 21 with its Region 21, eight nets of 48 nodes, Internet-only like the othernets.
   void makeOthernet() {
@@ -122,7 +142,8 @@ const Inputs& inputs() {
   return made;
 }
 
-void compileWorld(benchmark::State& state, std::vector<std::string> args, bool compare = true) {
+void compileWorld(benchmark::State& state, std::vector<std::string> args, bool compare = true,
+                  double entries = 33699.0) {
   if (!inputs().error.empty()) {
     state.SkipWithError(inputs().error.c_str());
     return;
@@ -141,7 +162,7 @@ void compileWorld(benchmark::State& state, std::vector<std::string> args, bool c
     }
   }
   state.counters["entries/s"] = benchmark::Counter(
-      33699.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+      entries * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   std::error_code ec;
   fs::remove_all(out, ec);
 }
@@ -196,6 +217,10 @@ void BM_CompileWorldNodelistWithDiff(benchmark::State& state) {
 void BM_CompileWorldNodelistAndASecondNetwork(benchmark::State& state) {
   compileWorld(state, {kWorldNodelist, inputs().othernet});
 }
+// Addresses that differ in the zone alone must not crowd the address table.
+void BM_CompileManyZonesOfOneNet(benchmark::State& state) {
+  compileWorld(state, {inputs().manyZones}, true, 3.0 * Inputs::kManyZones);
+}
 void BM_CompileWorldNodelistSmallPages(benchmark::State& state) {
   compileWorld(state, {kWorldNodelist, "--page-entries", "8"});
 }
@@ -217,4 +242,5 @@ BENCHMARK(BM_CompileWorldNodelistFromZip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileWorldNodelistWithDiff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileWorldNodelistSmallPages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileWorldNodelistAndASecondNetwork)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileManyZonesOfOneNet)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -45,14 +45,20 @@ class AddressMap {
   std::size_t slotOf(uint64_t key) const {
     const std::size_t mask = keys_.size() - 1;
     // Fibonacci hashing spreads the addresses of one net, which differ in a few low bits.
-    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+    // The product's top bits are the ones every bit of the address goes into: lower ones
+    // leave out the zone, and a list of many zones with one net number would pile up.
+    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_);
     while (values_[i] != kFree && keys_[i] != key) i = (i + 1) & mask;
     return i;
   }
 
   void rehash(std::size_t count) {
     std::size_t n = 16;
-    while (n * 3 < count * 4) n *= 2;
+    shift_ = 60;
+    while (n * 3 < count * 4) {
+      n *= 2;
+      --shift_;
+    }
     std::vector<uint64_t> oldKeys(n);
     std::vector<uint32_t> oldValues(n, kFree);
     oldKeys.swap(keys_);
@@ -68,6 +74,7 @@ class AddressMap {
   std::vector<uint64_t> keys_;
   std::vector<uint32_t> values_;
   std::size_t size_ = 0;
+  unsigned shift_ = 60;  // 64 less the bits of a slot number
 };
 
 }  // namespace compile
