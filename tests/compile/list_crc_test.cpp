@@ -144,6 +144,12 @@ TEST_F(CompileTest, TheCrcVerdictComesBeforeAnythingSaidAfterTheListWasRead) {
        refused,
        false},
       {"nor the short line of a first list before it", {goodList, cutList}, 1, refused, false},
+      {"compiled anyway, a second list missing: the warning before the error",
+       {cutList, "--ignore-crc", path("missing.233").string()},
+       1,
+       "warning: FSXNET.233: the CRC of the text is " + cutCrc + ", its first line says " + named +
+           ": compiled anyway (--ignore-crc)\nerror: cannot open",
+       true},
       {"compiled anyway: the warning before the line's",
        {cutList, "--ignore-crc"},
        0,

@@ -514,7 +514,8 @@ class Compiler {
 
   // The CRC of a network's list is worked out while the list is read into the nodes; its
   // verdict is said before anything said after the list was read, as if it had come first
-  // (Diagnostics' gate), and a failure ends the compile there (CrcFailed, caught in run).
+  // (Diagnostics keeps warnings back meanwhile), and a failure ends the compile there with
+  // nothing else said (CrcFailed, caught in run).
   struct PendingCrc {
     std::string name;
     std::future<std::optional<ListCrc>> crc;
@@ -534,13 +535,14 @@ class Compiler {
   void settleCrcs() {
     std::vector<PendingCrc> pending = std::move(pendingCrcs_);
     pendingCrcs_.clear();
-    diagnostics_.setGate(nullptr);
+    const std::string held = diagnostics_.takeHeld();
     for (PendingCrc& p : pending) {
       if (Result<> verdict = crcVerdict(p.name, p.crc.get()); !verdict) {
         failed(verdict, kExitInput);
         throw CrcFailed{};
       }
     }
+    diagnostics_.writeHeld(held);
   }
 
   // Every list of the command line, a folder giving the newest of each network in it.

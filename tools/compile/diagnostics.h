@@ -3,6 +3,7 @@
 // summary.
 #include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -27,29 +28,41 @@ class Diagnostics {
 
   // Called before each message: a progress line on the same terminal ends there first.
   void setBeforeMessage(std::function<void()> hook) { beforeMessage_ = std::move(hook); }
-  // Called before each message and by other output (passGate) while set, ahead of
-  // beforeMessage: what was still being worked out when it was said comes first.
-  void setGate(std::function<void()> gate) { gate_ = std::move(gate); }
+  // While a gate is set, warnings and notes are kept back, and an error or other output
+  // (passGate) first calls it: what was still being worked out when they were said is said
+  // before them. takeHeld ends that and gives what was kept back, for writeHeld.
+  void setGate(std::function<void()> gate) {
+    gate_ = std::move(gate);
+    out_ = gate_ ? &held_ : &err_;
+  }
   void passGate() {
     if (gate_) gate_();
   }
+  std::string takeHeld() {
+    setGate(nullptr);
+    std::string held = held_.str();
+    held_.str({});
+    return held;
+  }
+  void writeHeld(const std::string& held) { err_ << held; }
 
   void lineWarning(std::string_view file, int line, std::string_view message) {
     interrupt();
-    err_ << file << ':' << line << ": " << message << '\n';
+    *out_ << file << ':' << line << ": " << message << '\n';
     ++warnings_;
   }
   void warning(std::string_view message) {
     interrupt();
-    err_ << "warning: " << message << '\n';
+    *out_ << "warning: " << message << '\n';
     ++warnings_;
   }
   // Worth knowing, nothing wrong: not counted as a warning.
   void note(std::string_view message) {
     interrupt();
-    err_ << "note: " << message << '\n';
+    *out_ << "note: " << message << '\n';
   }
   void error(std::string_view message) {
+    passGate();
     interrupt();
     err_ << "error: " << message << '\n';
   }
@@ -67,9 +80,9 @@ class Diagnostics {
   void cutTextsDone(std::string_view file) {
     if (cutTexts_ > kCutTextsListed) {
       interrupt();
-      err_ << file << ": " << cutTexts_ - kCutTextsListed
-           << " more lines with a text longer than its record field (indexed, shown cut);"
-              " not listed\n";
+      *out_ << file << ": " << cutTexts_ - kCutTextsListed
+            << " more lines with a text longer than its record field (indexed, shown cut);"
+               " not listed\n";
     }
     cutTexts_ = 0;
   }
@@ -77,7 +90,6 @@ class Diagnostics {
 
  private:
   void interrupt() {
-    passGate();
     if (beforeMessage_) beforeMessage_();
   }
 
@@ -87,6 +99,8 @@ class Diagnostics {
   int cutTexts_ = 0;
   std::function<void()> beforeMessage_;
   std::function<void()> gate_;
+  std::ostringstream held_;
+  std::ostream* out_ = &err_;
 };
 
 }  // namespace compile
