@@ -129,11 +129,21 @@ void g_desktop::claimCells(const g_window& w) {
 
 void g_desktop::saveToImage(g_window& w) {
   const int extra = w.shadow != 0 ? 1 : 0;
-  for (int r = w.y1; r <= w.y2 + extra; ++r) {
-    for (int c = w.x1; c <= w.x2 + extra; ++c) {
-      if (!inScreen(c, r)) continue;
-      if (g_cell* cell = w.imageCell(c - w.x1, r - w.y1)) *cell = cellAt(c, r);
+  // Row by row, the stretch on the screen in one copy: image and screen both keep a row's
+  // cells side by side.
+  const int first = std::max<int>(w.x1, 1);
+  const int last = std::min<int>(w.x2 + extra, columns);
+  if (first > last) return;
+  const int bottom = std::min<int>(w.y2 + extra, rows);
+  for (int r = std::max<int>(w.y1, 1); r <= bottom; ++r) {
+    g_cell* to = w.imageCell(first - w.x1, r - w.y1);
+    if (to != nullptr && w.imageCell(last - w.x1, r - w.y1) != nullptr) {
+      const g_cell* from = &cellAt(first, r);
+      std::copy(from, from + (last - first + 1), to);
+      continue;
     }
+    for (int c = first; c <= last; ++c)
+      if (g_cell* cell = w.imageCell(c - w.x1, r - w.y1)) *cell = cellAt(c, r);
   }
 }
 

@@ -263,6 +263,35 @@ TEST_F(WindowsTest, AWindowHangingOffTheTopLeftDrawsOnlyItsOwnCells) {
   for (int r = 1; r <= 10; ++r) EXPECT_EQ(text(1, r, 14), std::string(14, '.')) << "row " << r;
 }
 
+// A window covered by another and uncovered again shows each of its cells as it was,
+// wherever it stands: with text that differs in every cell, a row kept one cell off or cut
+// short shows.
+TEST_F(WindowsTest, AnUncoveredWindowShowsEachOfItsCellsAgain) {
+  const std::vector<std::vector<int>> rects = {
+      {10, 5, 40, 15}, {60, 18, 90, 30}, {-5, 20, 20, 40}, {1, 1, 80, 25}, {-3, -2, 12, 8}};
+  for (const auto& r : rects) {
+    SCOPED_TRACE(testing::Message() << r[0] << "," << r[1] << " " << r[2] << "," << r[3]);
+    make();
+    const int under = desk->openTitledWindow(r[0], r[1], r[2], r[3], "title",
+                                             window::Align::kCentre, "foot", window::Align::kRight);
+    desk->showWindow(under);
+    for (int row = 1; row <= 30; ++row) {
+      std::string line;
+      for (int c = 1; c <= 90; ++c) line += static_cast<char>('!' + (c * 7 + row * 3) % 90);
+      desk->printAt(under, line.c_str(), 1, row);
+    }
+    std::vector<std::string> before;
+    for (int row = 1; row <= 25; ++row) before.push_back(text(1, row, 80));
+    // Covering it dims its frame and keeps what it shows; uncovering lights the frame again.
+    const int over = desk->openWindow(1, 1, 80, 25);
+    desk->showWindow(over);
+    desk->hideWindow(over);
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(text(1, row, 80), before[row - 1]) << row;
+    desk->closeWindow(over);
+    desk->closeWindow(under);
+  }
+}
+
 TEST_F(WindowsTest, RedisplayShowsTheKeptImage) {
   const int id = desk->openWindow(5, 5, 20, 10);
   desk->showWindow(id);
