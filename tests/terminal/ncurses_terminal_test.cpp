@@ -2,14 +2,18 @@
 // and what the bytes typed into it become.
 #include "platform/terminal/ncurses_terminal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../support/pseudo_terminal.h"
@@ -112,6 +116,37 @@ void NcursesOnPty::changedCellsOnly(const char* term) {
   const std::string controls = pty_.drain();
   EXPECT_NE(controls.find("\u2190\u2022 "), std::string::npos);
   EXPECT_EQ(controls.find('\a'), std::string::npos);
+}
+
+// A terminal that another program left non-blocking takes a large screen in parts: every
+// cell still arrives, however slowly the other end reads.
+TEST_F(NcursesOnPty, ANonBlockingTerminalGetsTheWholeScreen) {
+  struct winsize ws {};
+  ws.ws_col = 400;
+  ws.ws_row = 100;
+  ASSERT_EQ(ioctl(pty_.master(), TIOCSWINSZ, &ws), 0);
+  const int flags = fcntl(pty_.slave(), F_GETFL);
+  ASSERT_EQ(fcntl(pty_.slave(), F_SETFL, flags | O_NONBLOCK), 0);
+  auto t = open("xterm-256color");
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->columns(), 400);
+  // Full blocks in colours that change at every cell: far more bytes than the pty holds.
+  std::vector<Cell> cells(std::size_t{400} * 100);
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    cells[i] = Cell{0xDB, static_cast<uint8_t>(i % 2 ? 0x1E : 0x4F)};
+  std::string out;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    out = pty_.drain();
+  });
+  t->present(cells, 400, 100);
+  reader.join();
+  std::size_t blocks = 0;
+  for (std::size_t at = out.find("\u2588"); at != std::string::npos;
+       at = out.find("\u2588", at + 1))
+    ++blocks;
+  EXPECT_EQ(blocks, cells.size());
+  fcntl(pty_.slave(), F_SETFL, flags);
 }
 
 TEST_F(NcursesOnPty, TheCursorGoesWhereItWasPutAfterTheCellsAndHidesAgain) {

@@ -263,7 +263,8 @@ void NcursesTerminal::presentDirect(const std::vector<Cell>& cells, int columns,
     }
     cursorState_ = state;
   }
-  writeRaw(frame_);
+  // What did not reach the terminal is not on it: the next frame draws everything.
+  if (!writeRaw(frame_)) fullRedraw_ = true;
   applyCursorShape(cursorShape_);
 }
 
@@ -325,16 +326,24 @@ std::string NcursesTerminal::resetBytes() const {
 
 NcursesTerminal::~NcursesTerminal() { restore(); }
 
-void NcursesTerminal::writeRaw(const std::string& bytes) const {
+bool NcursesTerminal::writeRaw(const std::string& bytes) const {
   const char* p = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
     const ssize_t n = write(outFd_, p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    // A terminal left non-blocking by another program fills up; wait for room, but not
+    // forever on one that is never read.
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      struct pollfd room = {outFd_, POLLOUT, 0};
+      if (poll(&room, 1, kFullTerminalWaitMs) > 0) continue;
+      return false;
+    }
+    if (n <= 0) return false;
     p += n;
     left -= static_cast<size_t>(n);
   }
+  return true;
 }
 
 void NcursesTerminal::present(const std::vector<Cell>& cells, int columns, int rows) {

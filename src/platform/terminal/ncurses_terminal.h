@@ -71,7 +71,9 @@ class NcursesTerminal final : public Terminal {
   void appendLook(uint8_t attr);
   void learnKeys();
   std::string resetBytes() const;
-  void writeRaw(const std::string& bytes) const;
+  // false when not every byte could be written.
+  bool writeRaw(const std::string& bytes) const;
+  static constexpr int kFullTerminalWaitMs = 2000;
   void applyMouse(bool on);
   void applyCursorShape(CursorShape shape);
   void handleSignals();
