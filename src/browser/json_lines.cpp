@@ -42,13 +42,12 @@ std::array<JsonChar, 256> makeJsonChars() {
       bytes = {' ', 0, 0, 1};  // control bytes are blanks, as in the drop file
     } else if (b == '"' || b == '\\') {
       bytes = {'\\', static_cast<char>(b), 0, 2};
-    } else if (c < 0x80) {
-      bytes = {static_cast<char>(c), 0, 0, 1};
-    } else if (c < 0x800) {
-      bytes = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0, 2};
-    } else {  // every glyph of the code page is in the first plane
-      bytes = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-               static_cast<char>(0x80 | (c & 0x3F)), 3};
+    } else {
+      // Every glyph of the code page is in the first plane: three bytes at most.
+      std::string utf8;
+      platform::appendUtf8(utf8, c);
+      std::copy(utf8.begin(), utf8.end(), bytes.begin());
+      bytes[3] = static_cast<char>(utf8.size());
     }
   }
   return table;

@@ -43,7 +43,7 @@ const uint8_t* FrontDoorNode::nodePage(uint32_t page, std::span<uint8_t, kNodePa
   lastKept_ = (lastKept_ + 1) % keptNodePages_.size();
   KeptNodePage& k = keptNodePages_[lastKept_];
   k.number = page;
-  k.generation = nodeIndexFile.windowGeneration();
+  k.generation = generation;
   k.kept = true;
   std::memcpy(k.bytes.data(), scratch.data(), kNodePageSize);
   storeNodePage(scratch, page);

@@ -233,17 +233,7 @@ void NcursesTerminal::presentDirect(const std::vector<Cell>& cells, int columns,
                        }
                        // Every byte, control codes included, goes through the CP437 table:
                        // nodelist text must never reach the terminal as a control character.
-                       const char32_t u = cp437ToUnicode(cell.ch);
-                       if (u < 0x80) {
-                         frame_.push_back(static_cast<char>(u));
-                       } else if (u < 0x800) {
-                         frame_.push_back(static_cast<char>(0xC0 | (u >> 6)));
-                         frame_.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-                       } else {
-                         frame_.push_back(static_cast<char>(0xE0 | (u >> 12)));
-                         frame_.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-                         frame_.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-                       }
+                       appendUtf8(frame_, cp437ToUnicode(cell.ch));
                        // Past the last column the cursor waits to wrap: where it is, is
                        // not to be trusted.
                        atCol_ = c + 1 < columns_ ? c + 1 : -1;
