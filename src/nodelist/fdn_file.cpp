@@ -26,9 +26,30 @@ FDNFile::~FDNFile() { close(); }
 bool FDNFile::setPath(const char* fullName) {
   std::size_t length = fullName ? std::strlen(fullName) : 0;
   path.fill(0);
+  forgetFolder();
+  identityKnown_ = false;
+  changed_ = false;
   if (length >= path.size()) return false;
   if (length) std::memcpy(path.data(), fullName, length);
   return true;
+}
+
+void FDNFile::setFolder(std::shared_ptr<platform::Folder> folder, const char* name) {
+  folder_ = std::move(folder);
+  name_ = name;
+  identityKnown_ = false;
+  changed_ = false;
+}
+
+void FDNFile::forgetFolder() {
+  folder_.reset();
+  name_.clear();
+}
+
+bool FDNFile::noteIdentity() {
+  if (!identityKnown_ && folder_)
+    identityKnown_ = platform::fileSystem().identityIn(*folder_, name_, identity_);
+  return identityKnown_;
 }
 
 bool FDNFile::open() {
@@ -38,11 +59,27 @@ bool FDNFile::open() {
     return false;
   }
   platform::FileSystem& fs = platform::fileSystem();
-  stream = fs.openRead(path.data());
+  stream = folder_ ? fs.openReadIn(*folder_, name_) : fs.openRead(path.data());
   if (!stream) {
     int code = fs.lastFailure().error;
     setError(static_cast<uint16_t>(code ? code : ENOENT));
+    // The file that was read before is gone: what was kept of it points nowhere now.
+    if (identityKnown_ && code == ENOENT) changed_ = true;
     return false;
+  }
+  // Records and pages are found by offsets taken from the first file: another file under the
+  // name would give other bytes there, with nothing in them to tell.
+  platform::FileIdentity now;
+  if (stream->identity(now)) {
+    if (!identityKnown_) {
+      identity_ = now;
+      identityKnown_ = true;
+    } else if (now != identity_) {
+      stream.reset();
+      changed_ = true;
+      setError(ESTALE);
+      return false;
+    }
   }
   position_ = 0;
   streamAt_ = 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/files/files.h"
 
@@ -22,9 +23,20 @@ class FDNFile {
 
   // Copies the full name; false (and an empty path) when it does not fit in 71 characters.
   bool setPath(const char* fullName);
+  // The file is name in folder (path stays the name for messages); opens go there, whatever
+  // the folder's name has come to mean since. Forgets the identity of an earlier file.
+  void setFolder(std::shared_ptr<platform::Folder> folder, const char* name);
+  // Lets go of the folder; opens go by path again.
+  void forgetFolder();
 
-  // Each true on success; false with error set (the C library's number) on failure.
+  // Each true on success; false with error set (the C library's number) on failure. Every
+  // open after the first must find the file the first found: one that is gone, replaced or
+  // of another length fails, with changedSinceFirstOpen().
   bool open();
+  // Takes the identity of the file in its folder without opening it, as if opened now;
+  // false when it cannot be had (no such file).
+  bool noteIdentity();
+  bool changedSinceFirstOpen() const { return changed_; }
   // False, and nothing done, when no file is open.
   bool close();
   bool seek(int32_t offset, uint16_t origin);
@@ -52,6 +64,12 @@ class FDNFile {
  private:
   // The window holds at least the bytes asked for at start; 0 when nothing could be read.
   long fillWindow(int64_t start, std::size_t wanted);
+
+  std::shared_ptr<platform::Folder> folder_;
+  std::string name_;
+  bool identityKnown_ = false;
+  bool changed_ = false;
+  platform::FileIdentity identity_;
 
   int64_t position_ = 0;
   // Where the handle's own position is; -1 when unknown (seeks are made only before a read).

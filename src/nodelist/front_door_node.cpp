@@ -175,7 +175,21 @@ bool FrontDoorNode::prepareFile(FDNFile& file, const char* name) {
     file.setPath("");
     return false;
   }
+  // The path stays for messages; the file is opened in the folder held.
+  if (folder_) file.setFolder(folder_, name);
   return true;
+}
+
+bool FrontDoorNode::openForUse(FDNFile& file) {
+  if (file.isOpen || file.open()) return true;
+  if (file.changedSinceFirstOpen()) noteChangedFile(file);
+  return false;
+}
+
+void FrontDoorNode::noteChangedFile(const FDNFile& file) {
+  changedFile_ = &file;
+  ++changedRecordReads_;
+  setError(fdn_error::kListChanged);
 }
 
 namespace {
@@ -207,23 +221,43 @@ bool readRootCopy(FDNFile& file, uint32_t root, std::array<uint8_t, Size>& copy)
 
 bool FrontDoorNode::runOpenSequence() {
   if (!(status & noBusyFile)) makeBusyFile();
+  platform::FileSystem& fs = platform::fileSystem();
+  const uint16_t errorBefore = errorCode;
+  // A compile swaps a whole new folder in under the name, and may take the old one away
+  // while its files are being opened here: a pass that missed a file over a folder replaced
+  // meanwhile is made again over the new one. Three passes outlast any rebuild but one in a
+  // loop.
+  constexpr int kPasses = 3;
+  for (int pass = 1;; ++pass) {
+    folder_ = nodelistPathUnusable_ ? nullptr : fs.openFolder(nodelistPath.data());
+    bool missed = false;
+    const uint16_t fatal = openFiles(missed);
+    const bool again =
+        (fatal != 0 || missed) && folder_ && pass < kPasses && fs.folderReplaced(*folder_);
+    if (!again) return fatal != 0 ? failOpen(fatal) : true;
+    closeFiles();
+    errorCode = errorBefore;
+  }
+}
+
+uint16_t FrontDoorNode::openFiles(bool& missed) {
   dataFileOnDemand.fill(1);
 
   prepareFile(nodeIndexFile, "NODELIST.FDX");
-  if (!nodeIndexFile.open()) return failOpen(fdn_error::kNodeIndexOpen);
+  if (!nodeIndexFile.open()) return fdn_error::kNodeIndexOpen;
   std::array<uint8_t, node_index_header::kReadSize> head{};
   if (!nodeIndexFile.read(head.data(), 1, static_cast<uint16_t>(head.size()), true))
-    return failOpen(fdn_error::kNodeIndexHeader);
+    return fdn_error::kNodeIndexHeader;
   std::memcpy(nodeIndexHeader.data(), head.data(), nodeIndexHeader.size());
   if (platform::readLe32(head, index_header::kPageSize.offset) != kNodePageSize ||
       head[node_index_header::kFormat.offset] != node_index_header::kFormatValue)
-    return failOpen(fdn_error::kNodeIndexHeader);
+    return fdn_error::kNodeIndexHeader;
 
   std::array<uint8_t, node_index_header::kInfo.size> info{};
   if (!nodeIndexFile.seek(static_cast<int32_t>(node_index_header::kInfo.offset),
                           FDNFile::kFromStart) ||
       !nodeIndexFile.read(info.data(), 1, static_cast<uint16_t>(info.size()), true))
-    return failOpen(fdn_error::kNodeIndexHeader);
+    return fdn_error::kNodeIndexHeader;
   uint16_t previousCountry = ownCountryCode();
   nodelistInfo = info;
   if (platform::readLe16(info, kRevisionInInfo) != node_index_header::kRevisionNewer) {
@@ -250,11 +284,11 @@ bool FrontDoorNode::runOpenSequence() {
   if (status & perUseNodeIndex) nodeIndexFile.close();
 
   prepareFile(userIndexFile, "USERLIST.FDX");
-  if (!userIndexFile.open()) return failOpen(fdn_error::kUserIndexOpen);
+  if (!userIndexFile.open()) return fdn_error::kUserIndexOpen;
   if (!userIndexFile.seek(0, FDNFile::kFromStart) ||
       !userIndexFile.read(userIndexHeader.data(), 1, index_header::kSize, true) ||
       platform::readLe32(userIndexHeader, index_header::kPageSize.offset) != kUserPageSize)
-    return failOpen(fdn_error::kUserIndexHeader);
+    return fdn_error::kUserIndexHeader;
   userIndexCapacity = indexCapacity(userIndexFile, kUserPageSize);
   if (!(status & noUserRootCache) &&
       !readRootCopy(userIndexFile, userRootPageNumber(), *userRootPage))
@@ -262,11 +296,11 @@ bool FrontDoorNode::runOpenSequence() {
   if (status & perUseUserIndex) userIndexFile.close();
 
   prepareFile(phoneIndexFile, "PHONE.FDX");
-  if (!phoneIndexFile.open()) return failOpen(fdn_error::kPhoneIndexOpen);
+  if (!phoneIndexFile.open()) return fdn_error::kPhoneIndexOpen;
   if (!phoneIndexFile.seek(0, FDNFile::kFromStart) ||
       !phoneIndexFile.read(phoneIndexHeader.data(), 1, index_header::kSize, true) ||
       platform::readLe32(phoneIndexHeader, index_header::kPageSize.offset) != kPhonePageSize)
-    return failOpen(fdn_error::kPhoneIndexHeader);
+    return fdn_error::kPhoneIndexHeader;
   if (!(status & noPhoneRootCache) &&
       !readRootCopy(phoneIndexFile, phoneRootPageNumber(), *phoneRootPage))
     setError(fdn_error::kBadPhonePage);
@@ -279,14 +313,18 @@ bool FrontDoorNode::runOpenSequence() {
   prepareFile(dataFiles[3], "FDPOINT.PVT");
   prepareFile(phoneDataFile, "PHONE.FDA");
 
+  // A file opened per use is looked at now: each later open must find the same one.
+  auto notePerUse = [&](FDNFile& file) { missed = !file.noteIdentity() || missed; };
+  if (status & perUseNodelist) notePerUse(dataFiles[0]);
   if (!(status & perUseNodelist)) {
     if (dataFiles[0].open()) {
       dataFileOnDemand[0] = 0;
     } else {
+      missed = true;
       bool numeric = true;
       for (int i = 0; i < 3; ++i)
         numeric = numeric && nodelistExtension[i] >= '0' && nodelistExtension[i] <= '9';
-      if (numeric) return failOpen(fdn_error::kNodelistUnavailable);
+      if (numeric) return fdn_error::kNodelistUnavailable;
       setError(fdn_error::kNodelistMissing);
     }
   }
@@ -298,28 +336,37 @@ bool FrontDoorNode::runOpenSequence() {
                                        {perUseNetList, fdn_error::kNetListOpen},
                                        {perUsePointList, fdn_error::kPointListOpen}};
   for (std::size_t i = 0; i < 3; ++i) {
-    if (status & kData[i].perUseBit) continue;
-    if (dataFiles[i + 1].open())
+    FDNFile& file = dataFiles[i + 1];
+    if (status & kData[i].perUseBit) {
+      notePerUse(file);
+    } else if (file.open()) {
       dataFileOnDemand[i + 1] = 0;
-    else
+    } else {
+      missed = true;
       setError(kData[i].failure);
+    }
   }
-  if (!(status & perUsePhoneData) && !phoneDataFile.open()) setError(fdn_error::kPhoneDataOpen);
+  if (status & perUsePhoneData) {
+    notePerUse(phoneDataFile);
+  } else if (!phoneDataFile.open()) {
+    missed = true;
+    setError(fdn_error::kPhoneDataOpen);
+  }
 
   lookUpDefaultPhoneRecords();
-  readNetworks();
+  missed = !readNetworks() || missed;
   currentRecordRef = 0;
-  changedFile_ = -1;
+  changedFile_ = nullptr;
   openTime = platform::clock().calendarSeconds();
   openCount = ++openSerial;
-  return true;
+  return 0;
 }
 
-void FrontDoorNode::readNetworks() {
+bool FrontDoorNode::readNetworks() {
   namespace networks_file = nodelist::format::networks_file;
   networks_ = {};
   FDNFile file;
-  if (!prepareFile(file, networks_file::kName) || !file.open()) return;
+  if (!prepareFile(file, networks_file::kName) || !file.open()) return false;
   std::string text;
   char chunk[4096];
   for (;;) {
@@ -331,15 +378,24 @@ void FrontDoorNode::readNetworks() {
   }
   file.close();
   networks_ = nodelist::NetworkTable::parse(text);
+  return true;
+}
+
+void FrontDoorNode::closeFiles() {
+  for (FDNFile* file : {&nodeIndexFile, &userIndexFile, &phoneIndexFile, &phoneDataFile}) {
+    file->close();
+    file->forgetFolder();
+  }
+  for (FDNFile& file : dataFiles) {
+    file.close();
+    file.forgetFolder();
+  }
+  folder_.reset();
 }
 
 void FrontDoorNode::close() {
   beforeClose();
-  nodeIndexFile.close();
-  userIndexFile.close();
-  phoneIndexFile.close();
-  phoneDataFile.close();
-  for (FDNFile& file : dataFiles) file.close();
+  closeFiles();
   deleteBusyFile();
   status |= closed;
 }

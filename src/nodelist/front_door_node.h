@@ -309,7 +309,8 @@ class FrontDoorNode {
   int16_t fdxHeaderByte = 0;
   std::array<char, 4> nodelistExtension{};
   nodelist::NetworkTable networks_;
-  void readNetworks();
+  // False when the file could not be opened (most databases have none).
+  bool readNetworks();
   // Stamp of the last successful open, unique in the run; cursors remember it to tell
   // that they are stale.
   uint32_t openCount = 0;
@@ -322,8 +323,16 @@ class FrontDoorNode {
   void construct(const char* nodelistDirectory, const char* semaphoreDirectory, uint16_t options,
                  int16_t task);
   bool runOpenSequence();
+  // One pass of the open sequence over the folder held: the error that makes the database
+  // unusable, or 0; missed set when a file could not be had.
+  uint16_t openFiles(bool& missed);
+  void closeFiles();
   bool failOpen(uint16_t code);
   bool prepareFile(FDNFile& file, const char* name);
+  // Opens a file that is opened per use; a file found to be another than at the open (or
+  // gone) counts as changed, as a record that is not its entry's does.
+  bool openForUse(FDNFile& file);
+  void noteChangedFile(const FDNFile& file);
   bool semaphorePresent(const char* name);
   // FDNC.NOW is there: false only when a killed compile of this machine left it.
   bool compileFreezeInForce();
@@ -401,6 +410,8 @@ class FrontDoorNode {
   std::string frozenBy_;
   // The address the record in the buffers was read for: a text line is checked against it.
   AKA currentRecordAddress_;
-  int changedFile_ = -1;
+  const FDNFile* changedFile_ = nullptr;
+  // The database folder, held from the open: every file of the database is opened in it.
+  std::shared_ptr<platform::Folder> folder_;
   uint32_t changedRecordReads_ = 0;
 };

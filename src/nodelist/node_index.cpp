@@ -106,9 +106,8 @@ void FrontDoorNode::refuseClosed(FDNFind& cursor) {
 }
 
 bool FrontDoorNode::openForSearch(FDNFile& file, uint16_t perUseBit, uint16_t openError) {
-  if (!(status & perUseBit) || file.isOpen) return true;
-  if (file.open()) return true;
-  setError(openError);
+  if (!(status & perUseBit) || openForUse(file)) return true;
+  if (!file.changedSinceFirstOpen()) setError(openError);
   return false;
 }
 

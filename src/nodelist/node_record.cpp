@@ -29,9 +29,7 @@ void FrontDoorNode::clearRecord() {
   currentBaud = 0;
 }
 
-const FDNFile* FrontDoorNode::changedFile() const {
-  return changedFile_ < 0 ? nullptr : &dataFiles[static_cast<std::size_t>(changedFile_)];
-}
+const FDNFile* FrontDoorNode::changedFile() const { return changedFile_; }
 
 std::string FrontDoorNode::changedFileMessage() const {
   const FDNFile* file = changedFile();
@@ -46,7 +44,7 @@ std::string FrontDoorNode::nodelistFirstLine() {
   if (isClosed()) return {};
   FDNFile& file = dataFiles[0];
   const bool onDemand = dataFileOnDemand[0] != 0;
-  if (onDemand && !file.isOpen) file.open();
+  if (onDemand) openForUse(file);
   if (!file.isOpen) return {};
   std::array<char, text_line::kReadSize> bytes{};
   int64_t got = 0;
@@ -82,7 +80,13 @@ void FrontDoorNode::readRecord(uint32_t recordRef, const AKA& address) {
   }
   FDNFile& file = dataFiles[static_cast<std::size_t>(index)];
   bool onDemand = dataFileOnDemand[static_cast<std::size_t>(index)] != 0;
-  if (onDemand && !file.isOpen) file.open();
+  if (onDemand && !openForUse(file)) {
+    // A file gone or replaced since the open has been noted as changed already.
+    if (!file.changedSinceFirstOpen())
+      setError(static_cast<uint16_t>(fdn_error::kNodelistUnavailable + index));
+    clearRecord();
+    return;
+  }
   if (!file.isOpen) {
     setError(static_cast<uint16_t>(fdn_error::kNodelistUnavailable + index));
     clearRecord();
@@ -119,9 +123,7 @@ void FrontDoorNode::readRecord(uint32_t recordRef, const AKA& address) {
     const std::string_view lead(bytes.data(), leadSize);
     if (loaded && !nodelist::leadNamesEntry(lead, leadStart == 0, address)) {
       loaded = false;
-      changedFile_ = index;
-      ++changedRecordReads_;
-      setError(fdn_error::kListChanged);
+      noteChangedFile(file);
     }
     if (loaded) {
       std::memcpy(lineBuffer.data(), bytes.data() + leadSize, text_line::kReadSize);

@@ -216,9 +216,11 @@ int FrontDoorNode::findText(std::string_view text, std::vector<TextMatch>& match
 
     FDNFile& file = dataFiles[fileIndex];
     const bool onDemand = dataFileOnDemand[fileIndex] != 0;
-    if (onDemand && !file.isOpen) file.open();
+    if (onDemand) openForUse(file);
     if (!file.isOpen) {
-      setError(static_cast<uint16_t>(fdn_error::kNodelistUnavailable + fileIndex));
+      // A file gone or replaced since the open has been noted as changed already.
+      if (!file.changedSinceFirstOpen())
+        setError(static_cast<uint16_t>(fdn_error::kNodelistUnavailable + fileIndex));
       continue;
     }
     ForwardReader reader(file);
@@ -267,9 +269,7 @@ int FrontDoorNode::findText(std::string_view text, std::vector<TextMatch>& match
         if (line.size() < leadSize ||
             !nodelist::leadNamesEntry(line.substr(0, leadSize), leadSize == position,
                                       entries[i].address)) {
-          changedFile_ = static_cast<int>(fileIndex);
-          ++changedRecordReads_;
-          setError(fdn_error::kListChanged);
+          noteChangedFile(file);
           continue;
         }
         line.remove_prefix(leadSize);

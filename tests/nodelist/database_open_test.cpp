@@ -407,10 +407,12 @@ TEST_F(DatabaseOpen, PerUseIndexesAreOpenedOnlyAroundAQuery) {
   EXPECT_EQ(database->findUser(cursor, "one_"), 0);
   EXPECT_EQ(database->nodeIndexFile.isOpen + database->userIndexFile.isOpen, 0);
 
-  // Once the file is gone, a per-use search reports the open failure.
+  // Once the file is gone, a per-use search finds nothing and names it as changed: the
+  // pages it would read are no longer those of the open.
   fs::rename(db / "NODELIST.FDX", db / "NODELIST.OLD");
   EXPECT_EQ(database->findAddress(cursor, AKA{2, 280, 1, 0}), 1);
-  EXPECT_EQ(database->getError(), fdn_error::kNodeIndexOpen);
+  EXPECT_EQ(database->getError(), fdn_error::kListChanged);
+  EXPECT_EQ(database->changedFile(), &database->nodeIndexFile);
 }
 
 }  // namespace

@@ -208,7 +208,8 @@ TEST(PhoneCost, PerUseTableFilesAreClosedAgain) {
   std::filesystem::remove(d.files->path("db/PHONE.FDA"));
   dial = garbage();
   EXPECT_EQ(database.lookupPhone("1-212-555-123", &dial, database.phoneRootPageNumber()), -1);
-  EXPECT_EQ(database.getError(), fdn_error::kPhoneDataOpen);
+  EXPECT_EQ(database.getError(), fdn_error::kListChanged);
+  EXPECT_EQ(database.changedFile(), &database.phoneDataFile);
   EXPECT_STREQ(dial.data(), "");
   EXPECT_EQ(database.phoneIndexFile.isOpen, 0);
 }

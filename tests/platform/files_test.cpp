@@ -251,3 +251,92 @@ TEST_F(FilesTest, FindFileIgnoresCaseAndTakesRegularFilesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string readWhole(platform::FileHandle& file) {
+  char buffer[64] = {};
+  const long got = file.read(buffer, sizeof buffer);
+  return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
+}
+
+}  // namespace
+
+// Files opened in a held folder: any case of a name, and the answers of openRead (a folder
+// is EISDIR, a FIFO or device no regular file, a link to a file followed), looked up afresh
+// and from kept listings.
+TEST_F(FilesTest, OpensInAHeldFolderAnswerAsOpensByPath) {
+  const fs::path folder = root / "Fd" / "NodeList";
+  touch(folder / "NODELIST.fdx", "index");
+  touch(folder / "fdnode.FDA", "records");
+  fs::create_directories(folder / "FDNET.PVT");
+  ASSERT_EQ(::mkfifo((folder / "FDPOINT.PVT").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", folder / "PHONE.FDA");
+  touch(root / "elsewhere.txt", "linked");
+  fs::create_symlink(root / "elsewhere.txt", folder / "NETWORKS");
+  struct Case {
+    const char* name;
+    int error;
+    const char* text;
+  } cases[] = {
+      {"NODELIST.FDX", 0, "index"},
+      {"nodelist.fdx", 0, "index"},
+      {"FDNODE.FDA", 0, "records"},
+      {"NETWORKS", 0, "linked"},
+      {"FDNET.PVT", EISDIR, ""},
+      {"FDPOINT.PVT", platform::kNotRegularFile, ""},
+      {"PHONE.FDA", platform::kNotRegularFile, ""},
+      {"USERLIST.FDX", ENOENT, ""},
+  };
+  platform::FileSystem& files = platform::fileSystem();
+  for (bool kept : {false, true}) {
+    platform::keepDirectoryListings(kept);
+    std::shared_ptr<platform::Folder> held = files.openFolder("C:\\FD\\NODELIST\\");
+    ASSERT_NE(held, nullptr);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (kept ? ", listings kept" : ""));
+      std::unique_ptr<platform::FileHandle> file = files.openReadIn(*held, c.name);
+      if (c.error != 0) {
+        EXPECT_EQ(file, nullptr);
+        EXPECT_EQ(files.lastFailure().error, c.error);
+        continue;
+      }
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(readWhole(*file), c.text);
+    }
+  }
+  platform::keepDirectoryListings(false);
+  EXPECT_EQ(files.openFolder("C:\\FD\\NOSUCH\\"), nullptr);
+  EXPECT_EQ(files.lastFailure().error, ENOENT);
+}
+
+// A folder renamed away and another put under its name: opens in the held folder still
+// find the old files, and the name is known to lead elsewhere now.
+TEST_F(FilesTest, AHeldFolderKeepsItsFilesWhenAnotherTakesItsName) {
+  const fs::path folder = root / "Fd" / "NodeList";
+  touch(folder / "FDNODE.FDA", "old");
+  platform::FileSystem& files = platform::fileSystem();
+  std::shared_ptr<platform::Folder> held = files.openFolder("C:\\FD\\NODELIST");
+  ASSERT_NE(held, nullptr);
+  platform::FileIdentity before;
+  ASSERT_TRUE(files.identityIn(*held, "fdnode.fda", before));
+  EXPECT_EQ(before.size, 3);
+  EXPECT_FALSE(files.folderReplaced(*held));
+
+  fs::rename(folder, root / "Fd" / "Old");
+  fs::create_directories(folder);
+  touch(folder / "FDNODE.FDA", "new!");
+  EXPECT_TRUE(files.folderReplaced(*held));
+  auto file = files.openReadIn(*held, "FDNODE.FDA");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(readWhole(*file), "old");
+  platform::FileIdentity now;
+  ASSERT_TRUE(file->identity(now));
+  EXPECT_EQ(now, before);
+
+  fs::remove_all(root / "Fd" / "Old");
+  EXPECT_EQ(files.openReadIn(*held, "FDNODE.FDA"), nullptr);
+  EXPECT_EQ(files.lastFailure().error, ENOENT);
+  EXPECT_FALSE(files.identityIn(*held, "FDNODE.FDA", now));
+  EXPECT_TRUE(files.folderReplaced(*held));
+}

@@ -49,6 +49,7 @@ class ListingCache {
     keep_ = on;
     listings_.clear();
   }
+  bool keeping() const { return keep_; }
   void added(const std::string& path) {
     std::vector<std::string>* entries = cached(path);
     if (entries == nullptr) return;
@@ -97,6 +98,8 @@ class ListingCache {
 };
 
 ListingCache g_listings;
+// Moves on whenever the kept listings are let go: a held folder's listing goes with them.
+uint64_t g_listingGeneration = 1;
 
 // The entries of dir whose names match name without regard to case.
 std::vector<std::string> matchesInDirectory(const std::string& dir, std::string_view name) {
@@ -201,6 +204,15 @@ class PosixFile final : public FileHandle {
     return st.st_size;
   }
   int error() const override { return error_; }
+  bool identity(FileIdentity& out) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) {
+      error_ = errno;
+      return false;
+    }
+    out = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size};
+    return true;
+  }
 
  private:
   // A pipe or terminal has no length to cut (EINVAL); any other failure would leave the old
@@ -214,6 +226,92 @@ class PosixFile final : public FileHandle {
   bool cutAtEnd_;
   uint64_t position_ = 0;
   int error_ = 0;
+};
+
+// The answer for a regular file, a folder (EISDIR) or anything else.
+int regularFileError(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  return S_ISREG(st.st_mode) ? 0 : kNotRegularFile;
+}
+
+// A name the folder itself holds: a name with a separator in it goes by whole path.
+bool plainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\") == std::string_view::npos;
+}
+
+class HostFolder final : public Folder {
+ public:
+  HostFolder(std::string dosPath, std::string hostPath, int fd)
+      : Folder(std::move(dosPath)), hostPath_(std::move(hostPath)), fd_(fd) {}
+  ~HostFolder() override { ::close(fd_); }
+  int fd() const { return fd_; }
+  const std::string& hostPath() const { return hostPath_; }
+  // The entry for name: itself when it is there as written, else one that matches it without
+  // regard to case; ENOENT when none does. With the listings kept, the listing answers.
+  int entryFor(std::string_view name, std::string& entry, bool& tryAsWritten) {
+    tryAsWritten = false;
+    const bool listed = keptNames() != nullptr;
+    if (!listed) {
+      entry.assign(name);
+      tryAsWritten = true;
+      return 0;
+    }
+    return matchListed(name, entry);
+  }
+  // After a name as written was not there: the entry that matches it in another case.
+  int caselessEntry(std::string_view name, std::string& entry) {
+    if (!list()) return ENOENT;
+    const int e = matchListed(name, entry);
+    return e == 0 && entry == name ? ENOENT : e;
+  }
+  // One path for messages: the folder's name and the entry.
+  std::string pathOf(const std::string& entry) const {
+    return hostPath_ + (hostPath_.empty() || hostPath_.back() == '/' ? "" : "/") + entry;
+  }
+
+ private:
+  const std::vector<std::string>* keptNames() const {
+    return generation_ == g_listingGeneration && listed_ ? &names_ : nullptr;
+  }
+  bool list() {
+    names_.clear();
+    listed_ = false;
+    // The listing is of the held folder, not of whatever bears its name now.
+    const int dup = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dup < 0) return false;
+    DIR* d = ::fdopendir(dup);
+    if (d == nullptr) {
+      ::close(dup);
+      return false;
+    }
+    while (dirent* e = ::readdir(d)) {
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        names_.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    listed_ = true;
+    generation_ = g_listings.keeping() ? g_listingGeneration : 0;
+    return true;
+  }
+  int matchListed(std::string_view name, std::string& entry) const {
+    const std::string* caseless = nullptr;
+    for (const std::string& candidate : names_) {
+      if (candidate == name) {
+        entry = candidate;
+        return 0;
+      }
+      if (caseless == nullptr && equalNoCase(candidate, name)) caseless = &candidate;
+    }
+    if (caseless == nullptr) return ENOENT;
+    entry = *caseless;
+    return 0;
+  }
+  std::string hostPath_;
+  int fd_;
+  std::vector<std::string> names_;
+  bool listed_ = false;
+  uint64_t generation_ = 0;
 };
 
 class HostFileSystem final : public FileSystem {
@@ -260,7 +358,78 @@ class HostFileSystem final : public FileSystem {
   }
   const FileFailure& lastFailure() const override { return failure_; }
 
+  std::shared_ptr<Folder> openFolder(std::string_view dosPath) override {
+    HostPath hp = resolve(dosPath);
+    if (!hp.ok) return nullptr;
+    if (const int e = fileOps().before(FileOp::kOpenFolder, hp.path)) {
+      fail(e, hp.path);
+      return nullptr;
+    }
+    // A link to the folder is the user's own choice; it is followed once, here.
+    const int fd = ::open(hp.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      fail(errno, hp.path);
+      return nullptr;
+    }
+    return std::make_shared<HostFolder>(std::string(dosPath), std::move(hp.path), fd);
+  }
+  std::unique_ptr<FileHandle> openReadIn(Folder& folder, std::string_view name) override {
+    auto* host = dynamic_cast<HostFolder*>(&folder);
+    if (host == nullptr || !plainName(name)) return FileSystem::openReadIn(folder, name);
+    std::string entry;
+    bool asWritten = false;
+    int e = host->entryFor(name, entry, asWritten);
+    int fd = -1;
+    if (e == 0) e = openEntry(*host, entry, fd);
+    if (e == ENOENT && asWritten && host->caselessEntry(name, entry) == 0) {
+      e = openEntry(*host, entry, fd);
+    }
+    if (e != 0) {
+      fail(e, host->pathOf(e == ENOENT && entry.empty() ? std::string(name) : entry));
+      return nullptr;
+    }
+    return std::make_unique<PosixFile>(fd);
+  }
+  bool identityIn(Folder& folder, std::string_view name, FileIdentity& out) override {
+    auto* host = dynamic_cast<HostFolder*>(&folder);
+    if (host == nullptr || !plainName(name)) return false;
+    std::string entry;
+    bool asWritten = false;
+    if (host->entryFor(name, entry, asWritten) != 0) return false;
+    struct stat st;
+    bool found = ::fstatat(host->fd(), entry.c_str(), &st, 0) == 0;
+    if (!found && errno == ENOENT && asWritten && host->caselessEntry(name, entry) == 0) {
+      found = ::fstatat(host->fd(), entry.c_str(), &st, 0) == 0;
+    }
+    if (!found || !S_ISREG(st.st_mode)) return false;
+    out = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size};
+    return true;
+  }
+  bool folderReplaced(Folder& folder) override {
+    auto* host = dynamic_cast<HostFolder*>(&folder);
+    if (host == nullptr) return false;
+    struct stat held, named;
+    if (::fstat(host->fd(), &held) != 0) return true;
+    if (::stat(host->hostPath().c_str(), &named) != 0) return true;
+    return held.st_dev != named.st_dev || held.st_ino != named.st_ino;
+  }
+
  private:
+  // Opens an entry of the folder for reading; never waits for a FIFO's other end.
+  static int openEntry(HostFolder& folder, const std::string& entry, int& fd) {
+    fd = -1;
+    if (const int e = fileOps().before(FileOp::kOpenRead, entry)) return e;
+    const int opened = ::openat(folder.fd(), entry.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (opened < 0) return errno;
+    struct stat st;
+    const int error = ::fstat(opened, &st) != 0 ? errno : regularFileError(st);
+    if (error != 0) {
+      ::close(opened);
+      return error;
+    }
+    fd = opened;
+    return 0;
+  }
   HostPath resolve(std::string_view dosPath, NameMatch match = NameMatch::kAnyCase) {
     HostPath hp = toHostPath(dosPath, match);
     if (!hp.ok) {
@@ -446,8 +615,14 @@ HostPath toHostPath(std::string_view dosText, NameMatch lookup) {
   return result;
 }
 
-void keepDirectoryListings(bool keep) { g_listings.keep(keep); }
-void forgetDirectoryListings() { g_listings.clear(); }
+void keepDirectoryListings(bool keep) {
+  g_listings.keep(keep);
+  ++g_listingGeneration;
+}
+void forgetDirectoryListings() {
+  g_listings.clear();
+  ++g_listingGeneration;
+}
 
 FileSystem& fileSystem() { return *current; }
 void setFileSystem(FileSystem* replacement) {

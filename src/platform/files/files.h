@@ -41,6 +41,30 @@ struct FileFailure {
   std::string missingVariable;
 };
 
+// What tells one file from another that took its name: a file replaced under the name, or
+// rewritten to another length, is not the file that was read before.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// A folder held open, so that the files of one set are all read from the same folder even
+// when its name is given to another folder meanwhile (a database swapped in whole).
+class Folder {
+ public:
+  explicit Folder(std::string dosPath) : dosPath_(std::move(dosPath)) {}
+  virtual ~Folder() = default;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  // The folder as it was named: "C:\FD\NODELIST\", with its separator at the end.
+  const std::string& dosPath() const { return dosPath_; }
+
+ private:
+  std::string dosPath_;
+};
+
 class FileHandle {
  public:
   virtual ~FileHandle() = default;
@@ -56,6 +80,8 @@ class FileHandle {
   }
   virtual int64_t size() = 0;
   virtual int error() const = 0;  // errno of the last failure, 0 after a short read
+  // The open file's identity; false where the handle cannot tell.
+  virtual bool identity(FileIdentity&) { return false; }
   // Closes now, so a writer learns of a failed close that the destructor would have to
   // ignore; false with error(). Later calls do nothing.
   virtual bool close() { return true; }
@@ -78,6 +104,21 @@ class FileSystem {
   // True when the DOS directory holds a regular file with this name (case ignored).
   virtual bool findFile(std::string_view dosDirectory, std::string_view name) = 0;
   virtual const FileFailure& lastFailure() const = 0;
+
+  // The folder, held open; nullptr on failure, with lastFailure(). Where files cannot be
+  // opened by folder, the folder is its name, and files in it are opened by whole path.
+  virtual std::shared_ptr<Folder> openFolder(std::string_view dosPath) {
+    return std::make_shared<Folder>(std::string(dosPath));
+  }
+  // As openRead, of a file in the folder (name without separators, in any case).
+  virtual std::unique_ptr<FileHandle> openReadIn(Folder& folder, std::string_view name) {
+    return openRead(folder.dosPath() + std::string(name));
+  }
+  // The identity of a file in the folder without opening it; false when it is not there
+  // or cannot be told.
+  virtual bool identityIn(Folder&, std::string_view, FileIdentity&) { return false; }
+  // True when the folder's name now leads to another folder, or to none.
+  virtual bool folderReplaced(Folder&) { return false; }
 };
 
 // The host file system; tests may replace it (nullptr restores the host).
