@@ -10,6 +10,7 @@
 
 #include "browser/flag_reading.h"
 #include "browser/json_lines.h"
+#include "browser/network_names.h"
 #include "browser/search_text.h"
 #include "nodelist/fdn_find.h"
 #include "nodelist/front_door_node.h"
@@ -437,6 +438,20 @@ int printNodeTest(FrontDoorNode& database, const AKA& listed, const AKA& home, s
   }
   if (!emitLine(out, "\n" + testSummary(rows), stop)) return kTestNoAnswer;
   return testExitCode(rows);
+}
+
+int printNodeTest(FrontDoorNode& database, SearchRequest request, const AKA& home, std::FILE* out,
+                  bool json, std::FILE* err, TestStop* stop) {
+  if (!request.domain.empty()) {
+    std::vector<uint16_t> zones;
+    const std::string why = fitDomain(database.networks(), request, home.zone, zones);
+    if (!why.empty()) {
+      std::fprintf(json ? err : out, "%s@%s is not listed: %s\n",
+                   addressText(request.address).c_str(), request.domain.c_str(), why.c_str());
+      return kTestNoAnswer;
+    }
+  }
+  return printNodeTest(database, request.address, home, out, json, err, stop);
 }
 
 }  // namespace browser

@@ -122,4 +122,11 @@ struct TestStop {
 int printNodeTest(FrontDoorNode& database, const AKA& listed, const AKA& home, std::FILE* out,
                   bool json = false, std::FILE* err = stderr, TestStop* stop = nullptr);
 
+struct SearchRequest;
+// The same for an address as typed: its "@domain" is fitted to the database's networks as the
+// prompt fits it, and a domain that does not hold the address gets the prompt's answer,
+// "<address>@<domain> is not listed: <why>" (kTestNoAnswer).
+int printNodeTest(FrontDoorNode& database, SearchRequest request, const AKA& home, std::FILE* out,
+                  bool json = false, std::FILE* err = stderr, TestStop* stop = nullptr);
+
 }  // namespace browser

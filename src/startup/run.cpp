@@ -170,8 +170,8 @@ int runNodeTest(FrontDoorNode& database, const SetupValues& setup, const std::st
   const platform::BrokenPipeAnswered brokenPipe;
   browser::TestStop stop;
   stop.quit = [] { return platform::SignalWatch::quitSeen(); };
-  const int code =
-      browser::printNodeTest(database, request.address, home, stdout, json, stderr, &stop);
+  // An "@domain" counts as at the prompt: 2:280/5@fsxnet is not fsxNet's node.
+  const int code = browser::printNodeTest(database, request, home, stdout, json, stderr, &stop);
   database.close();
   if (stop.quit()) return kExitNothingChosen;
   if (stop.outputError == EPIPE) platform::endByBrokenPipe();

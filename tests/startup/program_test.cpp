@@ -430,4 +430,48 @@ TEST_F(ProgramTest, SetupFdInTheCurrentDirectoryInAnyCase) {
   EXPECT_EQ(r.err, "");
 }
 
+// A node test's address may carry its domain, as at the prompt: the domain picks the zone
+// of an address without one, and one that does not hold the address's zone answers "is
+// not listed" with the reason, before anything is tried over the Internet. None of these
+// nodes lists a way in, so nothing is.
+TEST_F(ProgramTest, NodeTestHonoursTheDomain) {
+  const fs::path fido = dir / "NODELIST.003";
+  const fs::path fsx = dir / "FSXNET.003";
+  std::ofstream(fido) << ";A FidoNet Nodelist for Friday, January 3, 2025 -- Day number 003 : 0\r\n"
+                         "Zone,2,Zone_Two,Europe,Zed,49-1-0000,9600,CM\r\n"
+                         "Host,280,Net_280,Berlin,Hans,49-30-0000,9600,CM\r\n"
+                         ",5,Fido_Five,Berlin,Fred,49-30-1000,9600,CM\r\n";
+  std::ofstream(fsx) << ";A fsxNet Nodelist for Friday, January 3, 2025 -- Day number 003 : 0\r\n"
+                        "Zone,21,fsxNet_HQ,New_Zealand,Zack,-Unpublished-,300,CM\r\n"
+                        "Host,1,fsxNet_Net_1,Auckland,Hana,-Unpublished-,300,CM\r\n"
+                        ",102,Fsx_Quiet,Wellington,Quin,-Unpublished-,300,CM\r\n";
+  const std::string db = (dir / "db").string();
+  Outcome r =
+      run({fido.string(), fsx.string(), "--home", "2:280/5", "-o", db, "--setup", "--quiet"}, "",
+          TESSARY_BINARY_DIR "/tools/compile/tessary-compile");
+  ASSERT_EQ(r.code, 0) << r.err;
+  struct Case {
+    const char* address;
+    const char* said;
+  } cases[] = {
+      {"2:280/5@fidonet", "No Internet way in is listed for 2:280/5\n"},
+      {"1/102@fsxnet", "No Internet way in is listed for 21:1/102\n"},
+      {"1/102@FSXNET", "No Internet way in is listed for 21:1/102\n"},
+      {"2:280/5@fsxnet", "2:280/5@fsxnet is not listed: zone 2 is FidoNet, not fsxNet\n"},
+      {"21:1/102@fidonet", "21:1/102@fidonet is not listed: zone 21 is fsxNet, not FidoNet\n"},
+  };
+  for (const Case& c : cases) {
+    for (bool json : {false, true}) {
+      SCOPED_TRACE(std::string(c.address) + (json ? " --json" : ""));
+      std::vector<std::string> args{"--test", c.address};
+      if (json) args.insert(args.begin(), "--json");
+      r = run(args, db.c_str());
+      EXPECT_EQ(r.code, 1);
+      // JSON Lines hold rows only: the words go to stderr then.
+      EXPECT_EQ(json ? r.err : r.out, c.said);
+      EXPECT_EQ(json ? r.out : r.err, "");
+    }
+  }
+}
+
 }  // namespace
