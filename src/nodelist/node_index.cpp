@@ -29,6 +29,25 @@ FrontDoorNode::IndexKey nodeEntryKey(std::span<const uint8_t> entry) {
                                      platform::readBe16(entry, node_entry::kPoint.offset));
 }
 
+// A node key orders as the number its sixteen hex digits spell: zone, net, node, point.
+// Search keys are made by makeNodeKey, so every character is a digit of it.
+uint64_t nodeKeyValue(const FrontDoorNode::IndexKey& key) {
+  uint64_t value = 0;
+  for (const char c : key) {
+    const auto digit = static_cast<uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    value = (value << 4) | (digit & 0xF);
+  }
+  return value;
+}
+
+// The same number read straight from an entry, with no key text made for it.
+uint64_t nodeEntryValue(std::span<const uint8_t> entry) {
+  return (uint64_t{platform::readBe16(entry, node_entry::kZone.offset)} << 48) |
+         (uint64_t{platform::readBe16(entry, node_entry::kNet.offset)} << 32) |
+         (uint64_t{platform::readBe16(entry, node_entry::kNode.offset)} << 16) |
+         uint64_t{platform::readBe16(entry, node_entry::kPoint.offset)};
+}
+
 void fillFromNodeEntry(FDNFind& cursor, std::span<const uint8_t> entry) {
   cursor.recordRef = platform::readLe32(entry, node_entry::kRecordRef.offset);
   cursor.zone = platform::readBe16(entry, node_entry::kZone.offset);
@@ -132,6 +151,7 @@ FrontDoorNode::SearchResult FrontDoorNode::searchNodeIndexOpen(const IndexKey& k
     return SearchResult{};
   };
   bool found = false;
+  const uint64_t wanted = nodeKeyValue(key);
   cursor.depth = 0;
   uint32_t page = startPage;
   for (;;) {
@@ -145,7 +165,16 @@ FrontDoorNode::SearchResult FrontDoorNode::searchNodeIndexOpen(const IndexKey& k
     cursor.entryCount[level] = count;
     uint32_t next = 0;
     uint16_t candidate = 0;
-    if (compareKeys(key, nodeEntryKey(view.entry(count - 1))) > 0) {
+    // The first entry not below the key: the page holds its entries in key order.
+    int at = 0;
+    for (int above = count; at < above;) {
+      const int mid = (at + above) / 2;
+      if (nodeEntryValue(view.entry(static_cast<std::size_t>(mid))) < wanted)
+        at = mid + 1;
+      else
+        above = mid;
+    }
+    if (at == count) {
       if (leaf) {
         cursor.entryPath[level] = static_cast<uint16_t>(count - 1);
         break;
@@ -155,21 +184,14 @@ FrontDoorNode::SearchResult FrontDoorNode::searchNodeIndexOpen(const IndexKey& k
       // An internal page must name a child; 0 would leave the cursor past the last entry.
       if (next == 0) return bad();
     } else {
-      for (int i = 0; i < count; ++i) {
-        cursor.entryPath[level] = static_cast<uint16_t>(i);
-        int c = compareKeys(key, nodeEntryKey(view.entry(static_cast<std::size_t>(i))));
-        if (c < 0) {
-          if (!leaf) {
-            next = view.childOf(i - 1);
-            if (next == 0) return bad();
-          }
-          break;
-        }
-        if (c == 0) {
-          found = true;
-          break;
-        }
-        candidate = static_cast<uint16_t>(i);
+      cursor.entryPath[level] = static_cast<uint16_t>(at);
+      if (nodeEntryValue(view.entry(static_cast<std::size_t>(at))) == wanted) {
+        found = true;
+      } else if (!leaf) {
+        next = view.childOf(at - 1);
+        if (next == 0) return bad();
+      } else if (at > 0) {
+        candidate = static_cast<uint16_t>(at - 1);
       }
     }
     if (found) break;
@@ -185,8 +207,7 @@ FrontDoorNode::SearchResult FrontDoorNode::searchNodeIndexOpen(const IndexKey& k
   fillFromNodeEntry(cursor, view.entry(cursor.entryPath[cursor.depth]));
   stampCursor(cursor);
   if (found) return {SearchOutcome::kFound, cursor.recordRef};
-  IndexKey here = makeNodeKey(cursor.zone, cursor.net, cursor.node, cursor.point);
-  if (compareKeys(key, here) >= 0) {
+  if (wanted >= nodeEntryValue(view.entry(cursor.entryPath[cursor.depth]))) {
     // The descent stopped on the entry before the key: its successor is the place.
     if (stepNodeCursorOpen(cursor, &work) != 0) return {};
   }
@@ -199,7 +220,7 @@ bool FrontDoorNode::firstOfTwins(FDNFind& cursor, NodePage& work) {
   IndexPage belowView(below, kNodeEntrySize);
   while (!view.leaf()) {
     const uint16_t at = cursor.entryPath[cursor.depth];
-    const IndexKey here = nodeEntryKey(view.entry(at));
+    const uint64_t here = nodeEntryValue(view.entry(at));
     // The entry just before it is the last of its left subtree: down the right edge.
     const uint16_t savedDepth = cursor.depth;
     const auto savedPages = cursor.pagePath;
@@ -215,7 +236,7 @@ bool FrontDoorNode::firstOfTwins(FDNFind& cursor, NodePage& work) {
       cursor.pagePath[cursor.depth] = child;
       cursor.entryPath[cursor.depth] = last;
       cursor.entryCount[cursor.depth] = belowView.count();
-      if (compareKeys(here, nodeEntryKey(belowView.entry(last))) == 0) {
+      if (here == nodeEntryValue(belowView.entry(last))) {
         twin = true;
         break;
       }

@@ -568,6 +568,39 @@ TEST_P(DeepTree, WalkListsEveryAddressOnceInOrder) {
   }
 }
 
+// A search between two listed addresses, on every level of trees of narrow and of full
+// pages, stops on the next address; past the last one it stays on the last.
+TEST(TreeSearch, AMissLandsOnTheNextAddress) {
+  for (int pageEntries : {2, 3, 32}) {
+    SCOPED_TRACE(std::to_string(pageEntries) + " entries a page");
+    std::vector<AKA> addresses;
+    const std::string list = generatedList(addresses);
+    fs::path db = test_db::compile(test_db::scratchFolder("miss"), list,
+                                   {"--page-entries", std::to_string(pageEntries)});
+    ASSERT_FALSE(db.empty());
+    auto database = openAt(db);
+    const auto value = [](const AKA& a) {
+      return (uint64_t{a.zone} << 48) | (uint64_t{a.net} << 32) | (uint64_t{a.node} << 16) |
+             a.point;
+    };
+    std::vector<AKA> misses{{0, 0, 0, 0}};
+    for (const AKA& a : addresses) {
+      misses.push_back({a.zone, a.net, a.node, static_cast<uint16_t>(a.point + 1)});
+      if (a.node > 0) misses.push_back({a.zone, a.net, static_cast<uint16_t>(a.node - 1), 9});
+    }
+    misses.push_back({65535, 65535, 65535, 65535});
+    FDNFind cursor;
+    for (const AKA& miss : misses) {
+      const auto next = std::find_if(addresses.begin(), addresses.end(),
+                                     [&](const AKA& a) { return value(a) >= value(miss); });
+      if (next != addresses.end() && value(*next) == value(miss)) continue;
+      EXPECT_EQ(database->findAddress(cursor, miss), 1) << text(miss);
+      EXPECT_EQ(text(cursor.address()), text(next == addresses.end() ? addresses.back() : *next))
+          << text(miss);
+    }
+  }
+}
+
 TEST_P(DeepTree, WorksWithoutTheRootCopy) {
   auto database =
       openAt(db, kIndexesOnly | FrontDoorNode::noNodeRootCache | FrontDoorNode::perUseNodeIndex);
