@@ -23,11 +23,9 @@ struct DropRecord {
   std::string flags;
 };
 
-// The file's bytes; nothing chosen (nullptr) gives "0\r".
+// The file's bytes; nothing chosen (nullptr) gives "0\r". writeDropFile makes the same bytes
+// from the chosen entry's fields as its database gives them.
 std::string formatDropFile(const DropRecord* chosen);
-
-// Reads the fields of the chosen entry from its database, in the order the file lists them.
-DropRecord readDropRecord(FDNFind& chosen);
 
 // Creates or empties the file and writes the record. On failure says so on err (file name
 // and reason) and returns false; the run then ends with kExitDropFileFailed.
