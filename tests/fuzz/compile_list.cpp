@@ -2,7 +2,8 @@
 // chooses which and whether a zone is given). Every entry's record offset lies in the text,
 // line numbers only grow, and the sysop the user index keys on is the one the browser will
 // read from that offset, and the line at it is taken as that entry's. The history's quick
-// reading of a list's zones agrees with its whole reading.
+// reading of a list's zones agrees with its whole reading, and a reading in parts (as a big
+// list is read) gives the entries, messages and progress of a reading in one.
 #include <algorithm>
 #include <array>
 #include <sstream>
@@ -39,10 +40,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   source.text = text;
   source.pointList = (data[0] & 1) != 0;
   if (data[0] & 2) source.zone = 2;
-  std::ostringstream messages;
-  compile::Diagnostics diagnostics(messages);
+  // Progress is said among the messages, so their order shows too.
+  const auto readIn = [&](std::vector<compile::ListEntry>& entries,
+                          const compile::ListSplit& split) {
+    std::ostringstream said;
+    compile::Diagnostics diagnostics(said);
+    const compile::ListEnd end = compile::parseList(
+        source, diagnostics, entries, [&](std::size_t done) { said << "[" << done << "]\n"; },
+        split);
+    said << "stopped at " << end.pastRecordOffsets << "\n";
+    return said.str();
+  };
   std::vector<compile::ListEntry> entries;
-  compile::parseList(source, diagnostics, entries);
+  const std::string messages = readIn(entries, {std::string::npos, 1});
+  std::vector<compile::ListEntry> inParts;
+  const std::size_t parts = 2 + (data[0] >> 2) % 7;
+  FUZZ_CHECK(readIn(inParts, {0, parts}) == messages, "%zu parts say other things than one", parts);
+  FUZZ_CHECK(inParts.size() == entries.size(), "%zu parts read %zu entries, one %zu", parts,
+             inParts.size(), entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const compile::ListEntry& a = entries[i];
+    const compile::ListEntry& b = inParts[i];
+    FUZZ_CHECK(a.line == b.line && a.address == b.address && a.status == b.status &&
+                   a.hubNet == b.hubNet && a.hubNode == b.hubNode && a.offset == b.offset &&
+                   a.sysop.data() == b.sysop.data() && a.sysop.size() == b.sysop.size() &&
+                   a.sysopAsIs == b.sysopAsIs,
+               "entry %zu (line %d) read in %zu parts differs from one reading", i, a.line, parts);
+  }
 
   int lastLine = 0;
   for (const compile::ListEntry& e : entries) {

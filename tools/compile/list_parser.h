@@ -65,12 +65,21 @@ struct ListEnd {
 // Called with each entry as it is read.
 using EntrySink = std::function<void(const ListEntry&)>;
 
+// A big list is read in parts at once, each from a line that starts a net; what they say
+// and the entries come out in the order of the lines, as from a reading in one.
+struct ListSplit {
+  std::size_t minPart = std::size_t{256} << 10;  // bytes of a part at least; 0: no least
+  std::size_t mostParts = 0;                     // 0: one a processor, at most 4
+};
+
 // progress gets the number of bytes read so far, now and then.
 ListEnd parseList(const ListSource& source, Diagnostics& diagnostics, const EntrySink& sink,
-                  const std::function<void(std::size_t)>& progress = {});
+                  const std::function<void(std::size_t)>& progress = {},
+                  const ListSplit& split = {});
 // The same, the entries kept in order.
 ListEnd parseList(const ListSource& source, Diagnostics& diagnostics,
                   std::vector<ListEntry>& entries,
-                  const std::function<void(std::size_t)>& progress = {});
+                  const std::function<void(std::size_t)>& progress = {},
+                  const ListSplit& split = {});
 
 }  // namespace compile
