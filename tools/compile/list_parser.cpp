@@ -551,6 +551,7 @@ bool startsNet(std::string_view text, std::size_t at) {
 // that starts a net, before limit; npos when there is none.
 std::size_t netStartFrom(std::string_view text, std::size_t from, std::size_t limit) {
   std::size_t at = from;
+  if (at >= limit) return std::string_view::npos;
   if (at > 0 && text[at - 1] != '\n') {
     const std::size_t lf = text.find('\n', at);
     if (lf == std::string_view::npos) return std::string_view::npos;
