@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Lookups while the database is swapped under them: tessary-compile --no-wait rebuilds it
 # again and again, the stored list's extension changing every time, while loops of batch and
-# --json lookups run against it. Every lookup must give the node as it gave it before the
+# --json lookups, and one of browser starts on a pseudo-terminal (bench/browser_starts.py),
+# run against it. Every lookup must give the node as it gave it before the
 # rebuilds began (the same list each time), or end with exit 6 (caught while the database was
 # frozen for a swap: /WAIT:0 does not wait it out); prints how many runs ended how.
 #
@@ -70,6 +71,10 @@ lookups() {
 }
 
 for n in $(seq 1 "$loops"); do lookups "$n" & done
+if command -v python3 >/dev/null; then
+  FD="$db" TESSARY="$tessary" STOP="$work/stop" LOG="$work/browser.log" \
+    PYTHONPATH="$here/bench" python3 "$here/bench/browser_starts.py" &
+fi
 rebuilds=0
 failed=0
 end=$((SECONDS + seconds))
@@ -87,6 +92,11 @@ echo "rebuilds: $rebuilds ($failed failed), semaphore folder $where, $loops look
 echo "lookups:  $(cat "$work"/log.* | wc -l)"
 echo "outcomes (count, exit code or wrong):"
 cat "$work"/log.* | sort | uniq -c | sort -rn
+if [ -f "$work/browser.log" ]; then
+  echo "browser starts: $(grep -vc '^  ' "$work/browser.log") (count, outcome):"
+  grep -v '^  ' "$work/browser.log" | sort | uniq -c | sort -rn
+  grep -A1 -m 6 -v -e '^started$' -e '^  ' "$work/browser.log" || true
+fi
 if ls "$work"/failures.* >/dev/null 2>&1; then
   echo "first failures:"
   cat "$work"/failures.* | head -n 12

@@ -220,8 +220,9 @@ bool readRootCopy(FDNFile& file, uint32_t root, std::array<uint8_t, Size>& copy)
 }  // namespace
 
 bool FrontDoorNode::runOpenSequence() {
-  if (!(status & noBusyFile)) makeBusyFile();
   platform::FileSystem& fs = platform::fileSystem();
+  folder_ = nodelistPathUnusable_ ? nullptr : fs.openFolder(nodelistPath.data());
+  if (!(status & noBusyFile)) makeBusyFile();
   const uint16_t errorBefore = errorCode;
   // A compile swaps a whole new folder in under the name, and may take the old one away
   // while its files are being opened here: a pass that missed a file over a folder replaced
@@ -229,7 +230,7 @@ bool FrontDoorNode::runOpenSequence() {
   // loop.
   constexpr int kPasses = 3;
   for (int pass = 1;; ++pass) {
-    folder_ = nodelistPathUnusable_ ? nullptr : fs.openFolder(nodelistPath.data());
+    if (pass > 1) folder_ = fs.openFolder(nodelistPath.data());
     bool missed = false;
     const uint16_t fatal = openFiles(missed);
     const bool again =
@@ -420,11 +421,16 @@ void FrontDoorNode::makeBusyFile() {
     return;
   }
   platform::FileSystem& fs = platform::fileSystem();
+  // In the database folder, the busy file goes in the folder held for the open: the one whose
+  // files this browser reads.
+  const bool inDatabase = folder_ && std::strcmp(semaphorePath.data(), nodelistPath.data()) == 0;
+  const std::size_t folderLength = std::strlen(semaphorePath.data());
   std::array<char, 72> name{};
   for (int n = 0; n < 256; ++n) {
     if (!busyFileName(n, name)) return;
     // Exclusive create: two browsers starting together can never take the same number.
-    if (fs.createExclusive(name.data())) {
+    if (inDatabase ? fs.createExclusiveIn(*folder_, name.data() + folderLength)
+                   : fs.createExclusive(name.data())) {
       busyNumber = static_cast<int16_t>(n);
       return;
     }

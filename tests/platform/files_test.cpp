@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "../support/file_text.h"
 #include "../support/test_folder.h"
 #include "platform/files/file_ops.h"
 
@@ -339,4 +340,33 @@ TEST_F(FilesTest, AHeldFolderKeepsItsFilesWhenAnotherTakesItsName) {
   EXPECT_EQ(files.lastFailure().error, ENOENT);
   EXPECT_FALSE(files.identityIn(*held, "FDNODE.FDA", now));
   EXPECT_TRUE(files.folderReplaced(*held));
+}
+
+// A busy file made in a held folder: new names only, in any case, never through a link.
+TEST_F(FilesTest, ExclusiveCreateInAHeldFolder) {
+  const fs::path folder = root / "Fd" / "NodeList";
+  touch(folder / "fdnode0.bsy");
+  fs::create_symlink(root / "target.txt", folder / "FDNODE1.BSY");
+  platform::FileSystem& files = platform::fileSystem();
+  for (bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "listings kept" : "looked up afresh");
+    platform::keepDirectoryListings(kept);
+    std::shared_ptr<platform::Folder> held = files.openFolder("C:\\FD\\NODELIST\\");
+    ASSERT_NE(held, nullptr);
+    for (const char* taken : {"FDNODE0.BSY", "FDNODE1.BSY"}) {
+      EXPECT_EQ(files.createExclusiveIn(*held, taken), nullptr) << taken;
+      EXPECT_EQ(files.lastFailure().error, EEXIST) << taken;
+    }
+    EXPECT_FALSE(fs::exists(root / "target.txt"));
+    auto made = files.createExclusiveIn(*held, "FDNODE2.BSY");
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->write("2", 1));
+    made.reset();
+    EXPECT_EQ(test_files::readFile(folder / "FDNODE2.BSY"), "2");
+    // The listing it keeps knows of the new file.
+    EXPECT_EQ(files.createExclusiveIn(*held, "fdnode2.bsy"), nullptr);
+    EXPECT_EQ(files.lastFailure().error, EEXIST);
+    fs::remove(folder / "FDNODE2.BSY");
+  }
+  platform::keepDirectoryListings(false);
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/ascii_case.h"
@@ -122,6 +123,10 @@ class PosixFile final : public FileHandle {
   // cutAtEnd: the file is rewritten in place, and what lies past the last byte written
   // goes at close.
   explicit PosixFile(int fd, bool cutAtEnd = false) : fd_(fd), cutAtEnd_(cutAtEnd) {}
+  // A file read only, whose status was just taken: its identity needs no second look.
+  PosixFile(int fd, const struct stat& st) : fd_(fd), cutAtEnd_(false), opened_(identityOf(st)) {
+    known_ = true;
+  }
   ~PosixFile() override {
     if (fd_ < 0) return;
     cutTail();
@@ -205,6 +210,10 @@ class PosixFile final : public FileHandle {
   }
   int error() const override { return error_; }
   bool identity(FileIdentity& out) override {
+    if (known_) {
+      out = opened_;
+      return true;
+    }
     struct stat st;
     if (::fstat(fd_, &st) != 0) {
       error_ = errno;
@@ -222,10 +231,16 @@ class PosixFile final : public FileHandle {
     cutAtEnd_ = false;
     return ::ftruncate(fd_, static_cast<off_t>(position_)) == 0 || errno == EINVAL;
   }
+  static FileIdentity identityOf(const struct stat& st) {
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size};
+  }
   int fd_;
   bool cutAtEnd_;
   uint64_t position_ = 0;
   int error_ = 0;
+  // Read-only opens know their file's identity from the open.
+  bool known_ = false;
+  FileIdentity opened_;
 };
 
 // The answer for a regular file, a folder (EISDIR) or anything else.
@@ -236,8 +251,11 @@ int regularFileError(const struct stat& st) {
 
 // A name the folder itself holds: a name with a separator in it goes by whole path.
 bool plainName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\") == std::string_view::npos;
+  if (name.empty() || name == "." || name == "..") return false;
+  for (const char c : name) {
+    if (c == '/' || c == '\\') return false;
+  }
+  return true;
 }
 
 class HostFolder final : public Folder {
@@ -251,6 +269,9 @@ class HostFolder final : public Folder {
   // regard to case; ENOENT when none does. With the listings kept, the listing answers.
   int entryFor(std::string_view name, std::string& entry, bool& tryAsWritten) {
     tryAsWritten = false;
+    // A run that keeps listings lists the folder once: a name it lacks (FDNET.PVT of a
+    // database without one) then costs nothing.
+    if (keptNames() == nullptr && g_listings.keeping()) list();
     const bool listed = keptNames() != nullptr;
     if (!listed) {
       entry.assign(name);
@@ -265,6 +286,17 @@ class HostFolder final : public Folder {
     const int e = matchListed(name, entry);
     return e == 0 && entry == name ? ENOENT : e;
   }
+  // Whether any entry has the name in any case, from a listing taken now unless one is kept;
+  // a folder that cannot be listed has only the name as written to go by.
+  bool anyCaseTaken(std::string_view name) {
+    if (keptNames() == nullptr && !list()) return false;
+    std::string entry;
+    return matchListed(name, entry) == 0;
+  }
+  // Our own create keeps a kept listing true.
+  void added(const std::string& entry) {
+    if (keptNames() != nullptr) names_.push_back(entry);
+  }
   // One path for messages: the folder's name and the entry.
   std::string pathOf(const std::string& entry) const {
     return hostPath_ + (hostPath_.empty() || hostPath_.back() == '/' ? "" : "/") + entry;
@@ -277,19 +309,26 @@ class HostFolder final : public Folder {
   bool list() {
     names_.clear();
     listed_ = false;
-    // The listing is of the held folder, not of whatever bears its name now.
-    const int dup = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dup < 0) return false;
-    DIR* d = ::fdopendir(dup);
-    if (d == nullptr) {
-      ::close(dup);
-      return false;
+    // The listing is of the held folder, not of whatever bears its name now; read through
+    // its own descriptor, which nothing else reads entries from.
+    if (entriesRead_ && ::lseek(fd_, 0, SEEK_SET) != 0) return false;
+    entriesRead_ = true;
+    alignas(dirent64) char buffer[2048];
+    for (;;) {
+      const ssize_t got = ::getdents64(fd_, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        names_.clear();
+        return false;
+      }
+      if (got == 0) break;
+      for (ssize_t at = 0; at < got;) {
+        const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+          names_.emplace_back(e->d_name);
+        at += e->d_reclen;
+      }
     }
-    while (dirent* e = ::readdir(d)) {
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-        names_.emplace_back(e->d_name);
-    }
-    ::closedir(d);
     listed_ = true;
     generation_ = g_listings.keeping() ? g_listingGeneration : 0;
     return true;
@@ -311,8 +350,14 @@ class HostFolder final : public Folder {
   int fd_;
   std::vector<std::string> names_;
   bool listed_ = false;
+  bool entriesRead_ = false;  // the descriptor's place in the entries has moved
   uint64_t generation_ = 0;
 };
+
+// The folder as ours, or nullptr for one a replaced file system made.
+HostFolder* hostFolder(Folder& folder) {
+  return typeid(folder) == typeid(HostFolder) ? static_cast<HostFolder*>(&folder) : nullptr;
+}
 
 class HostFileSystem final : public FileSystem {
  public:
@@ -374,24 +419,44 @@ class HostFileSystem final : public FileSystem {
     return std::make_shared<HostFolder>(std::string(dosPath), std::move(hp.path), fd);
   }
   std::unique_ptr<FileHandle> openReadIn(Folder& folder, std::string_view name) override {
-    auto* host = dynamic_cast<HostFolder*>(&folder);
+    HostFolder* host = hostFolder(folder);
     if (host == nullptr || !plainName(name)) return FileSystem::openReadIn(folder, name);
     std::string entry;
     bool asWritten = false;
     int e = host->entryFor(name, entry, asWritten);
     int fd = -1;
-    if (e == 0) e = openEntry(*host, entry, fd);
+    struct stat st;
+    if (e == 0) e = openEntry(*host, entry, fd, st);
     if (e == ENOENT && asWritten && host->caselessEntry(name, entry) == 0) {
-      e = openEntry(*host, entry, fd);
+      e = openEntry(*host, entry, fd, st);
     }
     if (e != 0) {
       fail(e, host->pathOf(e == ENOENT && entry.empty() ? std::string(name) : entry));
       return nullptr;
     }
+    return std::make_unique<PosixFile>(fd, st);
+  }
+  std::unique_ptr<FileHandle> createExclusiveIn(Folder& folder, std::string_view name) override {
+    HostFolder* host = hostFolder(folder);
+    if (host == nullptr || !plainName(name)) return FileSystem::createExclusiveIn(folder, name);
+    const std::string entry(name);
+    // As by path: a name taken in another case is taken.
+    int e = host->anyCaseTaken(name) ? EEXIST : fileOps().before(FileOp::kCreate, entry);
+    int fd = -1;
+    if (e == 0) {
+      fd = ::openat(host->fd(), entry.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0644);
+      if (fd < 0) e = errno;
+    }
+    if (e != 0) {
+      fail(e, host->pathOf(entry));
+      return nullptr;
+    }
+    host->added(entry);
     return std::make_unique<PosixFile>(fd);
   }
   bool identityIn(Folder& folder, std::string_view name, FileIdentity& out) override {
-    auto* host = dynamic_cast<HostFolder*>(&folder);
+    HostFolder* host = hostFolder(folder);
     if (host == nullptr || !plainName(name)) return false;
     std::string entry;
     bool asWritten = false;
@@ -406,7 +471,7 @@ class HostFileSystem final : public FileSystem {
     return true;
   }
   bool folderReplaced(Folder& folder) override {
-    auto* host = dynamic_cast<HostFolder*>(&folder);
+    HostFolder* host = hostFolder(folder);
     if (host == nullptr) return false;
     struct stat held, named;
     if (::fstat(host->fd(), &held) != 0) return true;
@@ -416,12 +481,11 @@ class HostFileSystem final : public FileSystem {
 
  private:
   // Opens an entry of the folder for reading; never waits for a FIFO's other end.
-  static int openEntry(HostFolder& folder, const std::string& entry, int& fd) {
+  static int openEntry(HostFolder& folder, const std::string& entry, int& fd, struct stat& st) {
     fd = -1;
     if (const int e = fileOps().before(FileOp::kOpenRead, entry)) return e;
     const int opened = ::openat(folder.fd(), entry.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (opened < 0) return errno;
-    struct stat st;
     const int error = ::fstat(opened, &st) != 0 ? errno : regularFileError(st);
     if (error != 0) {
       ::close(opened);

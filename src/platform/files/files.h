@@ -114,6 +114,11 @@ class FileSystem {
   virtual std::unique_ptr<FileHandle> openReadIn(Folder& folder, std::string_view name) {
     return openRead(folder.dosPath() + std::string(name));
   }
+  // As createExclusive, of a new file in the folder (name without separators): a name there in
+  // any case is EEXIST, and a link under the name is never followed.
+  virtual std::unique_ptr<FileHandle> createExclusiveIn(Folder& folder, std::string_view name) {
+    return createExclusive(folder.dosPath() + std::string(name));
+  }
   // The identity of a file in the folder without opening it; false when it is not there
   // or cannot be told.
   virtual bool identityIn(Folder&, std::string_view, FileIdentity&) { return false; }
