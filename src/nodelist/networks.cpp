@@ -1,6 +1,7 @@
 #include "nodelist/networks.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "nodelist/format/networks_file.h"
@@ -11,13 +12,16 @@ namespace {
 
 namespace file = format::networks_file;
 
-std::vector<std::string_view> split(std::string_view line, char separator) {
-  std::vector<std::string_view> parts;
+// The line's fields when it has exactly kFields of them: a network line is short, and a
+// vector of parts for each would cost more allocations than the rest of the parse.
+bool networkFields(std::string_view line, std::array<std::string_view, file::kFields>& fields) {
+  std::size_t count = 0;
   std::size_t at = 0;
   for (;;) {
-    const auto end = line.find(separator, at);
-    parts.push_back(line.substr(at, end == std::string_view::npos ? end : end - at));
-    if (end == std::string_view::npos) return parts;
+    const auto end = line.find(file::kSeparator, at);
+    if (count == fields.size()) return false;
+    fields[count++] = line.substr(at, end == std::string_view::npos ? end : end - at);
+    if (end == std::string_view::npos) return count == fields.size();
     at = end + 1;
   }
 }
@@ -56,18 +60,24 @@ NetworkTable NetworkTable::parse(std::string_view text) {
     at = lf == std::string_view::npos ? text.size() : lf + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line[0] == ';') continue;
-    const std::vector<std::string_view> fields = split(line, file::kSeparator);
-    if (fields.size() != file::kFields || !domainWord(fields[file::kDomain])) continue;
+    std::array<std::string_view, file::kFields> fields;
+    if (!networkFields(line, fields) || !domainWord(fields[file::kDomain])) continue;
     Network n;
     n.domain = std::string(fields[file::kDomain]);
     n.name = shown(fields[file::kNetworkName]);
     if (n.name.empty()) n.name = n.domain;
     bool zonesRead = true;
-    if (!fields[file::kZones].empty()) {
-      for (std::string_view z : split(fields[file::kZones], file::kZoneSeparator)) {
+    if (const std::string_view zones = fields[file::kZones]; !zones.empty()) {
+      n.zones.reserve(1 + static_cast<std::size_t>(
+                              std::count(zones.begin(), zones.end(), file::kZoneSeparator)));
+      for (std::size_t from = 0;;) {
+        const auto end = zones.find(file::kZoneSeparator, from);
         uint16_t zone = 0;
-        if (!numberOf(z, zone)) zonesRead = false;
+        if (!numberOf(zones.substr(from, end == std::string_view::npos ? end : end - from), zone))
+          zonesRead = false;
         n.zones.push_back(zone);
+        if (end == std::string_view::npos) break;
+        from = end + 1;
       }
     }
     if (!zonesRead) continue;
@@ -76,12 +86,15 @@ NetworkTable NetworkTable::parse(std::string_view text) {
     n.dnsRoot = shown(fields[file::kDnsRoot]);
     table.networks_.push_back(std::move(n));
   }
+  std::size_t owners = 0;
+  for (const Network& n : table.networks_) owners += n.zones.size();
+  table.zoneOwners_.reserve(owners);
   for (std::size_t i = 0; i < table.networks_.size(); ++i) {
     for (uint16_t zone : table.networks_[i].zones) table.zoneOwners_.emplace_back(zone, i);
   }
-  // The first network to name a zone keeps it.
-  std::stable_sort(table.zoneOwners_.begin(), table.zoneOwners_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  // The first network to name a zone keeps it: by zone, then by network, which is the order
+  // they were listed in (no stable sort's buffer needed).
+  std::sort(table.zoneOwners_.begin(), table.zoneOwners_.end());
   table.zoneOwners_.erase(
       std::unique(table.zoneOwners_.begin(), table.zoneOwners_.end(),
                   [](const auto& a, const auto& b) { return a.first == b.first; }),

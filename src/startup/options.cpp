@@ -54,8 +54,9 @@ bool isHelpSwitch(const char* argument) {
 bool isTestSwitch(const char* argument) { return equalNoCase(argument, "--test"); }
 
 bool isUnknown(const char* argument) {
+  std::string canonical;
   return !isGnuHelp(argument) && !isVersionSwitch(argument) && !isJsonSwitch(argument) &&
-         isUnrecognisedArgument(canonicalArgument(argument).c_str());
+         isUnrecognisedArgument(canonicalArgument(argument, canonical));
 }
 
 // Whether the arguments ask for JSON Lines; a plain word is then the text to look for.
@@ -128,6 +129,11 @@ int fdOptHas(const char* word) {
 }
 
 std::string canonicalArgument(const char* argument) {
+  std::string canonical;
+  return canonicalArgument(argument, canonical);
+}
+
+const char* canonicalArgument(const char* argument, std::string& storage) {
   if (argument[0] != '-' || argument[1] != '-') return argument;
   const std::string_view rest(argument + 2);
   const std::size_t equals = rest.find('=');
@@ -137,10 +143,10 @@ std::string canonicalArgument(const char* argument) {
     // A value where none belongs stays as typed: not understood. A valued form without its
     // value is the old switch without one.
     if (!form.valued && equals != std::string_view::npos) return argument;
-    std::string canonical = "/";
-    canonical += form.switchName;
-    if (equals != std::string_view::npos) canonical += rest.substr(equals);
-    return canonical;
+    storage = "/";
+    storage += form.switchName;
+    if (equals != std::string_view::npos) storage += rest.substr(equals);
+    return storage.c_str();
   }
   return argument;
 }
@@ -212,7 +218,9 @@ std::optional<int> answerHelpOrVersion(int argc, char** argv) {
 
 std::string dropFileArgument(int argc, char** argv) {
   std::string drop;
-  for (int i = 1; i < argc; ++i) takeSwitchValue(canonicalArgument(argv[i]).c_str(), "DROP", drop);
+  std::string canonical;
+  for (int i = 1; i < argc; ++i)
+    takeSwitchValue(canonicalArgument(argv[i], canonical), "DROP", drop);
   return drop;
 }
 
@@ -233,6 +241,7 @@ StartupResult<Options> parseOptions(int argc, char** argv) {
   const char* bareValued = nullptr;
   const char* secondWord = nullptr;
   options.json = asksForJson(argc, argv);
+  std::string canonical;
   // The program name is never a switch (on Linux it starts with "/").
   for (int i = 1; i < argc; ++i) {
     if (isTestSwitch(argv[i])) {
@@ -240,8 +249,7 @@ StartupResult<Options> parseOptions(int argc, char** argv) {
       if (i + 1 < argc) test = argv[++i];
       continue;
     }
-    const std::string canonical = canonicalArgument(argv[i]);
-    const char* argument = canonical.c_str();
+    const char* argument = canonicalArgument(argv[i], canonical);
     if (isHelpSwitch(argument)) help = true;
     if (isGnuHelp(argument)) gnuHelp = true;
     if (isFlagSwitch(argument, "NOMOUSE")) options.noMouse = true;

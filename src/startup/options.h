@@ -43,6 +43,8 @@ std::string helpText();
 // A GNU-style long form ("--drop=x", "--no-mouse") as the switch it stands for ("/DROP=x",
 // "/NOMOUSE"); any other argument as it is.
 std::string canonicalArgument(const char* argument);
+// The same without a copy: the argument itself, or the long form's switch kept in storage.
+const char* canonicalArgument(const char* argument, std::string& storage);
 void printUsage();
 // "Tessary 1.00": name and version, one line.
 void printVersion();
