@@ -53,6 +53,7 @@ class CompileTest : public ::testing::Test {
     RunResult r;
     CompilerHooks hooks;
     hooks.pause = pause_ ? pause_ : [](int) {};
+    hooks.earlyListBytes = earlyListBytes_;
     r.code = runCompiler(args, out, err, hooks);
     r.out = out.str();
     r.err = err.str();
@@ -72,6 +73,8 @@ class CompileTest : public ::testing::Test {
   fs::path dir_;
   RunResult last_;
   std::function<void(int)> pause_;
+  // From this size on the stored list is written while the list is read; 0: the compiler's.
+  std::size_t earlyListBytes_ = 0;
 };
 
 }  // namespace compile_test

@@ -182,6 +182,43 @@ TEST_F(CompileTest, OutputReplacesOnlyADatabaseAndLeavesNoWorkFolders) {
 
 // A mailer's event may start the compiler with few descriptors to spare. The files of a
 // database are synced together at the end, but never more of them held open than it may.
+// A big list's stored copy is written while the list is read, into a work folder made then:
+// the database must be the same, and a compile that stops before its swap must leave no
+// folder behind, nor make the target's missing parents.
+TEST_F(CompileTest, TheListWrittenWhileItIsReadLeavesTheSameOrNothing) {
+  const std::string good = std::string(kNodelist) + ",1,B,P,Sy_Op,49-3,9600,\r\n";
+  const fs::path late = compile(good, {"--setup", "--home", "2:280/1"});
+  fs::rename(late, path("late"));
+  earlyListBytes_ = 1;
+  const fs::path early = compile(good, {"--setup", "--home", "2:280/1"});
+  ASSERT_EQ(folderNames(early), folderNames(path("late")));
+  for (const std::string& name : folderNames(early)) {
+    if (name == "SETUP.FD") continue;  // it names its folder
+    EXPECT_EQ(read(early / name), read(path("late") / name)) << name;
+  }
+  fs::remove_all(early);
+  fs::remove_all(path("late"));
+
+  struct Case {
+    const char* what;
+    std::string list;
+    std::string target;
+  };
+  const Case cases[] = {
+      {"no entry to index", "Bogus,1,X,Y,Z,1,9600\r\n", "db"},
+      {"a CRC that does not match",
+       ";A Nodelist for Friday, December 27, 1996 -- Day number 362 : 12345\r\n" + good, "db"},
+      {"its folder not there yet", "Bogus,1,X,Y,Z,1,9600\r\n", "new/deeper/db"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> before = folderNames(dir_);
+    const RunResult r = run({write("NODELIST.123", c.list), "-o", path(c.target).string()});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(folderNames(dir_), before);
+  }
+}
+
 TEST_F(CompileTest, AFewFreeDescriptorsAreEnoughForEveryFile) {
   const std::string pvt = write("a.pvt", "Host,999,P,P,Pia_Vate,1,9600,\r\n");
   const std::string points = write("a.pts", "Boss,2:280/1\r\n,1,P,P,Pat_Point,1,9600,\r\n");
@@ -202,20 +239,26 @@ TEST_F(CompileTest, AFewFreeDescriptorsAreEnoughForEveryFile) {
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
   rlimit few = was;
   few.rlim_cur = static_cast<rlim_t>(limit);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
   std::vector<std::string> args{path("NODELIST.123").string(), "-o", path("few").string(),
                                 "--quiet"};
   args.insert(args.end(), options.begin(), options.end());
-  const RunResult r = run(args);
-  setrlimit(RLIMIT_NOFILE, &was);
+  // Also with the stored list written while the list is read, its file open meanwhile.
+  for (const std::size_t early : {std::size_t{0}, std::size_t{1}}) {
+    SCOPED_TRACE(early != 0 ? "stored list written early" : "stored list written with the rest");
+    earlyListBytes_ = early;
+    fs::remove_all(path("few"));
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+    const RunResult r = run(args);
+    setrlimit(RLIMIT_NOFILE, &was);
 
-  ASSERT_EQ(r.code, 0) << r.err;
-  const std::vector<std::string> names = folderNames(plenty);
-  EXPECT_EQ(folderNames(path("few")), names);
-  for (const std::string& name : names) {
-    // SETUP.FD names the folder it is in.
-    if (name == "SETUP.FD") continue;
-    EXPECT_EQ(read(path("few") / name), read(plenty / name)) << name;
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> names = folderNames(plenty);
+    EXPECT_EQ(folderNames(path("few")), names);
+    for (const std::string& name : names) {
+      // SETUP.FD names the folder it is in.
+      if (name == "SETUP.FD") continue;
+      EXPECT_EQ(read(path("few") / name), read(plenty / name)) << name;
+    }
   }
 }
 

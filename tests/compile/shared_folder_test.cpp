@@ -237,61 +237,67 @@ TEST_F(SharedFolderTest, EveryFileOperationMayFailAndTheOldDatabaseSurvives) {
       {FileOp::kExchange, EIO},      {FileOp::kExchange, EINVAL},   {FileOp::kRename, EIO},
       {FileOp::kLink, ENOSPC},       {FileOp::kUnlink, EIO},        {FileOp::kRemoveFolder, EBUSY},
   };
-  // The sysop's SETUP.FD must come along into every new database.
-  const std::vector<std::string> setup{"--setup", "--home", "2:280/1"};
-  oldDatabase(setup);
-  write("db/FDNODE3.BSY", "");
-  const auto before = contents(path("db"));
-  RunResult fresh = rebuild();
-  ASSERT_EQ(fresh.code, 0) << fresh.err;
-  const std::string newIndex = read(path("db/NODELIST.FDX"));
-  const auto after = contents(path("db"));
-  int faults = 0;
-  for (const Row& row : table) {
-    for (int nth = 1;; ++nth) {
-      SCOPED_TRACE(std::string(platform::fileOpName(row.op)) + " #" + std::to_string(nth) + ": " +
-                   platform::errorText(row.error));
-      for (const std::string& name : leftBeside()) fs::remove_all(path(name));
-      fs::remove_all(path("db"));
-      oldDatabase(setup);
-      write("db/FDNODE3.BSY", "");
-      FaultyOps ops(row.op, nth, row.error);
-      platform::setFileOps(&ops);
-      RunResult r = rebuild();
-      platform::setFileOps(nullptr);
-      if (!ops.hit) break;
-      ++faults;
-      ASSERT_TRUE(r.code == 0 || r.code == 1) << r.code << r.err;
-      auto now = contents(path("db"));
-      // A fault that stops the compile is named with the system's reason.
-      if (r.code != 0) {
-        EXPECT_NE(r.err.find(platform::errorText(row.error)), std::string::npos) << r.err;
+  // The stored list is written with the other files, or (a big list) while it is read,
+  // before the work folder's turn: every fault in either order must leave the same.
+  for (const std::size_t early : {std::size_t{0}, std::size_t{1}}) {
+    SCOPED_TRACE(early != 0 ? "stored list written early" : "stored list written with the rest");
+    earlyListBytes_ = early;
+    // The sysop's SETUP.FD must come along into every new database.
+    const std::vector<std::string> setup{"--setup", "--home", "2:280/1"};
+    oldDatabase(setup);
+    write("db/FDNODE3.BSY", "");
+    const auto before = contents(path("db"));
+    RunResult fresh = rebuild();
+    ASSERT_EQ(fresh.code, 0) << fresh.err;
+    const std::string newIndex = read(path("db/NODELIST.FDX"));
+    const auto after = contents(path("db"));
+    int faults = 0;
+    for (const Row& row : table) {
+      for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(std::string(platform::fileOpName(row.op)) + " #" + std::to_string(nth) + ": " +
+                     platform::errorText(row.error));
+        for (const std::string& name : leftBeside()) fs::remove_all(path(name));
+        fs::remove_all(path("db"));
+        oldDatabase(setup);
+        write("db/FDNODE3.BSY", "");
+        FaultyOps ops(row.op, nth, row.error);
+        platform::setFileOps(&ops);
+        RunResult r = rebuild();
+        platform::setFileOps(nullptr);
+        if (!ops.hit) break;
+        ++faults;
+        ASSERT_TRUE(r.code == 0 || r.code == 1) << r.code << r.err;
+        auto now = contents(path("db"));
+        // A fault that stops the compile is named with the system's reason.
+        if (r.code != 0) {
+          EXPECT_NE(r.err.find(platform::errorText(row.error)), std::string::npos) << r.err;
+        }
+        if (r.err.find("the new database is in place, but") != std::string::npos) {
+          // FDNC.NOW of ours that could not be read or removed: said so, and the one thing
+          // left for the sysop to do.
+          EXPECT_EQ(r.code, 1);
+          EXPECT_NE(r.err.find("browsers stay frozen until it is removed"), std::string::npos);
+          EXPECT_EQ(read(path("db/NODELIST.FDX")), newIndex);
+          EXPECT_TRUE(now.erase("FDNC.NOW"));
+        } else if (r.code == 1) {
+          EXPECT_EQ(now, before) << r.err;
+        } else {
+          EXPECT_EQ(now, after) << r.err;
+        }
+        // Whatever could not be tidied is named.
+        for (const std::string& name : leftBeside()) {
+          EXPECT_NE(r.err.find(name), std::string::npos) << name << ": " << r.err;
+        }
+        EXPECT_FALSE(now.count("FDNC.NOW")) << r.err;
+        // Nothing is left that stops the next compile: no FDNC.NOW nobody owns, no folder in
+        // the way.
+        fs::remove(path("db/FDNC.NOW"));
+        const RunResult next = rebuild();
+        EXPECT_EQ(next.code, 0) << next.err;
       }
-      if (r.err.find("the new database is in place, but") != std::string::npos) {
-        // FDNC.NOW of ours that could not be read or removed: said so, and the one thing
-        // left for the sysop to do.
-        EXPECT_EQ(r.code, 1);
-        EXPECT_NE(r.err.find("browsers stay frozen until it is removed"), std::string::npos);
-        EXPECT_EQ(read(path("db/NODELIST.FDX")), newIndex);
-        EXPECT_TRUE(now.erase("FDNC.NOW"));
-      } else if (r.code == 1) {
-        EXPECT_EQ(now, before) << r.err;
-      } else {
-        EXPECT_EQ(now, after) << r.err;
-      }
-      // Whatever could not be tidied is named.
-      for (const std::string& name : leftBeside()) {
-        EXPECT_NE(r.err.find(name), std::string::npos) << name << ": " << r.err;
-      }
-      EXPECT_FALSE(now.count("FDNC.NOW")) << r.err;
-      // Nothing is left that stops the next compile: no FDNC.NOW nobody owns, no folder in
-      // the way.
-      fs::remove(path("db/FDNC.NOW"));
-      const RunResult next = rebuild();
-      EXPECT_EQ(next.code, 0) << next.err;
     }
+    EXPECT_GT(faults, 30);
   }
-  EXPECT_GT(faults, 30);
 }
 
 // Calls back before every operation, which then goes ahead.

@@ -176,11 +176,16 @@ class Compiler {
       : o_(options), out_(out), diagnostics_(err), hooks_(hooks) {}
 
   int run() {
+    int code = kExitInput;
     try {
-      return runSteps();
+      code = runSteps();
     } catch (const CrcFailed&) {
-      return kExitInput;  // said by settleCrcs
+      // said by settleCrcs
     }
+    // The work folder, made while the main list was read, goes with a compile that stopped
+    // before its swap.
+    if (const Result<> gone = output_.discard(); !gone) diagnostics_.warning(gone.error());
+    return code;
   }
 
  private:
@@ -425,7 +430,8 @@ class Compiler {
   // Fails when the list runs past what 24-bit record offsets address in stored: dropping
   // the entries beyond would lose them with exit 0, and warning of each floods the screen.
   Result<> parseInto(const std::string& path, std::string_view text, uint32_t base, uint8_t storage,
-                     bool progress, const std::string& stored, std::size_t network) {
+                     bool progress, const std::string& stored, std::size_t network,
+                     const std::function<void()>& meanwhile = {}) {
     std::size_t source = addSource(std::filesystem::path(path).filename().string());
     // Lines of a world list run to some 85 bytes: room for as many entries spares regrowing
     // the nodes and the address table for most lists.
@@ -445,7 +451,7 @@ class Compiler {
             addEntry(e, text, base, source, storage, twice);
           }
         },
-        [&](std::size_t done) { bar.update(done); });
+        [&](std::size_t done) { bar.update(done); }, ListSplit{}, meanwhile);
     if (end.pastRecordOffsets != 0) {
       return Failure{sources_[source] + ":" + std::to_string(end.pastRecordOffsets) +
                      ": this entry and every one after it lie past the first 16 MiB (" +
@@ -644,8 +650,8 @@ class Compiler {
       Network& n = networks_[i];
       Result<> parsed;
       if (i == 0) {
-        parsed =
-            parseInto(n.fileName, n.text, 0, kStorageNodelist, true, "NODELIST." + extension_, i);
+        parsed = parseInto(n.fileName, n.text, 0, kStorageNodelist, true, "NODELIST." + extension_,
+                           i, [this] { writeListEarly(); });
       } else {
         const std::size_t base = netListText_.size();
         appendList(netListText_, n.text);
@@ -687,6 +693,21 @@ class Compiler {
     }
     return {};
   }
+
+  // The stored list is most of the database's bytes: written while the list is read, it is
+  // on the disk by the time the other files are synced. Said as it would be at its turn: the
+  // work folder's warnings or failure, then the list's. Only where the target's folder is
+  // there already, since a compile that fails before writing must not leave folders made.
+  void writeListEarly() {
+    constexpr std::size_t kEarlyBytes = std::size_t{1} << 20;
+    const std::size_t from = hooks_.earlyListBytes != 0 ? hooks_.earlyListBytes : kEarlyBytes;
+    const std::string& text = networks_.front().text;
+    std::error_code ec;
+    if (text.size() < from || !std::filesystem::is_directory(target_.parent_path(), ec)) return;
+    earlyBegun_ = output_.begin(target_, extension_);
+    if (*earlyBegun_) earlyList_ = output_.write(storedListName(), text);
+  }
+  std::string storedListName() const { return "NODELIST." + extension_; }
 
   std::size_t nodeRecordLimit() const {
     return hooks_.nodeRecordLimit != 0 ? hooks_.nodeRecordLimit : kMaxNodeRecords;
@@ -1034,7 +1055,7 @@ class Compiler {
     const Result<FreezePlan> plan = planFreeze(target_, o_.semaphoreDir);
     if (!plan) return failureOf<void>(plan);
     warn(plan);
-    Result<> begun = output_.begin(target_, extension_);
+    Result<> begun = earlyBegun_ ? std::move(*earlyBegun_) : output_.begin(target_, extension_);
     warn(begun);
     if (!begun) return begun;
     const std::vector<uint8_t> setup =
@@ -1049,7 +1070,7 @@ class Compiler {
         {"NODELIST.FDX", view(nodeIndex), true},
         {"PHONE.FDX", view(phoneIndex), true},
         {"PHONE.FDA", phoneData, true},
-        {"NODELIST." + extension_, networks_.front().text, true},
+        {storedListName(), networks_.front().text, true},
         {"FDNET.PVT", netListText_, !o_.privateLists.empty() || networks_.size() > 1},
         {nodelist::format::networks_file::kName, networksText, true},
         {"FDPOINT.PVT", pointListText_, !o_.pointLists.empty()},
@@ -1058,6 +1079,10 @@ class Compiler {
     };
     for (const File& file : files) {
       if (!file.wanted) continue;
+      if (earlyList_ && file.name == storedListName()) {
+        if (!*earlyList_) return *earlyList_;
+        continue;
+      }
       if (Result<> written = output_.write(file.name, file.bytes); !written) return written;
     }
     // Synced while the user index may still be in the making; it and HISTORY after it.
@@ -1276,6 +1301,8 @@ class Compiler {
   std::string phoneSource_;
   std::vector<UserEntry> users_;
   std::vector<PhoneIndexEntry> phoneIndex_;
+  // Of writeListEarly: the work folder made and the stored list written, if they were.
+  std::optional<Result<>> earlyBegun_, earlyList_;
   TreeShape nodeShape_, userShape_, phoneShape_;
   // Last, so that they are waited for before anything they read or write goes.
   std::future<ByteBuffer> usersJob_;  // USERLIST.FDX

@@ -36,6 +36,9 @@ struct CompilerHooks {
   // Writes an empty HISTORY without reading the old database: benchmarks measure what the
   // comparison costs against it.
   bool skipHistoryComparison = false;
+  // The size from which the stored list is written while the list is read; 0: 1 MiB. Tests
+  // pass a small one.
+  std::size_t earlyListBytes = 0;
 };
 
 // Runs the compiler as the command line would; returns the exit code (0 ok, 1 input

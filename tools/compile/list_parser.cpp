@@ -516,7 +516,9 @@ class Kept final : public Voice {
   std::vector<ListEntry> entries;
   std::vector<bool> zoneFromStart;  // of each entry
   int lines = 0;
-  // How the part ends: whether the zone is still the one it started in, else which it is.
+  // How the part ends: whether it knows a zone, whether that is still the one it started
+  // in, else which it is.
+  bool haveZone = true;
   bool endsInStartZone = true;
   uint16_t endZone = 0;
 
@@ -603,48 +605,37 @@ void reportUpTo(std::string_view text, Reports& reports, std::size_t lineStart) 
 }  // namespace
 
 ListEnd parseList(const ListSource& source, Diagnostics& diagnostics, const EntrySink& sink,
-                  const std::function<void(std::size_t)>& progress, const ListSplit& split) {
+                  const std::function<void(std::size_t)>& progress, const ListSplit& split,
+                  const std::function<void()>& meanwhile) {
   Said said(source, diagnostics, sink);
-  Parser parser(source, said);
   std::string_view text = source.text;
   // An end-of-file mark ends the list.
   auto eof = text.find('\x1A');
   if (eof != std::string_view::npos) text = text.substr(0, eof);
-  Reports reports{progress};
   // Point lists have no nets to cut at; past 24-bit record offsets the reading stops early.
   const bool mayCut = !source.pointList && uint64_t{source.base} + text.size() <= kMaxRecordOffset;
   const std::vector<std::size_t> starts =
       mayCut ? partsOf(text, split) : std::vector<std::size_t>{0};
-  if (starts.size() == 1) {
+  const auto inOne = [&] {
+    Parser parser(source, said);
+    Reports reports{progress};
     readLines(text, 0, text.size(), 0, parser, progress ? &reports : nullptr);
     if (progress) progress(source.text.size());
     diagnostics.cutTextsDone(source.name);
-    return {parser.pastRecordOffsets()};
+    return ListEnd{parser.pastRecordOffsets()};
+  };
+  if (starts.size() == 1) {
+    if (meanwhile) meanwhile();
+    return inOne();
   }
 
-  // The parts after the first are read beside it, each from its first line on; their
-  // messages and entries come out after the first part's, in the order of the lines.
+  // Each part is read on a task of its own from its first line on; what they said and
+  // their entries come out here, in the order of the lines.
   const auto endOf = [&](std::size_t i) {
     return i + 1 < starts.size() ? starts[i + 1] : text.size();
   };
   std::vector<Kept> kept(starts.size());
   std::vector<std::future<void>> reading(starts.size());
-  const auto readPart = [&, text](std::size_t i) {
-    Kept& part = kept[i];
-    part.entries.reserve((endOf(i) - starts[i]) / 40);
-    Parser partParser(source, part, Parser::InZoneNotYetKnown{});
-    part.lines = readLines(text, starts[i], endOf(i), 0, partParser, nullptr);
-    part.endsInStartZone = partParser.zoneFromStart();
-    part.endZone = partParser.zone();
-  };
-  for (std::size_t i = 1; i < starts.size(); ++i) {
-    try {
-      reading[i] = std::async(std::launch::async, readPart, i);
-    } catch (const std::system_error&) {
-      reading[i] = std::async(std::launch::deferred, readPart, i);
-    }
-  }
-  int number = readLines(text, 0, starts[1], 0, parser, progress ? &reports : nullptr);
   // Every part is waited for before it is looked at, or left (an exception on the way).
   struct Wait {
     std::vector<std::future<void>>& reading;
@@ -654,42 +645,67 @@ ListEnd parseList(const ListSource& source, Diagnostics& diagnostics, const Entr
       }
     }
   } wait{reading};
-  // A net's start depends on a zone known before it: without one, the rest is read on.
-  if (!parser.haveZone()) {
-    number = readLines(text, starts[1], text.size(), number, parser, progress ? &reports : nullptr);
-  } else {
-    uint16_t zone = parser.zone();
-    for (std::size_t i = 1; i < starts.size(); ++i) {
-      reading[i].get();
-      Kept& part = kept[i];
-      std::size_t next = 0;
-      const auto entriesUpTo = [&](std::size_t end) {
-        for (; next < end; ++next) {
-          ListEntry& e = part.entries[next];
-          e.line += number;
-          if (part.zoneFromStart[next]) e.address.zone = zone;
-          said.entry(e, false);
-        }
-      };
-      for (const Kept::Message& m : part.messages) {
-        entriesUpTo(m.entriesBefore);
-        reportUpTo(text, reports, m.lineStart);
-        if (m.text.empty()) {
-          said.cutText(number + m.line, m.lineStart, m.cut);
-        } else {
-          said.warning(number + m.line, m.lineStart, m.text);
-        }
-      }
-      entriesUpTo(part.entries.size());
-      number += part.lines;
-      if (!part.endsInStartZone) zone = part.endZone;
-      part = Kept{};
+  const auto readPart = [&, text](std::size_t i) {
+    Kept& part = kept[i];
+    part.entries.reserve((endOf(i) - starts[i]) / 40);
+    // The first part starts where the list does; the others in a zone known only then.
+    Parser partParser =
+        i == 0 ? Parser(source, part) : Parser(source, part, Parser::InZoneNotYetKnown{});
+    part.lines = readLines(text, starts[i], endOf(i), 0, partParser, nullptr);
+    part.haveZone = partParser.haveZone();
+    part.endsInStartZone = partParser.zoneFromStart();
+    part.endZone = partParser.zone();
+  };
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    try {
+      reading[i] = std::async(std::launch::async, readPart, i);
+    } catch (const std::system_error&) {
+      reading[i] = std::async(std::launch::deferred, readPart, i);
     }
-    reportUpTo(text, reports, text.size());
   }
+  if (meanwhile) meanwhile();
+  reading[0].get();
+  // A net's start depends on a zone known before it: without one, the list is read again
+  // in one.
+  if (!kept[0].haveZone) {
+    for (std::future<void>& r : reading) {
+      if (r.valid()) r.wait();
+    }
+    return inOne();
+  }
+  Reports reports{progress};
+  int number = 0;
+  uint16_t zone = 0;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    if (i > 0) reading[i].get();
+    Kept& part = kept[i];
+    std::size_t next = 0;
+    const auto entriesUpTo = [&](std::size_t end) {
+      for (; next < end; ++next) {
+        ListEntry& e = part.entries[next];
+        e.line += number;
+        if (part.zoneFromStart[next]) e.address.zone = zone;
+        said.entry(e, false);
+      }
+    };
+    for (const Kept::Message& m : part.messages) {
+      entriesUpTo(m.entriesBefore);
+      reportUpTo(text, reports, m.lineStart);
+      if (m.text.empty()) {
+        said.cutText(number + m.line, m.lineStart, m.cut);
+      } else {
+        said.warning(number + m.line, m.lineStart, m.text);
+      }
+    }
+    entriesUpTo(part.entries.size());
+    number += part.lines;
+    if (!part.endsInStartZone) zone = part.endZone;
+    part = Kept{};
+  }
+  reportUpTo(text, reports, text.size());
   if (progress) progress(source.text.size());
   diagnostics.cutTextsDone(source.name);
-  return {parser.pastRecordOffsets()};
+  return {};
 }
 
 }  // namespace compile

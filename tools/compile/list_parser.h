@@ -72,10 +72,11 @@ struct ListSplit {
   std::size_t mostParts = 0;                     // 0: one a processor, at most 4
 };
 
-// progress gets the number of bytes read so far, now and then.
+// progress gets the number of bytes read so far, now and then. meanwhile is called once,
+// while the parts are read (before the reading when there is one).
 ListEnd parseList(const ListSource& source, Diagnostics& diagnostics, const EntrySink& sink,
                   const std::function<void(std::size_t)>& progress = {},
-                  const ListSplit& split = {});
+                  const ListSplit& split = {}, const std::function<void()>& meanwhile = {});
 // The same, the entries kept in order.
 ListEnd parseList(const ListSource& source, Diagnostics& diagnostics,
                   std::vector<ListEntry>& entries,
