@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -434,9 +435,12 @@ class Compiler {
                      const std::function<void()>& meanwhile = {}) {
     std::size_t source = addSource(std::filesystem::path(path).filename().string());
     // Lines of a world list run to some 85 bytes: room for as many entries spares regrowing
-    // the nodes and the address table for most lists.
-    nodes_.reserve(nodes_.size() + text.size() / 48);
-    byAddress_.reserve(byAddress_.size() + text.size() / 85);
+    // the nodes and the address table for most lists. Made while the list's parts are read.
+    const auto ready = [&] {
+      if (meanwhile) meanwhile();
+      nodes_.reserve(nodes_.size() + text.size() / 48);
+      byAddress_.reserve(byAddress_.size() + text.size() / 85);
+    };
     ListSource ls{sources_[source], text, base, std::nullopt, storage == kStoragePointList};
     if (o_.home && storage != kStorageNodelist) ls.zone = o_.home->zone;
     Progress bar(out_, diagnostics_, progress && !o_.quiet, sources_[source], text.size());
@@ -451,7 +455,7 @@ class Compiler {
             addEntry(e, text, base, source, storage, twice);
           }
         },
-        [&](std::size_t done) { bar.update(done); }, ListSplit{}, meanwhile);
+        [&](std::size_t done) { bar.update(done); }, ListSplit{}, ready);
     if (end.pastRecordOffsets != 0) {
       return Failure{sources_[source] + ":" + std::to_string(end.pastRecordOffsets) +
                      ": this entry and every one after it lie past the first 16 MiB (" +
@@ -832,9 +836,9 @@ class Compiler {
     }
   }
 
-  void buildUsers() {
-    users_.reserve(nodes_.size());
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+  // The users of nodes [from, to), in their order.
+  void keyUsers(std::size_t from, std::size_t to, std::vector<UserEntry>& users) const {
+    for (std::size_t i = from; i < to; ++i) {
       // Only a name of blanks has no surname; in a list an underscore stands for one.
       const IndexedNode& n = nodes_[i];
       const std::string_view sysop = sysopOf(n);
@@ -842,8 +846,37 @@ class Compiler {
       if (sysop.find_first_not_of(asIs ? " " : " _") == std::string_view::npos) continue;
       // The key takes an underscore for a blank anyway.
       const UserKey key = userKey(sysop);
-      users_.push_back(
+      users.push_back(
           {bigEndian64(key.data()), bigEndian64(key.data() + 8), static_cast<uint32_t>(i)});
+    }
+  }
+
+  void buildUsers() {
+    // Tens of thousands of keys are made in shares at once, then taken in node order.
+    constexpr std::size_t kShareNodes = 8192;
+    constexpr std::size_t kMostShares = 4;
+    const std::size_t shares = std::clamp<std::size_t>(nodes_.size() / kShareNodes, 1, kMostShares);
+    const auto bound = [&](std::size_t share) {
+      return share == shares ? nodes_.size() : nodes_.size() / shares * share;
+    };
+    std::vector<std::vector<UserEntry>> keyed(shares);
+    std::vector<std::future<void>> jobs;
+    for (std::size_t share = 1; share < shares; ++share) {
+      const auto job = [&, share] {
+        keyed[share].reserve(bound(share + 1) - bound(share));
+        keyUsers(bound(share), bound(share + 1), keyed[share]);
+      };
+      try {
+        jobs.push_back(std::async(std::launch::async, job));
+      } catch (const std::system_error&) {
+        jobs.push_back(std::async(std::launch::deferred, job));
+      }
+    }
+    users_.reserve(nodes_.size());
+    keyUsers(0, bound(1), users_);
+    for (std::size_t share = 1; share < shares; ++share) {
+      jobs[share - 1].get();
+      users_.insert(users_.end(), keyed[share].begin(), keyed[share].end());
     }
     std::size_t cap = treeCapacity(o_.pageEntries);
     if (users_.size() > cap) {
