@@ -4,7 +4,8 @@
 #   scripts/deps.sh [PACKAGE...]    also the packages named
 set -euo pipefail
 # clang builds the test command's -Werror build and the fuzz targets (libFuzzer is in
-# libclang-rt-14-dev); clang-tidy brings run-clang-tidy too; lld links the test builds.
+# libclang-rt-14-dev); clang-tidy brings run-clang-tidy too; lld links the test builds and
+# lays out tessary's code and data in every other build (CMakeLists.txt).
 packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux
   libarchive-dev nlohmann-json3-dev jq ncurses-term clang-format groff-base dpkg-dev file lintian
   strace binkd python3 clang clang-tidy libclang-rt-14-dev lld "$@")

@@ -66,8 +66,9 @@ finish() {
   return 1
 }
 
-# lld links the test programs in a third of the time the default linker takes; the package
-# keeps the default one.
+# lld links the test programs in a third of the time the default linker takes; the package's
+# own build links tessary with lld too, for its layout (CMakeLists.txt), the rest with the
+# default one.
 gccBuild() {
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DTESSARY_SANITIZE=ON -DTESSARY_WERROR=ON \
     -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
