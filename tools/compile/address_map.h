@@ -37,6 +37,14 @@ class AddressMap {
 
   std::size_t size() const { return size_; }
 
+  // Starts fetching the slot where key's search begins, for a tryEmplace or find soon after.
+  void prefetch(uint64_t key) const {
+    if (keys_.empty()) return;
+    const std::size_t i = homeOf(key);
+    __builtin_prefetch(&keys_[i]);
+    __builtin_prefetch(&values_[i]);
+  }
+
  private:
   // Entries are counted in 32 bits, and never reach this one.
   static constexpr uint32_t kFree = UINT32_MAX;
@@ -47,9 +55,13 @@ class AddressMap {
     // Fibonacci hashing spreads the addresses of one net, which differ in a few low bits.
     // The product's top bits are the ones every bit of the address goes into: lower ones
     // leave out the zone, and a list of many zones with one net number would pile up.
-    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_);
+    std::size_t i = homeOf(key);
     while (values_[i] != kFree && keys_[i] != key) i = (i + 1) & mask;
     return i;
+  }
+
+  std::size_t homeOf(uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_);
   }
 
   void rehash(std::size_t count) {

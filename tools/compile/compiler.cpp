@@ -448,14 +448,25 @@ class Compiler {
     // the list: first the zones of other networks, then the addresses listed twice.
     std::map<uint16_t, std::size_t> otherZones;
     std::vector<std::pair<int, std::string>> twice;
+    const auto take = [&](const ListEntry& e) {
+      if (network == kNoNetwork || ownZone(e.address.zone, network, otherZones)) {
+        addEntry(e, text, base, source, storage, twice);
+      }
+    };
+    // Entries are taken a few behind the reading, so that the address table's slot of each
+    // is fetched meanwhile: the table is much bigger than the cache.
+    constexpr std::size_t kAhead = 8;
+    std::array<ListEntry, kAhead> waiting;
+    std::size_t given = 0, taken = 0;
     const ListEnd end = parseList(
         ls, diagnostics_,
         [&](const ListEntry& e) {
-          if (network == kNoNetwork || ownZone(e.address.zone, network, otherZones)) {
-            addEntry(e, text, base, source, storage, twice);
-          }
+          byAddress_.prefetch(e.address.packed());
+          if (given - taken == kAhead) take(waiting[taken++ % kAhead]);
+          waiting[given++ % kAhead] = e;
         },
         [&](std::size_t done) { bar.update(done); }, ListSplit{}, ready);
+    while (taken < given) take(waiting[taken++ % kAhead]);
     if (end.pastRecordOffsets != 0) {
       return Failure{sources_[source] + ":" + std::to_string(end.pastRecordOffsets) +
                      ": this entry and every one after it lie past the first 16 MiB (" +
