@@ -5,6 +5,7 @@ each start to LOG: "started" once the prompt is drawn (then Esc ends it), else h
     FD=DB TESSARY=... STOP=... LOG=... python3 bench/browser_starts.py
 """
 import os
+import re
 import select
 import time
 
@@ -53,7 +54,10 @@ def main():
             outcome, seen = one_start(tessary)
             log.write(outcome + "\n")
             if outcome != "started":
-                log.write("  " + seen.decode("latin-1")[-300:].replace("\n", " ") + "\n")
+                # The words, without the terminal's control sequences.
+                text = re.sub(r"\x1b(\[[0-9;?]*[ -/]*[@-~]|[()][0-9A-Za-z]|.)", "", seen.decode("latin-1"))
+                text = re.sub(r"[^ -~]+", " ", text).strip()
+                log.write("  " + text[-300:] + "\n")
             log.flush()
 
 
