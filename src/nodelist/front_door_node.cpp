@@ -432,6 +432,7 @@ void FrontDoorNode::makeBusyFile() {
     if (inDatabase ? fs.createExclusiveIn(*folder_, name.data() + folderLength)
                    : fs.createExclusive(name.data())) {
       busyNumber = static_cast<int16_t>(n);
+      if (inDatabase) busyFolder_ = folder_;
       return;
     }
     if (fs.lastFailure().error != EEXIST) return;
@@ -442,7 +443,15 @@ void FrontDoorNode::makeBusyFile() {
 void FrontDoorNode::deleteBusyFile() {
   if ((status & noBusyFile) || busyNumber == -1) return;
   std::array<char, 72> name{};
-  if (busyFileName(busyNumber, name)) platform::fileSystem().remove(name.data());
+  platform::FileSystem& fs = platform::fileSystem();
+  if (busyFileName(busyNumber, name)) {
+    // A folder swapped in since has the copy a compile carried over, found by name; ours
+    // stays in the folder it was made in, which the swap took away from the name.
+    if (busyFolder_ && fs.folderReplaced(*busyFolder_))
+      fs.removeIn(*busyFolder_, name.data() + std::strlen(semaphorePath.data()));
+    fs.remove(name.data());
+  }
+  busyFolder_.reset();
   // Whether or not it was still there, the number is no longer ours.
   busyNumber = -1;
 }

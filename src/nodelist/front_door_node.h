@@ -413,5 +413,8 @@ class FrontDoorNode {
   const FDNFile* changedFile_ = nullptr;
   // The database folder, held from the open: every file of the database is opened in it.
   std::shared_ptr<platform::Folder> folder_;
+  // The folder the busy file was made in, when that was the database folder held: a swap
+  // leaves it there, under another name or none.
+  std::shared_ptr<platform::Folder> busyFolder_;
   uint32_t changedRecordReads_ = 0;
 };

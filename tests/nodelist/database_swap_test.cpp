@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "nodelist/front_door_node.h"
 #include "platform/ascii_case.h"
@@ -215,6 +218,51 @@ TEST(DatabaseSwap, EveryPerUseFileGoneWithItsFolderIsReportedChanged) {
     EXPECT_FALSE(c.use(database));
     EXPECT_EQ(database.changedFile(), c.file(database));
     EXPECT_EQ(database.getError(), fdn_error::kListChanged);
+  }
+}
+
+// The browsers' busy files in a folder.
+std::vector<std::string> busyFilesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  if (!fs::exists(folder)) return names;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+    const std::string name = platform::asciiUpperCased(e.path().filename().string());
+    if (name.starts_with("FDNODE") && name.ends_with(".BSY")) names.push_back(name);
+  }
+  return names;
+}
+
+// A busy file in the database folder is gone from both folders once the browser closes,
+// wherever a swap fell: the one it made in the folder held, now under the other name, and
+// the copy a compile carries over into the folder swapped in.
+TEST(DatabaseSwap, TheBusyFileIsRemovedFromEitherFolderAtTheClose) {
+  struct Case {
+    const char* name;
+    const char* swappedAtOpenOf;  // nullptr: after the open
+    bool carriedOver;
+  } cases[] = {
+      {"swapped during the open", "NODELIST.FDX", false},
+      {"swapped after the open", nullptr, false},
+      {"swapped after the open, the busy file carried over", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoBuilds builds("swap-busy");
+    const auto swap = [&] {
+      if (c.carriedOver) std::ofstream(builds.files.path("next/FDNODE0.BSY"));
+      builds.swap();
+    };
+    {
+      std::unique_ptr<AtOpen> at;
+      if (c.swappedAtOpenOf != nullptr) at = std::make_unique<AtOpen>(c.swappedAtOpenOf, swap);
+      FrontDoorNode database(builds.folder.c_str(), builds.folder.c_str(), 0);
+      ASSERT_FALSE(database.isClosed()) << "error " << database.getError();
+      at.reset();
+      if (c.swappedAtOpenOf == nullptr) swap();
+      database.close();
+    }
+    EXPECT_EQ(busyFilesIn(builds.files.path("db")), std::vector<std::string>{});
+    EXPECT_EQ(busyFilesIn(builds.files.path("next")), std::vector<std::string>{});
   }
 }
 

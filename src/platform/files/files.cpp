@@ -293,10 +293,11 @@ class HostFolder final : public Folder {
     std::string entry;
     return matchListed(name, entry) == 0;
   }
-  // Our own create keeps a kept listing true.
+  // Our own create and delete keep a kept listing true.
   void added(const std::string& entry) {
     if (keptNames() != nullptr) names_.push_back(entry);
   }
+  void removed(const std::string& entry) { std::erase(names_, entry); }
   // One path for messages: the folder's name and the entry.
   std::string pathOf(const std::string& entry) const {
     return hostPath_ + (hostPath_.empty() || hostPath_.back() == '/' ? "" : "/") + entry;
@@ -454,6 +455,17 @@ class HostFileSystem final : public FileSystem {
     }
     host->added(entry);
     return std::make_unique<PosixFile>(fd);
+  }
+  bool removeIn(Folder& folder, std::string_view name) override {
+    HostFolder* host = hostFolder(folder);
+    if (host == nullptr || !plainName(name)) return FileSystem::removeIn(folder, name);
+    const std::string entry(name);
+    if (::unlinkat(host->fd(), entry.c_str(), 0) != 0) {
+      fail(errno, host->pathOf(entry));
+      return false;
+    }
+    host->removed(entry);
+    return true;
   }
   bool identityIn(Folder& folder, std::string_view name, FileIdentity& out) override {
     HostFolder* host = hostFolder(folder);

@@ -119,6 +119,10 @@ class FileSystem {
   virtual std::unique_ptr<FileHandle> createExclusiveIn(Folder& folder, std::string_view name) {
     return createExclusive(folder.dosPath() + std::string(name));
   }
+  // As remove, of a file in the folder (name without separators, as it was created).
+  virtual bool removeIn(Folder& folder, std::string_view name) {
+    return remove(folder.dosPath() + std::string(name));
+  }
   // The identity of a file in the folder without opening it; false when it is not there
   // or cannot be told.
   virtual bool identityIn(Folder&, std::string_view, FileIdentity&) { return false; }
