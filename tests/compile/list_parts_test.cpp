@@ -37,7 +37,8 @@ std::string shown(const std::vector<ListEntry>& entries) {
     s += std::to_string(e.line) + " " + formatAddress(e.address) + " s" + std::to_string(e.status) +
          " hub " + std::to_string(e.hubNet) + "/" + std::to_string(e.hubNode) + " @" +
          std::to_string(e.offset) + " [" + std::string(e.sysop) + "]" +
-         (e.sysopAsIs ? " as is" : "") + "\n";
+         (e.sysopAsIs ? " as is" : "") + " key " + std::to_string(e.user.high) + "/" +
+         std::to_string(e.user.low) + "\n";
   }
   return s;
 }
@@ -131,7 +132,7 @@ TEST(ListParts, AWorldLikeListReadsInPartsAsInOne) {
       }
     }
   }
-  expectSameInParts({"world", text, 0, std::nullopt, false}, "world-like");
+  expectSameInParts({"world", text, 0, std::nullopt, false, true}, "world-like");
   // The last line without its line end, and an end-of-file mark with bytes after it.
   expectSameInParts({"cut", text.substr(0, text.size() - 2), 0, std::nullopt, false}, "no end");
   const std::string marked =
@@ -155,7 +156,7 @@ TEST(ListParts, NetsBeforeAnyZoneTakeTheZoneKnownAtTheirStart) {
     if (n == 40) text += "Zone,4,Zed,Somewhere,Zo_Ne,-Unpublished-,300\r\n";
     text += net(n, 30, rng);
   }
-  expectSameInParts({"private", text, 0, uint16_t{2}, false}, "zone given");
+  expectSameInParts({"private", text, 0, uint16_t{2}, false, true}, "zone given");
   // Without a zone, every net before the Boss line is refused, and the parts after the first
   // must not take one either.
   expectSameInParts({"nozone", text, 0, std::nullopt, false}, "no zone");

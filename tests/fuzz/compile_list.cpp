@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   source.text = text;
   source.pointList = (data[0] & 1) != 0;
   if (data[0] & 2) source.zone = 2;
+  source.userKeys = (data[0] & 4) != 0;
   // Progress is said among the messages, so their order shows too.
   const auto readIn = [&](std::vector<compile::ListEntry>& entries,
                           const compile::ListSplit& split) {
@@ -64,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(a.line == b.line && a.address == b.address && a.status == b.status &&
                    a.hubNet == b.hubNet && a.hubNode == b.hubNode && a.offset == b.offset &&
                    a.sysop.data() == b.sysop.data() && a.sysop.size() == b.sysop.size() &&
-                   a.sysopAsIs == b.sysopAsIs,
+                   a.sysopAsIs == b.sysopAsIs && a.user.high == b.user.high &&
+                   a.user.low == b.user.low,
                "entry %zu (line %d) read in %zu parts differs from one reading", i, a.line, parts);
   }
 

@@ -117,7 +117,8 @@ class Progress {
   bool lineOpen_ = false;
 };
 
-// Plain data, 32 bytes: the sysop is named by where it lies (sysopOf), not copied.
+// Plain data, 48 bytes: the sysop is named by where it lies (sysopOf), not copied, and
+// its user key is made where its line is read.
 struct IndexedNode {
   Address address;
   uint32_t ref = 0;
@@ -129,6 +130,7 @@ struct IndexedNode {
   uint8_t sysopLength = 0;
   int8_t status = kStatusNode;
   bool sysopAsIs = false;  // underscores stay (see ListEntry)
+  UserSortKey user;        // of the sysop; high 0: no user entry
 };
 
 // The key as two big-endian numbers: they order as its bytes do, in two compares, and the
@@ -137,14 +139,6 @@ struct UserEntry {
   uint64_t high = 0, low = 0;
   uint32_t node = 0;  // index into the sorted nodes
 };
-
-static_assert(kUserKeySize == 16, "a user key is two 64-bit numbers");
-
-uint64_t bigEndian64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
-  return v;
-}
 
 // No network: a private or point list, or the nodes file.
 constexpr std::size_t kNoNetwork = static_cast<std::size_t>(-1);
@@ -381,6 +375,7 @@ class Compiler {
       n.sysopLength = static_cast<uint8_t>(e.sysop.size());
     }
     n.sysopAsIs = e.sysopAsIs;
+    n.user = e.user;
     n.source = static_cast<uint32_t>(source);
     n.line = e.line;
     const auto [first, fresh] = byAddress_.tryEmplace(n.address.packed(), nodes_.size());
@@ -441,7 +436,7 @@ class Compiler {
       nodes_.reserve(nodes_.size() + text.size() / 48);
       byAddress_.reserve(byAddress_.size() + text.size() / 85);
     };
-    ListSource ls{sources_[source], text, base, std::nullopt, storage == kStoragePointList};
+    ListSource ls{sources_[source], text, base, std::nullopt, storage == kStoragePointList, true};
     if (o_.home && storage != kStorageNodelist) ls.zone = o_.home->zone;
     Progress bar(out_, diagnostics_, progress && !o_.quiet, sources_[source], text.size());
     // Each entry goes straight into the nodes; what is said about them waits for the end of
@@ -761,6 +756,7 @@ class Compiler {
         n.sysopAt = number;
         n.source = static_cast<uint32_t>(source);
         n.line = r.line;
+        n.user = userSortKey(r.sysop, true);
       } else {
         IndexedNode n;
         n.address = r.address;
@@ -768,6 +764,7 @@ class Compiler {
         n.sysopAt = number;
         n.source = static_cast<uint32_t>(source);
         n.line = r.line;
+        n.user = userSortKey(r.sysop, true);
         byAddress_.tryEmplace(r.address.packed(), nodes_.size());
         nodes_.push_back(n);
       }
@@ -847,47 +844,11 @@ class Compiler {
     }
   }
 
-  // The users of nodes [from, to), in their order.
-  void keyUsers(std::size_t from, std::size_t to, std::vector<UserEntry>& users) const {
-    for (std::size_t i = from; i < to; ++i) {
-      // Only a name of blanks has no surname; in a list an underscore stands for one.
-      const IndexedNode& n = nodes_[i];
-      const std::string_view sysop = sysopOf(n);
-      const bool asIs = n.sysopAsIs || RecordRef(n.ref).storage() == kStorageNodeData;
-      if (sysop.find_first_not_of(asIs ? " " : " _") == std::string_view::npos) continue;
-      // The key takes an underscore for a blank anyway.
-      const UserKey key = userKey(sysop);
-      users.push_back(
-          {bigEndian64(key.data()), bigEndian64(key.data() + 8), static_cast<uint32_t>(i)});
-    }
-  }
-
   void buildUsers() {
-    // Tens of thousands of keys are made in shares at once, then taken in node order.
-    constexpr std::size_t kShareNodes = 8192;
-    constexpr std::size_t kMostShares = 4;
-    const std::size_t shares = std::clamp<std::size_t>(nodes_.size() / kShareNodes, 1, kMostShares);
-    const auto bound = [&](std::size_t share) {
-      return share == shares ? nodes_.size() : nodes_.size() / shares * share;
-    };
-    std::vector<std::vector<UserEntry>> keyed(shares);
-    std::vector<std::future<void>> jobs;
-    for (std::size_t share = 1; share < shares; ++share) {
-      const auto job = [&, share] {
-        keyed[share].reserve(bound(share + 1) - bound(share));
-        keyUsers(bound(share), bound(share + 1), keyed[share]);
-      };
-      try {
-        jobs.push_back(std::async(std::launch::async, job));
-      } catch (const std::system_error&) {
-        jobs.push_back(std::async(std::launch::deferred, job));
-      }
-    }
     users_.reserve(nodes_.size());
-    keyUsers(0, bound(1), users_);
-    for (std::size_t share = 1; share < shares; ++share) {
-      jobs[share - 1].get();
-      users_.insert(users_.end(), keyed[share].begin(), keyed[share].end());
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      const UserSortKey& key = nodes_[i].user;
+      if (key.high != 0) users_.push_back({key.high, key.low, static_cast<uint32_t>(i)});
     }
     std::size_t cap = treeCapacity(o_.pageEntries);
     if (users_.size() > cap) {

@@ -379,6 +379,7 @@ class Parser {
           cut < sysopStart_ ? std::string_view{} : fromName.substr(sysopStart_, cut - sysopStart_);
       e.sysopAsIs = cut >= sysopStart_;
     }
+    if (source_.userKeys) e.user = userSortKey(e.sysop, e.sysopAsIs);
     voice_.entry(e, zoneFromStart);
   }
 

@@ -13,6 +13,7 @@
 #include "diagnostics.h"
 #include "nodelist/format/index_file.h"
 #include "nodelist/format/record_file.h"
+#include "user_key.h"
 
 namespace compile {
 
@@ -41,6 +42,7 @@ struct ListEntry {
   uint32_t offset = 0;     // of the system-name field, in the stored file
   std::string_view sysop;  // its bytes in the source text, underscores and all
   int line = 0;
+  UserSortKey user;  // with ListSource::userKeys, made where the line is read
 };
 
 // The sysop as the record reader will show it.
@@ -54,6 +56,7 @@ struct ListSource {
   uint32_t base = 0;             // where the text starts in the stored file
   std::optional<uint16_t> zone;  // zone for lines before any Zone line
   bool pointList = false;        // only Boss lines and the points below them
+  bool userKeys = false;         // each entry gets its sysop's user key (ListEntry::user)
 };
 
 struct ListEnd {

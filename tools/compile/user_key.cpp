@@ -47,6 +47,20 @@ const std::array<uint8_t, 256>& upcaseTable() {
 
 }  // namespace
 
+UserSortKey userSortKey(std::string_view sysopName, bool asIs) {
+  // Only a name of blanks has no surname; in a list an underscore stands for one.
+  if (sysopName.find_first_not_of(asIs ? " " : " _") == std::string_view::npos) return {};
+  // The key takes an underscore for a blank anyway.
+  const UserKey key = userKey(sysopName);
+  const auto bigEndian64 = [&](std::size_t at) {
+    uint64_t v = 0;
+    for (std::size_t i = at; i < at + 8; ++i) v = (v << 8) | key[i];
+    return v;
+  };
+  static_assert(kUserKeySize == 16, "a user key is two 64-bit numbers");
+  return {bigEndian64(0), bigEndian64(8)};
+}
+
 UserKey userKey(std::string_view sysopName) {
   const std::array<uint8_t, 256>& upper = upcaseTable();
   UserKey key;

@@ -23,4 +23,11 @@ uint8_t upcase(uint8_t c);
 // Byte 0 the mark, then 15 characters of the surname-first name, upper case, blank-padded.
 UserKey userKey(std::string_view sysopName);
 
+// A key as two big-endian numbers, which order as its bytes do; high is 0 for a name with
+// no user entry (only blanks, or underscores where they stand for blanks: not asIs).
+struct UserSortKey {
+  uint64_t high = 0, low = 0;
+};
+UserSortKey userSortKey(std::string_view sysopName, bool asIs);
+
 }  // namespace compile
