@@ -2,6 +2,7 @@
 // emulator on a pseudo-terminal) for the screens, and without any terminal for batch runs.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -375,6 +377,27 @@ TEST_F(EndToEnd, UnusableDatabaseNamesTheFile) {
             std::string::npos)
       << out;
   EXPECT_EQ(out.find("Tessary 1.00"), std::string::npos) << out;
+
+  // Something else under the name says what it is, never waits for a FIFO's writer.
+  struct Other {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* reason;
+  } others[] = {
+      {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+       "Not a regular file"},
+      {"folder", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+  };
+  for (const Other& other : others) {
+    SCOPED_TRACE(other.what);
+    other.make(db() / "NODELIST.FDX");
+    out = run(command, &code);
+    fs::remove(db() / "NODELIST.FDX");
+    EXPECT_EQ(code, 11) << out;
+    EXPECT_NE(out.find(std::string("Unable to access FrontDoor Nodelist: ") + other.reason + "\n"),
+              std::string::npos)
+        << out;
+  }
   fs::rename(dir_ / "NODELIST.FDX", db() / "NODELIST.FDX");
 
   // The same database named through drive Q: in SETUP.FD.

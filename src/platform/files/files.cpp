@@ -706,7 +706,9 @@ void setFileSystem(FileSystem* replacement) {
 }
 
 std::string errorText(int error) {
-  if (error == kNotRegularFile) return "Not a regular file";
+  // The database's files keep their error in 16 bits, where this one is 64536.
+  if (error == kNotRegularFile || error == static_cast<uint16_t>(kNotRegularFile))
+    return "Not a regular file";
   char buffer[256];
   // GNU strerror_r may return a static text instead of filling the buffer.
   const char* text = strerror_r(error, buffer, sizeof buffer);
