@@ -204,7 +204,16 @@ TEST_F(CompileTest, TheListWrittenWhileItIsReadLeavesTheSameOrNothing) {
     std::string list;
     std::string target;
   };
+  // Big enough for a progress line, whose start waits for the CRC's verdict: the compile
+  // ends there, in the middle of the reading, with the list still being written.
+  std::string big = ";A Nodelist for Friday, December 27, 1996 -- Day number 362 : 12345\r\n";
+  big += kNodelist;
+  for (int node = 1; big.size() < (std::size_t{3} << 19); ++node) {
+    big +=
+        "," + std::to_string(node) + ",Bbs,Town,Sy_Op,49-3-" + std::to_string(node) + ",9600,\r\n";
+  }
   const Case cases[] = {
+      {"a big list's CRC that does not match, said as its progress starts", big, "db"},
       {"no entry to index", "Bogus,1,X,Y,Z,1,9600\r\n", "db"},
       {"a CRC that does not match",
        ";A Nodelist for Friday, December 27, 1996 -- Day number 362 : 12345\r\n" + good, "db"},

@@ -175,7 +175,8 @@ class Compiler {
     try {
       code = runSteps();
     } catch (const CrcFailed&) {
-      // said by settleCrcs
+      // said by settleCrcs, maybe while the stored list was still being written
+      if (listWrite_.valid()) listWrite_.wait();
     }
     // The work folder, made while the main list was read, goes with a compile that stopped
     // before its swap.
@@ -662,6 +663,7 @@ class Compiler {
       if (i == 0) {
         parsed = parseInto(n.fileName, n.text, 0, kStorageNodelist, true, "NODELIST." + extension_,
                            i, [this] { writeListEarly(); });
+        listWritten();
       } else {
         const std::size_t base = netListText_.size();
         appendList(netListText_, n.text);
@@ -708,6 +710,9 @@ class Compiler {
   // on the disk by the time the other files are synced. Said as it would be at its turn: the
   // work folder's warnings or failure, then the list's. Only where the target's folder is
   // there already, since a compile that fails before writing must not leave folders made.
+  // The write goes on beside the taking in of the entries, which touches no file, and is
+  // waited for (listWritten) before anything else is read or written: the file operations
+  // keep their order.
   void writeListEarly() {
     constexpr std::size_t kEarlyBytes = std::size_t{1} << 20;
     const std::size_t from = hooks_.earlyListBytes != 0 ? hooks_.earlyListBytes : kEarlyBytes;
@@ -715,7 +720,16 @@ class Compiler {
     std::error_code ec;
     if (text.size() < from || !std::filesystem::is_directory(target_.parent_path(), ec)) return;
     earlyBegun_ = output_.begin(target_, extension_);
-    if (*earlyBegun_) earlyList_ = output_.write(storedListName(), text);
+    if (!*earlyBegun_) return;
+    const auto write = [this, &text] { return output_.write(storedListName(), text); };
+    try {
+      listWrite_ = std::async(std::launch::async, write);
+    } catch (const std::system_error&) {
+      earlyList_ = write();
+    }
+  }
+  void listWritten() {
+    if (listWrite_.valid()) earlyList_ = listWrite_.get();
   }
   std::string storedListName() const { return "NODELIST." + extension_; }
 
@@ -1310,6 +1324,7 @@ class Compiler {
   std::optional<Result<>> earlyBegun_, earlyList_;
   TreeShape nodeShape_, userShape_, phoneShape_;
   // Last, so that they are waited for before anything they read or write goes.
+  std::future<Result<>> listWrite_;   // of writeListEarly
   std::future<ByteBuffer> usersJob_;  // USERLIST.FDX
   std::future<std::string> historyJob_;
   std::vector<PendingCrc> pendingCrcs_;  // of networks_' texts, in their order
