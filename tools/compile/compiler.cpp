@@ -1104,12 +1104,31 @@ class Compiler {
       }
       if (Result<> written = output_.write(file.name, file.bytes); !written) return written;
     }
-    // Synced while the user index may still be in the making; it and HISTORY after it.
+    // Synced while the user index or the comparison for HISTORY may still be in the making;
+    // what is ready by now is synced with the rest, since each sync waits for the disk.
+    const auto ready = [](const auto& job) {
+      return job.valid() && job.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    const bool usersNow = userIndex.has_value() || ready(usersJob_);
+    const bool historyNow = ready(historyJob_);
+    const auto writeUsers = [&] { return output_.write("USERLIST.FDX", takeUsers()); };
+    const auto writeHistory = [&] { return output_.write(kHistoryName, historyJob_.get()); };
+    if (usersNow) {
+      if (Result<> written = writeUsers(); !written) return written;
+    }
+    if (historyNow) {
+      if (Result<> written = writeHistory(); !written) return written;
+    }
     if (Result<> synced = output_.syncWritten(); !synced) return synced;
-    if (Result<> written = output_.write("USERLIST.FDX", takeUsers()); !written) return written;
-    // Last: the comparison ran while the other files were written.
-    if (Result<> written = output_.write(kHistoryName, historyJob_.get()); !written) return written;
-    if (Result<> synced = output_.syncWritten(); !synced) return synced;
+    if (!usersNow) {
+      if (Result<> written = writeUsers(); !written) return written;
+    }
+    if (!historyNow) {
+      if (Result<> written = writeHistory(); !written) return written;
+    }
+    if (!usersNow || !historyNow) {
+      if (Result<> synced = output_.syncWritten(); !synced) return synced;
+    }
     if (stopped()) return Failure{"interrupted"};
     return replaceDatabase(plan.value());
   }
