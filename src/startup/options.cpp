@@ -295,9 +295,9 @@ StartupResult<Options> parseOptions(int argc, char** argv) {
   if (fdOpt != nullptr && std::strlen(fdOpt) > kFdOptLimit)
     return refuse("\nThe FDOPT environment variable is longer than 511 characters\n");
   if (criterionSeen && criterion.empty())
-    return refuse("\nNo Criterion specified, but /CRITERION used");
+    return refuse("\nNo Criterion specified, but /CRITERION used\n");
   if ((dropSeen && drop.empty()) || bareDrop != nullptr)
-    return refuse("\nNo Drop File specified, but /DROP used");
+    return refuse("\nNo Drop File specified, but /DROP used\n");
   if (bareValued != nullptr) {
     const bool isWait =
         platform::asciiUpperCased(canonicalArgument(bareValued).substr(1)) == "WAIT";
@@ -305,7 +305,7 @@ StartupResult<Options> parseOptions(int argc, char** argv) {
                   (isWait ? "/WAIT:<seconds> or --wait=<seconds>\n"
                           : "/CRITERION:<text> or --criterion=<text>\n"));
   }
-  if (testSeen && test.empty()) return refuse("\nNo address specified, but --test used");
+  if (testSeen && test.empty()) return refuse("\nNo address specified, but --test used\n");
   // Their answer is on stdout: a drop file would say "0" beside a node found.
   if (dropSeen && (options.json || testSeen)) {
     return refuse(std::string("\n/DROP does not go with ") + (testSeen ? "--test" : "--json") +

@@ -77,8 +77,8 @@ TEST_F(ProgramTest, HelpAndSwitchErrorsExitTwo) {
       {{"/?"}, "\nPlease consult documentation for more detail\n"},
       {{"-h"}, "\nPlease consult documentation for more detail\n"},
       {{"/bogus"}, "\nCould not understand command line parameter :/BOGUS\n"},
-      {{"/DROP:"}, "\nNo Drop File specified, but /DROP used"},
-      {{"/CRITERION:"}, "\nNo Criterion specified, but /CRITERION used"},
+      {{"/DROP:"}, "\nNo Drop File specified, but /DROP used\n"},
+      {{"/CRITERION:"}, "\nNo Criterion specified, but /CRITERION used\n"},
   };
   for (const Case& c : cases) {
     const Outcome r = run(c.args);
