@@ -24,6 +24,35 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// The names in the folder open as fd, "." and ".." too unless left out, read from where the
+// descriptor stands. A folder of a few dozen names takes two calls into a small buffer.
+bool readEntries(int fd, std::vector<std::string>& entries, bool withDots) {
+  alignas(dirent64) char buffer[2048];
+  for (;;) {
+    const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got == 0;
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+      if (withDots || (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0))
+        entries.emplace_back(e->d_name);
+      at += e->d_reclen;
+    }
+  }
+}
+
+// The names in folder dir, "." and "..", too: the C library's listing would take a status
+// and 32 KB first.
+bool readEntries(const std::string& dir, std::vector<std::string>& entries) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = readEntries(fd, entries, true);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return ok;
+}
+
 // Directory listings, kept while the program asks for it (keepDirectoryListings) until the
 // next forgetDirectoryListings: a run resolves a dozen names in the database folder, and one
 // listing answers them all. Our own creates and deletes keep the listing true.
@@ -35,11 +64,8 @@ class ListingCache {
       auto it = listings_.find(dir);
       if (it != listings_.end()) return &it->second;
     }
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return nullptr;
     std::vector<std::string> entries;
-    while (dirent* e = ::readdir(d)) entries.emplace_back(e->d_name);
-    ::closedir(d);
+    if (!readEntries(dir, entries)) return nullptr;
     if (!keep_) {
       scratch_ = std::move(entries);
       return &scratch_;
@@ -156,6 +182,7 @@ class PosixFile final : public FileHandle {
       }
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
+      if (atKnownEnd(position_ + done)) break;
     }
     position_ += done;
     if (done < length) error_ = 0;
@@ -188,6 +215,7 @@ class PosixFile final : public FileHandle {
       }
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
+      if (atKnownEnd(offset + done)) break;
     }
     if (done < length) error_ = 0;
     return static_cast<long>(done);
@@ -201,6 +229,9 @@ class PosixFile final : public FileHandle {
     return true;
   }
   int64_t size() override {
+    // A read-only file is the file it was when opened: one that grew or shrank since is
+    // another file to its readers, who compare identities, size and all.
+    if (known_) return opened_.size;
     struct stat st;
     if (::fstat(fd_, &st) != 0) {
       error_ = errno;
@@ -230,6 +261,11 @@ class PosixFile final : public FileHandle {
     if (!cutAtEnd_) return true;
     cutAtEnd_ = false;
     return ::ftruncate(fd_, static_cast<off_t>(position_)) == 0 || errno == EINVAL;
+  }
+  // Bytes read up to where the file ended at open are all there is: asking for more would
+  // only be told so.
+  bool atKnownEnd(uint64_t reached) const {
+    return known_ && reached >= static_cast<uint64_t>(opened_.size);
   }
   static FileIdentity identityOf(const struct stat& st) {
     return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size};
@@ -265,6 +301,18 @@ class HostFolder final : public Folder {
   ~HostFolder() override { ::close(fd_); }
   int fd() const { return fd_; }
   const std::string& hostPath() const { return hostPath_; }
+  // Device and inode of the folder held (size 0); a descriptor's folder stays the same one,
+  // so it is looked at once.
+  bool identity(FileIdentity& out) {
+    if (!identityKnown_) {
+      struct stat st;
+      if (::fstat(fd_, &st) != 0) return false;
+      identity_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), 0};
+      identityKnown_ = true;
+    }
+    out = identity_;
+    return true;
+  }
   // The entry for name: itself when it is there as written, else one that matches it without
   // regard to case; ENOENT when none does. With the listings kept, the listing answers.
   int entryFor(std::string_view name, std::string& entry, bool& tryAsWritten) {
@@ -314,21 +362,9 @@ class HostFolder final : public Folder {
     // its own descriptor, which nothing else reads entries from.
     if (entriesRead_ && ::lseek(fd_, 0, SEEK_SET) != 0) return false;
     entriesRead_ = true;
-    alignas(dirent64) char buffer[2048];
-    for (;;) {
-      const ssize_t got = ::getdents64(fd_, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        names_.clear();
-        return false;
-      }
-      if (got == 0) break;
-      for (ssize_t at = 0; at < got;) {
-        const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-          names_.emplace_back(e->d_name);
-        at += e->d_reclen;
-      }
+    if (!readEntries(fd_, names_, false)) {
+      names_.clear();
+      return false;
     }
     listed_ = true;
     generation_ = g_listings.keeping() ? g_listingGeneration : 0;
@@ -353,6 +389,8 @@ class HostFolder final : public Folder {
   bool listed_ = false;
   bool entriesRead_ = false;  // the descriptor's place in the entries has moved
   uint64_t generation_ = 0;
+  bool identityKnown_ = false;
+  FileIdentity identity_;
 };
 
 // The folder as ours, or nullptr for one a replaced file system made.
@@ -386,17 +424,30 @@ class HostFileSystem final : public FileSystem {
     return true;
   }
   bool findFile(std::string_view dosDirectory, std::string_view name) override {
-    std::string dir(dosDirectory);
-    std::string hostDir = ".";
-    if (!dir.empty()) {
-      HostPath hp = resolve(dir);
-      if (!hp.ok) return false;
-      hostDir = hp.path;
+    const std::string dir(dosDirectory);
+    std::string base;
+    auto listing = [&base](std::string hostDir) {
+      if (hostDir.back() != '/') hostDir += '/';
+      base = std::move(hostDir);
+      return g_listings.names(base);
+    };
+    const std::vector<std::string>* entries = nullptr;
+    if (dir.empty()) {
+      entries = listing(".");
+    } else {
+      // A folder that can be listed as written is the one a look-up would find.
+      HostPath hp = asWrittenHostPath(dir);
+      if (hp.ok) entries = listing(hp.path);
+      if (entries == nullptr) {
+        hp = resolve(dir);
+        if (!hp.ok) return false;
+        entries = listing(hp.path);
+      }
     }
+    if (entries == nullptr) return false;
     // Every entry that matches counts: FDNC.NOW may sit beside a folder fdnc.now.
-    std::string base = hostDir;
-    if (base.back() != '/') base += '/';
-    for (const std::string& entry : matchesInDirectory(base, name)) {
+    for (const std::string& entry : *entries) {
+      if (!equalNoCase(entry, name)) continue;
       struct stat st;
       if (::stat((base + entry).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return true;
     }
@@ -405,16 +456,17 @@ class HostFileSystem final : public FileSystem {
   const FileFailure& lastFailure() const override { return failure_; }
 
   std::shared_ptr<Folder> openFolder(std::string_view dosPath) override {
-    HostPath hp = resolve(dosPath);
-    if (!hp.ok) return nullptr;
-    if (const int e = fileOps().before(FileOp::kOpenFolder, hp.path)) {
-      fail(e, hp.path);
-      return nullptr;
+    // As written first: a folder there under its own name needs no look-up.
+    HostPath hp = asWrittenHostPath(dosPath);
+    int fd = -1;
+    int e = hp.ok ? openFolderAt(hp.path, fd) : ENOENT;
+    if (e == ENOENT || e == ENOTDIR) {
+      hp = resolve(dosPath);
+      if (!hp.ok) return nullptr;
+      e = openFolderAt(hp.path, fd);
     }
-    // A link to the folder is the user's own choice; it is followed once, here.
-    const int fd = ::open(hp.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-      fail(errno, hp.path);
+    if (e != 0) {
+      fail(e, hp.path);
       return nullptr;
     }
     return std::make_shared<HostFolder>(std::string(dosPath), std::move(hp.path), fd);
@@ -485,13 +537,22 @@ class HostFileSystem final : public FileSystem {
   bool folderReplaced(Folder& folder) override {
     HostFolder* host = hostFolder(folder);
     if (host == nullptr) return false;
-    struct stat held, named;
-    if (::fstat(host->fd(), &held) != 0) return true;
+    FileIdentity held;
+    if (!host->identity(held)) return true;
+    struct stat named;
     if (::stat(host->hostPath().c_str(), &named) != 0) return true;
-    return held.st_dev != named.st_dev || held.st_ino != named.st_ino;
+    return held.device != static_cast<uint64_t>(named.st_dev) ||
+           held.inode != static_cast<uint64_t>(named.st_ino);
   }
 
  private:
+  // A link to the folder is the user's own choice; it is followed once, here.
+  static int openFolderAt(const std::string& path, int& fd) {
+    fd = -1;
+    if (const int e = fileOps().before(FileOp::kOpenFolder, path)) return e;
+    fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd < 0 ? errno : 0;
+  }
   // Opens an entry of the folder for reading; never waits for a FIFO's other end.
   static int openEntry(HostFolder& folder, const std::string& entry, int& fd, struct stat& st) {
     fd = -1;
@@ -516,16 +577,34 @@ class HostFileSystem final : public FileSystem {
   void fail(int error, const std::string& path) { failure_ = {error, path, {}}; }
   std::unique_ptr<FileHandle> open(std::string_view dosPath, int flags, bool cutAtEnd = false,
                                    NameMatch match = NameMatch::kAnyCase) {
-    HostPath hp = resolve(dosPath, match);
-    if (!hp.ok) return nullptr;
-    // The folder's listing of this run has no such name: asking the system would only say so.
-    if (hp.listedAbsent && (flags & O_CREAT) == 0) {
-      fail(ENOENT, hp.path);
-      return nullptr;
-    }
     // Never waits for a FIFO's other end: such a name is refused below.
     const bool mustBeRegular = (flags & O_EXCL) == 0;
-    int fd = ::open(hp.path.c_str(), flags | O_CLOEXEC | (mustBeRegular ? O_NONBLOCK : 0), 0644);
+    const int openFlags = flags | O_CLOEXEC | (mustBeRegular ? O_NONBLOCK : 0);
+    HostPath hp;
+    int fd = -1;
+    // A name that is there as written is the one a look-up would find: one open, no look
+    // at the folders first. Not for a name to create in any case: one taken in another case
+    // is taken.
+    if ((flags & O_CREAT) == 0 || match == NameMatch::kExact) {
+      hp = asWrittenHostPath(dosPath);
+      if (hp.ok && g_listings.lookUp(hp.path) == ListingCache::Listed::unknown) {
+        fd = ::open(hp.path.c_str(), openFlags, 0644);
+        if (fd < 0 && errno != ENOENT && errno != ENOTDIR) {
+          fail(errno, hp.path);
+          return nullptr;
+        }
+      }
+    }
+    if (fd < 0) {
+      hp = resolve(dosPath, match);
+      if (!hp.ok) return nullptr;
+      // The folder's listing of this run has no such name: asking the system would only say so.
+      if (hp.listedAbsent && (flags & O_CREAT) == 0) {
+        fail(ENOENT, hp.path);
+        return nullptr;
+      }
+      fd = ::open(hp.path.c_str(), openFlags, 0644);
+    }
     if (fd < 0) {
       fail(errno, hp.path);
       return nullptr;
@@ -581,17 +660,21 @@ std::string withinDrive(const std::string& text) {
 
 }  // namespace
 
-HostPath toHostPath(std::string_view dosText, NameMatch lookup) {
-  HostPath result;
+namespace {
+
+// The host text of a DOS path, before any look at the disk: the prefix (a drive's folder or
+// "/") and the rest. False, with the variable to set, for a drive without a mapping.
+bool splitHostText(std::string_view dosText, HostPath& result, std::string& prefix,
+                   std::string& text) {
   // "\" becomes "/", and runs of them one: the same folder always has the same name.
-  std::string text;
+  text.clear();
   text.reserve(dosText.size());
   for (char c : dosText) {
     if (c == '\\') c = '/';
     if (c != '/' || text.empty() || text.back() != '/') text += c;
   }
 
-  std::string prefix;
+  prefix.clear();
   if (text.size() >= 2 && text[1] == ':' &&
       ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
     char letter = static_cast<char>(text[0] & ~0x20);
@@ -599,7 +682,7 @@ HostPath toHostPath(std::string_view dosText, NameMatch lookup) {
     const char* mapped = std::getenv(variable.c_str());
     if (!mapped || !*mapped) {
       result.missingVariable = variable;
-      return result;
+      return false;
     }
     prefix = mapped;
     text.erase(0, 2);
@@ -610,6 +693,27 @@ HostPath toHostPath(std::string_view dosText, NameMatch lookup) {
     prefix = "/";
     text.erase(0, 1);
   }
+  return true;
+}
+
+}  // namespace
+
+HostPath asWrittenHostPath(std::string_view dosText) {
+  HostPath result;
+  std::string prefix;
+  std::string text;
+  if (!splitHostText(dosText, result, prefix, text)) return result;
+  result.ok = true;
+  result.path = prefix + text;
+  if (result.path.empty()) result.path = ".";
+  return result;
+}
+
+HostPath toHostPath(std::string_view dosText, NameMatch lookup) {
+  HostPath result;
+  std::string prefix;
+  std::string text;
+  if (!splitHostText(dosText, result, prefix, text)) return result;
 
   // A file to write in the current or a named root folder keeps its name: nothing to look up.
   if (lookup == NameMatch::kExact && !text.empty() && text.find('/') == std::string::npos) {

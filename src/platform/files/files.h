@@ -25,6 +25,9 @@ enum class NameMatch { kAnyCase, kExact };
 // folder that does not exist as written is matched without regard to case, as is the last
 // component with kAnyCase.
 HostPath toHostPath(std::string_view dosText, NameMatch match = NameMatch::kAnyCase);
+// The same host text with nothing looked up: what toHostPath gives whenever the path exists
+// as written.
+HostPath asWrittenHostPath(std::string_view dosText);
 
 // With keep on, case-insensitive look-ups read each directory once and keep the listing,
 // which our own creates and deletes keep true; only a program that makes all its changes
