@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "nodelist/format/index_file.h"
 #include "nodelist/format/networks_file.h"
 #include "platform/byte_reader.h"
 #include "platform/byte_writer.h"
-#include "platform/clock.h"
 #include "platform/files/files.h"
 #include "platform/freeze_owner.h"
 
@@ -358,7 +358,6 @@ uint16_t FrontDoorNode::openFiles(bool& missed) {
   missed = !readNetworks() || missed;
   currentRecordRef = 0;
   changedFile_ = nullptr;
-  openTime = platform::clock().calendarSeconds();
   openCount = ++openSerial;
   return 0;
 }
@@ -368,15 +367,24 @@ bool FrontDoorNode::readNetworks() {
   networks_ = {};
   FDNFile file;
   if (!prepareFile(file, networks_file::kName) || !file.open()) return false;
-  std::string text;
-  char chunk[4096];
-  for (;;) {
-    const int64_t n = file.readUpTo(chunk, sizeof chunk);
+  // Read whole in one go where its size is known; past the most a table can hold, the rest
+  // counts for nothing.
+  const int64_t size = file.size();
+  const bool sized = size >= 0;
+  std::string text(
+      sized ? std::min<std::size_t>(static_cast<uint64_t>(size), networks_file::kMaxBytes)
+            : std::size_t{4096},
+      '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const int64_t n = file.readUpTo(text.data() + got, text.size() - got);
     if (n <= 0) break;
-    text.append(chunk, static_cast<std::size_t>(n));
+    got += static_cast<std::size_t>(n);
     // A short read is the end: asking again would only be told so.
-    if (n < static_cast<int64_t>(sizeof chunk) || text.size() > networks_file::kMaxBytes) break;
+    if (got < text.size() || sized || got >= networks_file::kMaxBytes) break;
+    text.resize(std::min(text.size() * 2, networks_file::kMaxBytes));
   }
+  text.resize(got);
   file.close();
   networks_ = nodelist::NetworkTable::parse(text);
   return true;
@@ -402,15 +410,29 @@ void FrontDoorNode::close() {
 }
 
 bool FrontDoorNode::busyFileName(int number, std::array<char, 72>& name) const {
-  char extension[8];
-  if (taskNumber != 0)
-    std::snprintf(extension, sizeof extension, "%u",
-                  static_cast<unsigned>(static_cast<uint16_t>(taskNumber)));
-  else
-    std::snprintf(extension, sizeof extension, "BSY");
-  int length = std::snprintf(name.data(), name.size(), "%sFDNODE%x.%s", semaphorePath.data(),
-                             static_cast<unsigned>(number), extension);
-  return !semaphorePathUnusable_ && length > 0 && static_cast<std::size_t>(length) < name.size();
+  // Made by hand: the C library's formatting costs more than the rest of a lookup's open.
+  name.fill(0);
+  char* const end = name.data() + name.size() - 1;
+  const std::size_t folderLength = std::strlen(semaphorePath.data());
+  constexpr std::string_view kStem = "FDNODE";
+  if (semaphorePathUnusable_ || folderLength + kStem.size() >= name.size() - 1) return false;
+  char* at = std::copy_n(semaphorePath.data(), folderLength, name.data());
+  at = std::copy(kStem.begin(), kStem.end(), at);
+  std::to_chars_result made = std::to_chars(at, end, static_cast<unsigned>(number), 16);
+  if (made.ec != std::errc() || made.ptr == end) return false;
+  *made.ptr = '.';
+  at = made.ptr + 1;
+  if (taskNumber != 0) {
+    made = std::to_chars(at, end, static_cast<unsigned>(static_cast<uint16_t>(taskNumber)));
+    if (made.ec != std::errc()) return false;
+    at = made.ptr;
+  } else {
+    constexpr std::string_view kShared = "BSY";
+    if (end - at < static_cast<std::ptrdiff_t>(kShared.size())) return false;
+    at = std::copy(kShared.begin(), kShared.end(), at);
+  }
+  *at = 0;
+  return true;
 }
 
 void FrontDoorNode::makeBusyFile() {
@@ -478,9 +500,10 @@ bool FrontDoorNode::compileFreezeInForce() {
 }
 
 FrontDoorNode::FreezeCheck FrontDoorNode::checkSemaphores() {
-  char taskSemaphore[24];
-  std::snprintf(taskSemaphore, sizeof taskSemaphore, "FDNLFREZ.%u",
-                static_cast<unsigned>(static_cast<uint16_t>(taskNumber)));
+  char taskSemaphore[24] = "FDNLFREZ.";
+  *std::to_chars(taskSemaphore + 9, taskSemaphore + sizeof taskSemaphore - 1,
+                 static_cast<unsigned>(static_cast<uint16_t>(taskNumber)))
+       .ptr = 0;
   // The mailer may have changed its folders since the last look: look afresh. What this
   // look sees serves the open after a thaw.
   platform::forgetDirectoryListings();

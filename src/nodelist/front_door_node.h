@@ -296,7 +296,6 @@ class FrontDoorNode {
   std::array<uint8_t, nodelist::format::index_header::kSize> nodeIndexHeader{};
   std::array<uint8_t, nodelist::format::index_header::kSize> userIndexHeader{};
   std::array<uint8_t, nodelist::format::index_header::kSize> phoneIndexHeader{};
-  int64_t openTime = 0;
   // Every flag of the older layout together is 108 characters.
   std::array<char, 128> flagsText{};
   FDNFile nodeIndexFile;
