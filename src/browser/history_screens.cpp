@@ -43,7 +43,7 @@ std::string titleOf(const nodelist::History& history) {
 }  // namespace
 
 nodelist::History FDTessary::loadHistory() {
-  nodelist::History history = nodelist::readHistory(database->nodelistPath.data());
+  nodelist::History history = nodelist::readHistory(database->openDatabaseFile("HISTORY"));
   desktop->hideWindow(busyWindow);
   if (!history.present) {
     showMessage(

@@ -610,7 +610,7 @@ std::size_t writeJsonLines(FrontDoorNode& database, std::string_view text, AKA h
   if (request.level == kLevelChanges) {
     std::string why;
     const std::size_t count =
-        writeChangeLines(database, nodelist::readHistory(database.nodelistPath.data()),
+        writeChangeLines(database, nodelist::readHistory(database.openDatabaseFile("HISTORY")),
                          request.name, home, sink, why);
     if (problem != nullptr) *problem = why;
     return count;

@@ -180,6 +180,13 @@ bool FrontDoorNode::prepareFile(FDNFile& file, const char* name) {
   return true;
 }
 
+std::unique_ptr<platform::FileHandle> FrontDoorNode::openDatabaseFile(const char* name) {
+  platform::FileSystem& fs = platform::fileSystem();
+  if (folder_) return fs.openReadIn(*folder_, name);
+  if (nodelistPathUnusable_) return nullptr;
+  return fs.openRead(std::string(nodelistPath.data()) + name);
+}
+
 bool FrontDoorNode::openForUse(FDNFile& file) {
   if (file.isOpen || file.open()) return true;
   if (file.changedSinceFirstOpen()) noteChangedFile(file);

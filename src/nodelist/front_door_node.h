@@ -232,6 +232,10 @@ class FrontDoorNode {
   // "<file> has changed since the index was built; run tessary-compile", the file as the
   // host names it; empty when no file has changed.
   std::string changedFileMessage() const;
+  // Another file of the database (HISTORY), opened for reading where its index files were:
+  // in the folder held since the open, whatever has taken its name since. nullptr when it
+  // cannot be opened.
+  std::unique_ptr<platform::FileHandle> openDatabaseFile(const char* name);
   // The first line of the stored nodelist NODELIST.<ext> (its date, day number and CRC),
   // without its line end; empty when it cannot be read.
   std::string nodelistFirstLine();

@@ -215,9 +215,11 @@ History parseHistory(std::string_view text) {
 }
 
 History readHistory(const std::string& nodelistFolder) {
+  return readHistory(platform::fileSystem().openRead(nodelistFolder + "HISTORY"));
+}
+
+History readHistory(std::unique_ptr<platform::FileHandle> file) {
   History h;
-  std::unique_ptr<platform::FileHandle> file =
-      platform::fileSystem().openRead(nodelistFolder + "HISTORY");
   if (file == nullptr) return h;  // none kept: the database was compiled without one
   const int64_t size = file->size();
   if (size < 0 || static_cast<uint64_t>(size) > kHistoryLimit) {

@@ -4,11 +4,13 @@
 // The layout is described in tools/compile/README.md; this is the browser's reader of it.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "nodelist/aka.h"
+#include "platform/files/files.h"
 
 namespace nodelist {
 
@@ -50,6 +52,8 @@ History parseHistory(std::string_view text);
 
 // HISTORY in the database folder (a DOS path ending in a separator, as the database keeps it).
 History readHistory(const std::string& nodelistFolder);
+// HISTORY from a file opened for it; nullptr: none kept.
+History readHistory(std::unique_ptr<platform::FileHandle> file);
 
 // The newest list of each network, indexes into lists.
 std::vector<std::size_t> newestLists(const History& history);

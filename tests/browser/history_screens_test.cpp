@@ -6,6 +6,7 @@
 #include "browser/json_lines.h"
 #include "browser_fixture.h"
 #include "nodelist/history_file.h"
+#include "platform/files/file_ops.h"
 #include "platform/terminal/key_codes.h"
 
 namespace browser_test {
@@ -198,4 +199,26 @@ TEST_F(HistoryScreens, ADamagedOrMissingHistoryIsSaidAndTheBrowserGoesOn) {
 }
 
 }  // namespace
+TEST_F(HistoryScreens, AfterASwapTheChangesAreThoseOfTheListsOpened) {
+  // A rebuild from week 1 alone takes the folder's name: its HISTORY knows nothing of day 362.
+  const fs::path next = uniqueDirectory("tessary-history-next");
+  compileFixture(next, kWeek1);
+  const std::string before = json("!");
+  ASSERT_NE(before.find("\"day\":\"362\""), std::string::npos) << before;
+  std::string held = databaseDir_;
+  held.pop_back();
+  ASSERT_EQ(platform::fileOps().exchange((next / "db").string(), held), 0);
+  EXPECT_EQ(json("!"), before);
+  keys({keys::kEsc});
+  EXPECT_EQ(controller_->searchFor("!"), nullptr);
+  EXPECT_TRUE(terminal_->everShowed(" Changes in FidoNet day 362, Friday 1996-12-27 "));
+  // Once the compile has taken the old folder away, its history is gone with it: the new
+  // one's lists are not this index's.
+  fs::remove_all(next / "db");
+  std::string problem;
+  EXPECT_EQ(json("!", &problem), "");
+  EXPECT_NE(problem.find("keeps no history of changes yet"), std::string::npos) << problem;
+  fs::remove_all(next);
+}
+
 }  // namespace browser_test
