@@ -169,9 +169,18 @@ bool FrontDoorNode::failOpen(uint16_t code) {
 
 bool FrontDoorNode::prepareFile(FDNFile& file, const char* name) {
   if (file.isOpen) return true;
-  std::string full =
-      nodelistPathUnusable_ ? std::string() : std::string(nodelistPath.data()) + name;
-  if (full.empty() || !file.setPath(full.c_str())) {
+  // Put together in place: a heap string for each of a dozen names costs more than the name.
+  std::array<char, kTextField + 1> full{};
+  const std::size_t folderLength = std::strlen(nodelistPath.data());
+  const std::size_t nameLength = std::strlen(name);
+  if (nodelistPathUnusable_ || folderLength + nameLength == 0 ||
+      folderLength + nameLength >= full.size()) {
+    file.setPath("");
+    return false;
+  }
+  std::memcpy(full.data(), nodelistPath.data(), folderLength);
+  std::memcpy(full.data() + folderLength, name, nameLength);
+  if (!file.setPath(full.data())) {
     file.setPath("");
     return false;
   }

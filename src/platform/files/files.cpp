@@ -27,6 +27,8 @@ bool exists(const std::string& path) {
 // The names in the folder open as fd, "." and ".." too unless left out, read from where the
 // descriptor stands. A folder of a few dozen names takes two calls into a small buffer.
 bool readEntries(int fd, std::vector<std::string>& entries, bool withDots) {
+  // Room for a database folder's names at once.
+  entries.reserve(16);
   alignas(dirent64) char buffer[2048];
   for (;;) {
     const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
@@ -667,12 +669,13 @@ namespace {
 bool splitHostText(std::string_view dosText, HostPath& result, std::string& prefix,
                    std::string& text) {
   // "\" becomes "/", and runs of them one: the same folder always has the same name.
-  text.clear();
-  text.reserve(dosText.size());
+  text.resize(dosText.size());
+  std::size_t length = 0;
   for (char c : dosText) {
     if (c == '\\') c = '/';
-    if (c != '/' || text.empty() || text.back() != '/') text += c;
+    if (c != '/' || length == 0 || text[length - 1] != '/') text[length++] = c;
   }
+  text.resize(length);
 
   prefix.clear();
   if (text.size() >= 2 && text[1] == ':' &&
