@@ -303,15 +303,19 @@ TEST_F(SharedFolderTest, EveryFileOperationMayFailAndTheOldDatabaseSurvives) {
 // Calls back before every operation, which then goes ahead.
 class WatchOps : public platform::FileOps {
  public:
-  explicit WatchOps(std::function<void(platform::FileOp, std::string_view)> watch)
-      : watch_(std::move(watch)) {}
+  // exchangeError: what every exchange of folders fails with (0: none), unwatched.
+  explicit WatchOps(std::function<void(platform::FileOp, std::string_view)> watch,
+                    int exchangeError = 0)
+      : watch_(std::move(watch)), exchangeError_(exchangeError) {}
   int before(platform::FileOp op, std::string_view what) override {
+    if (op == platform::FileOp::kExchange && exchangeError_ != 0) return exchangeError_;
     watch_(op, what);
     return 0;
   }
 
  private:
   std::function<void(platform::FileOp, std::string_view)> watch_;
+  int exchangeError_;
 };
 
 // A browser starting at any moment of the swap finds a database: the target is never gone.
@@ -352,6 +356,97 @@ TEST_F(SharedFolderTest, ABusyFileThatGoesDuringTheCarryOverIsNoFailure) {
   EXPECT_FALSE(fs::exists(path("db/FDNODE3.BSY")));
   EXPECT_TRUE(fs::exists(path("db/FDNODE4.BSY")));
   EXPECT_TRUE(leftBeside().empty());
+}
+
+// A browser or the mailer that ends between the carry-over and the swap takes its file from
+// the old folder only: the copy in the new one has nobody left to remove it, and would hold up
+// every waiting compile (or freeze the database) for good. What belongs to a program still
+// running, or to one that came meanwhile, must stay.
+TEST_F(SharedFolderTest, ACopyWhoseOriginalWentBeforeTheSwapGoesToo) {
+  using Step = std::function<void(const fs::path& old)>;  // old: the old database's folder
+  struct Case {
+    const char* what;
+    const char* name;  // carried over
+    Step beforeSwap;   // the old folder still the target, its files carried over
+    Step afterSwap;    // the new folder in place
+    const char* left;  // what the new folder holds under name at the end; nullptr: nothing
+  };
+  const auto remove = [](const std::string& name) {
+    return [name](const fs::path& old) { ASSERT_TRUE(fs::remove(old / name)); };
+  };
+  const std::vector<Case> cases{
+      {"a browser still running", "FDNODE3.BSY", {}, {}, ""},
+      {"a browser that ended before the swap", "FDNODE3.BSY", remove("FDNODE3.BSY"), {}, nullptr},
+      {"a browser with a task number that ended before the swap",
+       "FDNODEa.7",
+       remove("FDNODEa.7"),
+       {},
+       nullptr},
+      {"a freeze lifted before the swap", "FDNLFREZ.ALL", remove("FDNLFREZ.ALL"), {}, nullptr},
+      {"a browser that ends after the swap",
+       "FDNODE3.BSY",
+       {},
+       [this](const fs::path& old) {
+         ASSERT_TRUE(fs::remove(old / "FDNODE3.BSY"));
+         ASSERT_TRUE(fs::remove(path("db/FDNODE3.BSY")));
+       },
+       nullptr},
+      // It removes the name from the new folder as it ends: the copy is its pair.
+      {"another browser took the number in the old folder",
+       "FDNODE3.BSY",
+       [this](const fs::path& old) {
+         ASSERT_TRUE(fs::remove(old / "FDNODE3.BSY"));
+         write("db/FDNODE3.BSY", "");
+       },
+       {},
+       ""},
+      {"a new browser took the number in the new folder", "FDNODE3.BSY", remove("FDNODE3.BSY"),
+       [this](const fs::path&) {
+         ASSERT_TRUE(fs::remove(path("db/FDNODE3.BSY")));
+         write("db/FDNODE3.BSY", "the new browser's");
+       },
+       "the new browser's"},
+  };
+  // Where folders cannot be exchanged, the old one is renamed aside first.
+  for (const bool exchange : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (exchange ? "" : ", two renames"));
+      oldDatabase();
+      write(std::string("db/") + c.name, "");
+      write("db/FDNODE4.BSY", "");  // a browser that runs on throughout
+      bool swapping = false, swapped = false;
+      WatchOps ops(
+          [&](platform::FileOp op, std::string_view what) {
+            const std::string to = fs::path(what).filename().string();
+            const bool swap = op == platform::FileOp::kExchange ||
+                              (op == platform::FileOp::kRename && to.rfind("db.old", 0) == 0);
+            if (!swapping && swap) {
+              swapping = true;
+              if (c.beforeSwap) c.beforeSwap(path("db"));
+            } else if (swapping && !swapped && op != platform::FileOp::kRename && !swap) {
+              swapped = true;
+              const std::vector<std::string> beside = leftBeside();
+              ASSERT_EQ(beside.size(), 1u);
+              if (c.afterSwap) c.afterSwap(path(beside.front()));
+            }
+          },
+          exchange ? 0 : EINVAL);
+      platform::setFileOps(&ops);
+      RunResult r = rebuild({"--no-wait"});
+      platform::setFileOps(nullptr);
+      ASSERT_TRUE(swapped);
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_NE(contents(path("db"))["NODELIST.FDX"], old_["NODELIST.FDX"]);
+      if (c.left == nullptr) {
+        EXPECT_FALSE(fs::exists(path(std::string("db/") + c.name)));
+      } else {
+        EXPECT_EQ(read(path(std::string("db/") + c.name)), c.left);
+      }
+      EXPECT_TRUE(fs::exists(path("db/FDNODE4.BSY")));
+      EXPECT_TRUE(leftBeside().empty());
+    }
+  }
 }
 
 // A browser whose path lookup passed the folder just before the swap makes its busy file in

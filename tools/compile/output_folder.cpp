@@ -165,6 +165,9 @@ OutputFolder::~OutputFolder() { static_cast<void>(discard()); }
 Result<> OutputFolder::discard() {
   for (const Written& w : unsynced_) fileOps().close(w.fd);
   unsynced_.clear();
+  forgetCopies();
+  fileOps().close(oldFd_);
+  oldFd_ = -1;
   fileOps().close(workFd_);
   workFd_ = -1;
   if (!active_) return {};
@@ -311,7 +314,42 @@ Result<> OutputFolder::makeBusyFile(int folder, const std::string& name, const F
   return {};
 }
 
-Result<> OutputFolder::carryOver(int targetFd) {
+// Taken while the work folder is still ours alone: the name can only be the copy just made.
+// Held open, the copy keeps its inode number: a file made under the name once it is gone
+// cannot pass for it.
+Result<> OutputFolder::rememberCopy(const std::string& name) {
+  Carried copy{name, -1, 0, 0};
+  int e = fileOps().openReadIn(workFd_, name, copy.fd);
+  if ((e == EMFILE || e == ENFILE) && !unsynced_.empty()) {
+    if (Result<> synced = syncWritten(); !synced) return synced;
+    e = fileOps().openReadIn(workFd_, name, copy.fd);
+  }
+  if (e == ENOENT) return {};  // nothing was carried: its original went first
+  FileInfo info;
+  // Out of descriptors: the number alone, which a file made later may share.
+  if (e == EMFILE || e == ENFILE) {
+    e = fileOps().statAt(workFd_, name, info);
+  } else if (e == 0) {
+    e = fileOps().statOf(copy.fd, info);
+  }
+  if (e != 0) {
+    fileOps().close(copy.fd);
+    return Failure{"cannot look at the new " + (work_ / name).string() + ": " + reason(e)};
+  }
+  copy.device = info.device;
+  copy.inode = info.inode;
+  carried_.push_back(std::move(copy));
+  return {};
+}
+
+void OutputFolder::forgetCopies() {
+  for (const Carried& copy : carried_) fileOps().close(copy.fd);
+  carried_.clear();
+}
+
+Result<> OutputFolder::carryOver() {
+  const int targetFd = oldFd_;
+  forgetCopies();
   std::vector<std::string> names;
   if (const int e = fileOps().list(targetFd, ".", names)) {
     return Failure{"cannot list " + target_.string() + ": " + reason(e)};
@@ -322,6 +360,7 @@ Result<> OutputFolder::carryOver(int targetFd) {
     if (!sharedFileName(name)) continue;
     if (!busyFileName(name)) {
       if (Result<> copied = copyFile(targetFd, name, kSemaphoreLimit); !copied) return copied;
+      if (Result<> kept = rememberCopy(name); !kept) return kept;
       continue;
     }
     FileInfo info;
@@ -335,6 +374,7 @@ Result<> OutputFolder::carryOver(int targetFd) {
       return Failure{"cannot carry " + (target_ / name).string() + " over: " + reason(e)};
     }
     if (Result<> made = makeBusyFile(workFd_, name, info); !made) return made;
+    if (Result<> kept = rememberCopy(name); !kept) return kept;
   }
   // The sysop's settings stay when this build brings no SETUP.FD of its own: a weekly
   // rebuild without --setup must not leave the browser unable to start.
@@ -355,6 +395,9 @@ Result<> OutputFolder::carryOver(int targetFd) {
 Result<> OutputFolder::commit() {
   warnings_.clear();
   Result<> committed = commitSteps();
+  forgetCopies();
+  fileOps().close(oldFd_);
+  oldFd_ = -1;
   committed.warnings = std::move(warnings_);
   warnings_.clear();
   return committed;
@@ -376,16 +419,11 @@ Result<> OutputFolder::commitSteps() {
       return Failure{target_.string() + " changed while compiling: it now " + why +
                      "; not replacing it"};
     }
-    int targetFd = -1;
-    int e = fileOps().openFolder(kWholePath, target_.string(), targetFd);
-    if (e == 0) e = fileOps().statOf(targetFd, target);
-    if (e != 0) {
-      fileOps().close(targetFd);
-      return Failure{"cannot open " + target_.string() + ": " + reason(e)};
-    }
-    Result<> carried = carryOver(targetFd);
-    fileOps().close(targetFd);
-    if (!carried) return carried;
+    // Held to the end: after the swap it tells which originals went meanwhile.
+    int e = fileOps().openFolder(kWholePath, target_.string(), oldFd_);
+    if (e == 0) e = fileOps().statOf(oldFd_, target);
+    if (e != 0) return Failure{"cannot open " + target_.string() + ": " + reason(e)};
+    if (Result<> carried = carryOver(); !carried) return carried;
     if (Result<> synced = syncWritten(); !synced) return synced;
     mode = target.mode;
     group = target.group;
@@ -429,7 +467,9 @@ Result<> OutputFolder::swapIntoPlace(bool targetExists) {
   const int e = fileOps().exchange(work_.string(), target_.string());
   if (e == 0) {
     active_ = false;
+    const std::vector<Carried> alone = copiesLeftAlone();
     removeOld(work_);
+    removeLeftCopies(alone);
     return {};
   }
   if (!exchangeRefused(e)) {
@@ -460,8 +500,66 @@ Result<> OutputFolder::swapIntoPlace(bool targetExists) {
     return Failure{error};
   }
   active_ = false;
+  const std::vector<Carried> alone = copiesLeftAlone();
   removeOld(old);
+  removeLeftCopies(alone);
   return {};
+}
+
+// A copy is carried because its original's owner (a browser, the mailer) will remove it by
+// name once the swap is done. One whose original went before the swap has nobody left to
+// remove it: a busy file would hold up every waiting compile after, and take one of the 256
+// numbers, for good; a freeze would freeze the new database for good.
+//
+// The races, with a browser that removes its busy file from the folder it made it in (here
+// the old one) and then by name (here the new one):
+// - It ended before the swap: the original is gone, nobody removes the copy; we do.
+// - It ends after the swap: it removes the original, then the copy by name. Between its two
+//   removals the original looks gone; the copies are looked at again only after the old
+//   folder is removed, when its removal by name has long taken the copy away.
+// - Another browser took the number in the old folder meanwhile (or made its busy file there
+//   on its way in just after the swap): it removes the name from the new folder as it ends,
+//   so the copy stays to pair with it.
+// - A browser takes the number in the new folder once the copy has gone: its file is not our
+//   copy (device and inode, the copy held open so that its number cannot come round again)
+//   and stays.
+// Left: a browser held up between its two removals for the whole removal of the old folder,
+// while a new one takes the number, loses the new one's file to its removal by name; and a
+// copy taken away and its name taken anew between our look and our removal is removed. Both
+// need a removal of the copy by someone else within microseconds of ours. A busy file that
+// its browser left behind (killed) looks like any other and is carried on, as before.
+std::vector<OutputFolder::Carried> OutputFolder::copiesLeftAlone() {
+  std::vector<Carried> alone;
+  for (const Carried& copy : carried_) {
+    FileInfo info;
+    const int e = fileOps().statAt(oldFd_, copy.name, info);
+    if (e == ENOENT) {
+      alone.push_back(copy);
+    } else if (e != 0) {
+      warnings_.push_back("cannot tell whether the program " + (target_ / copy.name).string() +
+                          " was carried over for has ended (" + reason(e) + "); left in place");
+    }
+  }
+  return alone;
+}
+
+void OutputFolder::removeLeftCopies(const std::vector<Carried>& alone) {
+  for (const Carried& copy : alone) {
+    const std::string shown = (target_ / copy.name).string();
+    FileInfo info;
+    int e = fileOps().statAt(workFd_, copy.name, info);
+    if (e == ENOENT) continue;  // its owner took it away after all
+    if (e == 0 && (!info.regular || info.device != copy.device || info.inode != copy.inode)) {
+      continue;  // made anew under that name: someone else's
+    }
+    if (e == 0) e = fileOps().unlinkAt(workFd_, copy.name);
+    if (e != 0 && e != ENOENT) {
+      warnings_.push_back(shown +
+                          " was carried over for a program that has ended but cannot be"
+                          " removed (" +
+                          reason(e) + "); remove it by hand");
+    }
+  }
 }
 
 void OutputFolder::removeOld(const fs::path& old) {

@@ -54,13 +54,25 @@ class OutputFolder {
     std::string name;
   };
   std::vector<Written> unsynced_;  // open until synced
+  // A semaphore or busy file carried into the work folder, as the copy made there.
+  struct Carried {
+    std::string name;
+    int fd;  // open on the copy (-1: none could be had)
+    uint64_t device, inode;
+  };
+  std::vector<Carried> carried_;
   int workFd_ = -1;
+  int oldFd_ = -1;  // the target's folder from the carry-over to the end of the commit
   uint64_t workDevice_ = 0, workInode_ = 0;
   unsigned workMode_ = 0, workGroup_ = 0;
   bool active_ = false;
 
   Result<> commitSteps();
-  Result<> carryOver(int targetFd);
+  Result<> carryOver();
+  Result<> rememberCopy(const std::string& name);
+  void forgetCopies();
+  std::vector<Carried> copiesLeftAlone();
+  void removeLeftCopies(const std::vector<Carried>& alone);
   Result<> makeBusyFile(int folder, const std::string& name, const platform::FileInfo& like);
   // required: a file that must come along; else one that may be gone or odd (a warning).
   Result<> copyFile(int fromFd, const std::string& name, std::size_t limit, bool required = false);
