@@ -33,6 +33,8 @@ std::size_t writeChangeLines(FrontDoorNode& database, const nodelist::History& h
                              std::string_view addressText, AKA home,
                              const std::function<bool(std::string_view)>& sink,
                              std::string& problem) {
+  // Gone with the database a rebuild swapped out: the caller tells that the files changed.
+  if (!history.present && database.anyFileChanged()) return 0;
   if (!history.present) {
     problem = "this database keeps no history of changes yet (HISTORY)";
     return 0;

@@ -45,7 +45,10 @@ std::string titleOf(const nodelist::History& history) {
 nodelist::History FDTessary::loadHistory() {
   nodelist::History history = nodelist::readHistory(database->openDatabaseFile("HISTORY"));
   desktop->hideWindow(busyWindow);
-  if (!history.present) {
+  if (!history.present && database->anyFileChanged()) {
+    // Gone with the database a rebuild swapped out: it did keep one.
+    showMessage(database->changedFileMessage());
+  } else if (!history.present) {
     showMessage(
         "This database keeps no history of changes yet: tessary-compile starts one (HISTORY) at"
         " its next rebuild");

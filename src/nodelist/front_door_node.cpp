@@ -191,7 +191,11 @@ bool FrontDoorNode::prepareFile(FDNFile& file, const char* name) {
 
 std::unique_ptr<platform::FileHandle> FrontDoorNode::openDatabaseFile(const char* name) {
   platform::FileSystem& fs = platform::fileSystem();
-  if (folder_) return fs.openReadIn(*folder_, name);
+  if (folder_) {
+    std::unique_ptr<platform::FileHandle> file = fs.openReadIn(*folder_, name);
+    if (file == nullptr && fs.folderReplaced(*folder_)) goneFile_ = folder_->dosPath() + name;
+    return file;
+  }
   if (nodelistPathUnusable_) return nullptr;
   return fs.openRead(std::string(nodelistPath.data()) + name);
 }
@@ -374,6 +378,7 @@ uint16_t FrontDoorNode::openFiles(bool& missed) {
   missed = !readNetworks() || missed;
   currentRecordRef = 0;
   changedFile_ = nullptr;
+  goneFile_.clear();
   openCount = ++openSerial;
   return 0;
 }

@@ -232,9 +232,13 @@ class FrontDoorNode {
   // "<file> has changed since the index was built; run tessary-compile", the file as the
   // host names it; empty when no file has changed.
   std::string changedFileMessage() const;
+  // A record file changed (changedFile), or another file of the database is gone from the
+  // folder held because a rebuild swapped in another database and removed this one.
+  bool anyFileChanged() const { return changedFile_ != nullptr || !goneFile_.empty(); }
   // Another file of the database (HISTORY), opened for reading where its index files were:
   // in the folder held since the open, whatever has taken its name since. nullptr when it
-  // cannot be opened.
+  // cannot be opened; when the folder no longer bears its name, the file counts as changed
+  // (anyFileChanged): it was there, and the database it belonged to is gone.
   std::unique_ptr<platform::FileHandle> openDatabaseFile(const char* name);
   // The first line of the stored nodelist NODELIST.<ext> (its date, day number and CRC),
   // without its line end; empty when it cannot be read.
@@ -414,6 +418,8 @@ class FrontDoorNode {
   // The address the record in the buffers was read for: a text line is checked against it.
   AKA currentRecordAddress_;
   const FDNFile* changedFile_ = nullptr;
+  // The DOS path of a file that openDatabaseFile missed in a folder swapped away.
+  std::string goneFile_;
   // The database folder, held from the open: every file of the database is opened in it.
   std::shared_ptr<platform::Folder> folder_;
   // The folder the busy file was made in, when that was the database folder held: a swap

@@ -33,8 +33,8 @@ const FDNFile* FrontDoorNode::changedFile() const { return changedFile_; }
 
 std::string FrontDoorNode::changedFileMessage() const {
   const FDNFile* file = changedFile();
-  if (file == nullptr) return {};
-  const std::string dosPath = file->path.data();
+  if (file == nullptr && goneFile_.empty()) return {};
+  const std::string dosPath = file != nullptr ? std::string(file->path.data()) : goneFile_;
   const platform::HostPath host = platform::toHostPath(dosPath);
   return (host.ok ? host.path : dosPath) +
          " has changed since the index was built; run tessary-compile";

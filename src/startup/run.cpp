@@ -246,7 +246,7 @@ int runJsonLines(FrontDoorNode& database, const SetupValues& setup, const Option
   }
   if (failed) return reportLostOutput(error);
   // Entries whose lines were not theirs came out without texts; the script must know why.
-  if (database.changedFile() != nullptr) return reportChangedFile(database);
+  if (database.anyFileChanged()) return reportChangedFile(database);
   return count > 0 ? kExitChosen : kExitNothingChosen;
 }
 

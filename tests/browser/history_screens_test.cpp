@@ -213,11 +213,22 @@ TEST_F(HistoryScreens, AfterASwapTheChangesAreThoseOfTheListsOpened) {
   EXPECT_EQ(controller_->searchFor("!"), nullptr);
   EXPECT_TRUE(terminal_->everShowed(" Changes in FidoNet day 362, Friday 1996-12-27 "));
   // Once the compile has taken the old folder away, its history is gone with it: the new
-  // one's lists are not this index's.
+  // one's lists are not this index's, and the database did keep a history, so the answer is
+  // that it changed, not that it never had one.
   fs::remove_all(next / "db");
   std::string problem;
   EXPECT_EQ(json("!", &problem), "");
-  EXPECT_NE(problem.find("keeps no history of changes yet"), std::string::npos) << problem;
+  EXPECT_EQ(problem, "");
+  EXPECT_TRUE(database_->anyFileChanged());
+  const std::string changed = database_->changedFileMessage();
+  EXPECT_NE(changed.find("HISTORY has changed since the index was built; run tessary-compile"),
+            std::string::npos)
+      << changed;
+  keys({keys::kEsc, keys::kEsc});
+  EXPECT_EQ(controller_->searchFor("!"), nullptr);
+  EXPECT_TRUE(terminal_->everShowed("HISTORY has changed since the index"))
+      << terminal_->screens.back();
+  EXPECT_FALSE(terminal_->everShowed("keeps no history of changes yet"));
   fs::remove_all(next);
 }
 
