@@ -15,6 +15,7 @@
 #include "platform/ascii_case.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/files.h"
+#include "platform/prefault.h"
 #include "zip_library.h"
 
 namespace compile {
@@ -25,6 +26,15 @@ namespace fs = std::filesystem;
 // Enough for any list's first line.
 constexpr std::size_t kStartBytes = 4096;
 constexpr std::size_t kChunk = 1 << 16;
+
+// Room for a list made before it is filled, its pages mapped in one call: the world list
+// takes hundreds of page faults otherwise, which cost more than the read's copy.
+constexpr std::size_t kMappedFrom = std::size_t{256} * 1024;
+void reserveMapped(std::string& bytes, std::size_t size) {
+  if (size < kMappedFrom) return;
+  bytes.reserve(size);
+  platform::prefaultForWrite(bytes.data(), bytes.capacity());
+}
 
 // Only ever called once openZip has loaded the library.
 const ZipLibrary& zip() {
@@ -101,6 +111,9 @@ Result<std::string> readPlainFile(const std::string& path, std::size_t limit) {
   // A read error must stop the compile: a list cut short would lose every entry after it
   // with exit 0.
   std::string bytes;
+  // One byte more than the size, as the read takes it to see a file that grew.
+  const auto size = fs::file_size(path, ec);
+  if (!ec && size < limit) reserveMapped(bytes, static_cast<std::size_t>(size) + 1);
   const int why = ops.readUpTo(fd, bytes, limit);
   ops.close(fd);
   if (why != 0) return Failure{"cannot read " + path + ": " + platform::errorText(why)};
@@ -311,7 +324,9 @@ Result<ArchiveMember> readArchiveMember(std::string_view bytes, InputKind kind, 
   }
   std::string out;
   if (!startOnly && zip().entrySizeIsSet(entry)) {
-    out.reserve(static_cast<std::size_t>(zip().entrySize(entry)));
+    // A piece more: the read that finds the end asks for one, and must not move the list.
+    out.reserve(static_cast<std::size_t>(zip().entrySize(entry)) + kChunk);
+    reserveMapped(out, out.capacity());
   }
   std::size_t want = startOnly ? kStartBytes : limit;
   while (out.size() < want || !startOnly) {
