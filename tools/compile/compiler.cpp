@@ -39,6 +39,7 @@
 #include "platform/ascii_case.h"
 #include "platform/files/files.h"
 #include "platform/interrupt_watch.h"
+#include "platform/prefault.h"
 #include "radix_sort.h"
 #include "result.h"
 #include "setup_file.h"
@@ -435,6 +436,10 @@ class Compiler {
     const auto ready = [&] {
       if (meanwhile) meanwhile();
       nodes_.reserve(nodes_.size() + text.size() / 48);
+      // The pages the entries likely fill mapped now, while the parts are read, rather than
+      // a fault at a time as the entries are taken; the spare room beyond is left unmapped.
+      platform::prefaultForWrite(nodes_.data() + nodes_.size(),
+                                 text.size() / 85 * sizeof(IndexedNode));
       byAddress_.reserve(byAddress_.size() + text.size() / 85);
     };
     ListSource ls{sources_[source], text, base, std::nullopt, storage == kStoragePointList, true};
