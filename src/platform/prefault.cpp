@@ -21,10 +21,11 @@ bool prefaultForWrite(void* start, std::size_t size) {
   const auto begin = reinterpret_cast<std::uintptr_t>(start);
   if (size > UINTPTR_MAX - begin) return false;
   // Inward: the pages at either end are partly someone else's.
-  const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
-  const std::uintptr_t end = (begin + size) & ~(page - 1);
-  if (first >= end) return false;
-  return ::madvise(reinterpret_cast<void*>(first), end - first, kPopulateWrite) == 0;
+  const std::uintptr_t lead = (page - (begin & (page - 1))) & (page - 1);
+  if (size <= lead) return false;
+  const std::size_t whole = (size - lead) & ~(page - 1);
+  if (whole == 0) return false;
+  return ::madvise(static_cast<char*>(start) + lead, whole, kPopulateWrite) == 0;
 #else
   static_cast<void>(start);
   static_cast<void>(size);

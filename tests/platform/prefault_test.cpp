@@ -36,6 +36,7 @@ struct Pages {
     std::vector<unsigned char> v(size / kPage);
     if (::mincore(bytes, size, v.data()) != 0) return {};
     std::vector<bool> in;
+    in.reserve(v.size());
     for (unsigned char c : v) in.push_back((c & 1) != 0);
     return in;
   }
