@@ -45,6 +45,12 @@ struct Pages {
   unsigned char* bytes = nullptr;
 };
 
+// Whether this kernel maps pages ahead at all (5.14 on), asked of it directly.
+bool kernelMapsAhead() {
+  Pages page(1);
+  return page.bytes != nullptr && ::madvise(page.bytes, kPage, MADV_POPULATE_WRITE) == 0;
+}
+
 TEST(Prefault, BytesStayAsTheyWereAndOnlyWholePagesInsideAreMapped) {
   Pages pages(6);
   ASSERT_NE(pages.bytes, nullptr);
@@ -65,7 +71,8 @@ TEST(Prefault, BytesStayAsTheyWereAndOnlyWholePagesInsideAreMapped) {
     if (i == 5 * kPage + 1) continue;
     if (pages.bytes[i] != 0) FAIL() << "byte " << i << " is " << int(pages.bytes[i]);
   }
-  if (!mapped) GTEST_SKIP() << "this system cannot map pages ahead";
+  if (!kernelMapsAhead()) GTEST_SKIP() << "this kernel cannot map pages ahead";
+  ASSERT_TRUE(mapped);
   // Page 0 and 4 are shared with whatever lies beside the buffer; 2 and 5 were written.
   const std::vector<bool> expected = {false, true, true, true, false, true};
   EXPECT_EQ(in, expected);
