@@ -467,9 +467,9 @@ Result<> OutputFolder::swapIntoPlace(bool targetExists) {
   const int e = fileOps().exchange(work_.string(), target_.string());
   if (e == 0) {
     active_ = false;
-    const std::vector<Carried> alone = copiesLeftAlone();
+    keepCopiesLeftAlone();
     removeOld(work_);
-    removeLeftCopies(alone);
+    removeLeftCopies();
     return {};
   }
   if (!exchangeRefused(e)) {
@@ -500,9 +500,9 @@ Result<> OutputFolder::swapIntoPlace(bool targetExists) {
     return Failure{error};
   }
   active_ = false;
-  const std::vector<Carried> alone = copiesLeftAlone();
+  keepCopiesLeftAlone();
   removeOld(old);
-  removeLeftCopies(alone);
+  removeLeftCopies();
   return {};
 }
 
@@ -528,38 +528,46 @@ Result<> OutputFolder::swapIntoPlace(bool targetExists) {
 // copy taken away and its name taken anew between our look and our removal is removed. Both
 // need a removal of the copy by someone else within microseconds of ours. A busy file that
 // its browser left behind (killed) looks like any other and is carried on, as before.
-std::vector<OutputFolder::Carried> OutputFolder::copiesLeftAlone() {
+void OutputFolder::keepCopiesLeftAlone() {
   std::vector<Carried> alone;
-  for (const Carried& copy : carried_) {
+  for (Carried& copy : carried_) {
     FileInfo info;
     const int e = fileOps().statAt(oldFd_, copy.name, info);
     if (e == ENOENT) {
       alone.push_back(copy);
-    } else if (e != 0) {
+      copy.fd = -1;  // now alone's
+      continue;
+    }
+    if (e != 0) {
       warnings_.push_back("cannot tell whether the program " + (target_ / copy.name).string() +
                           " was carried over for has ended (" + reason(e) + "); left in place");
     }
   }
-  return alone;
+  forgetCopies();
+  carried_ = std::move(alone);
 }
 
-void OutputFolder::removeLeftCopies(const std::vector<Carried>& alone) {
-  for (const Carried& copy : alone) {
-    const std::string shown = (target_ / copy.name).string();
+void OutputFolder::removeLeftCopies() {
+  for (Carried& copy : carried_) {
     FileInfo info;
     int e = fileOps().statAt(workFd_, copy.name, info);
     if (e == ENOENT) continue;  // its owner took it away after all
     if (e == 0 && (!info.regular || info.device != copy.device || info.inode != copy.inode)) {
       continue;  // made anew under that name: someone else's
     }
+    // Let go of it first: a file system that keeps an open file's name until it is closed
+    // would leave one behind in the folder.
+    fileOps().close(copy.fd);
+    copy.fd = -1;
     if (e == 0) e = fileOps().unlinkAt(workFd_, copy.name);
     if (e != 0 && e != ENOENT) {
-      warnings_.push_back(shown +
+      warnings_.push_back((target_ / copy.name).string() +
                           " was carried over for a program that has ended but cannot be"
                           " removed (" +
                           reason(e) + "); remove it by hand");
     }
   }
+  forgetCopies();
 }
 
 void OutputFolder::removeOld(const fs::path& old) {

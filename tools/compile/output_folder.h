@@ -71,8 +71,10 @@ class OutputFolder {
   Result<> carryOver();
   Result<> rememberCopy(const std::string& name);
   void forgetCopies();
-  std::vector<Carried> copiesLeftAlone();
-  void removeLeftCopies(const std::vector<Carried>& alone);
+  // After the swap: keeps only the copies whose originals went from the old folder, then
+  // removes those still as made.
+  void keepCopiesLeftAlone();
+  void removeLeftCopies();
   Result<> makeBusyFile(int folder, const std::string& name, const platform::FileInfo& like);
   // required: a file that must come along; else one that may be gone or odd (a warning).
   Result<> copyFile(int fromFd, const std::string& name, std::size_t limit, bool required = false);
