@@ -467,6 +467,7 @@ Result<> OutputFolder::swapIntoPlace(bool targetExists) {
   const int e = fileOps().exchange(work_.string(), target_.string());
   if (e == 0) {
     active_ = false;
+    clearOld();
     keepCopiesLeftAlone();
     removeOld(work_);
     removeLeftCopies();
@@ -500,6 +501,7 @@ Result<> OutputFolder::swapIntoPlace(bool targetExists) {
     return Failure{error};
   }
   active_ = false;
+  clearOld();
   keepCopiesLeftAlone();
   removeOld(old);
   removeLeftCopies();
@@ -514,6 +516,9 @@ Result<> OutputFolder::swapIntoPlace(bool targetExists) {
 // The races, with a browser that removes its busy file from the folder it made it in (here
 // the old one) and then by name (here the new one):
 // - It ended before the swap: the original is gone, nobody removes the copy; we do.
+// - Its removal by name found the old folder just before the swap and lands after it: the
+//   old database's files are removed before the originals are looked at, which gives it the
+//   time to land.
 // - It ends after the swap: it removes the original, then the copy by name. Between its two
 //   removals the original looks gone; the copies are looked at again only after the old
 //   folder is removed, when its removal by name has long taken the copy away.
@@ -528,6 +533,16 @@ Result<> OutputFolder::swapIntoPlace(bool targetExists) {
 // copy taken away and its name taken anew between our look and our removal is removed. Both
 // need a removal of the copy by someone else within microseconds of ours. A busy file that
 // its browser left behind (killed) looks like any other and is carried on, as before.
+// The old database's own files go first: a browser's removal by name that found the old
+// folder just before the swap may still be on its way into it, and lands meanwhile.
+void OutputFolder::clearOld() {
+  std::vector<std::string> names;
+  if (fileOps().list(oldFd_, ".", names) != 0) return;  // removeOld names what stays
+  for (const std::string& name : names) {
+    if (!sharedFileName(name)) static_cast<void>(fileOps().unlinkAt(oldFd_, name));
+  }
+}
+
 void OutputFolder::keepCopiesLeftAlone() {
   std::vector<Carried> alone;
   for (Carried& copy : carried_) {

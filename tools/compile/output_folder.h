@@ -73,6 +73,7 @@ class OutputFolder {
   void forgetCopies();
   // After the swap: keeps only the copies whose originals went from the old folder, then
   // removes those still as made.
+  void clearOld();
   void keepCopiesLeftAlone();
   void removeLeftCopies();
   Result<> makeBusyFile(int folder, const std::string& name, const platform::FileInfo& like);
