@@ -366,10 +366,11 @@ TEST_F(SharedFolderTest, ACopyWhoseOriginalWentBeforeTheSwapGoesToo) {
   using Step = std::function<void(const fs::path& old)>;  // old: the old database's folder
   struct Case {
     const char* what;
-    const char* name;  // carried over
-    Step beforeSwap;   // the old folder still the target, its files carried over
-    Step afterSwap;    // the new folder in place
-    const char* left;  // what the new folder holds under name at the end; nullptr: nothing
+    const char* name;   // carried over
+    Step beforeSwap;    // the old folder still the target, its files carried over
+    Step afterSwap;     // the new folder in place
+    const char* left;   // what the new folder holds under name at the end; nullptr: nothing
+    Step landing = {};  // at the first removal from the old folder after the swap
   };
   const auto remove = [](const std::string& name) {
     return [name](const fs::path& old) { ASSERT_TRUE(fs::remove(old / name)); };
@@ -406,6 +407,13 @@ TEST_F(SharedFolderTest, ACopyWhoseOriginalWentBeforeTheSwapGoesToo) {
          write("db/FDNODE3.BSY", "the new browser's");
        },
        "the new browser's"},
+      // Its path lookup passed the folder's name before the swap, its removal lands after it.
+      {"a browser's removal by name on its way into the old folder",
+       "FDNODE3.BSY",
+       {},
+       {},
+       nullptr,
+       remove("FDNODE3.BSY")},
   };
   // Where folders cannot be exchanged, the old one is renamed aside first.
   for (const bool exchange : {true, false}) {
@@ -414,7 +422,8 @@ TEST_F(SharedFolderTest, ACopyWhoseOriginalWentBeforeTheSwapGoesToo) {
       oldDatabase();
       write(std::string("db/") + c.name, "");
       write("db/FDNODE4.BSY", "");  // a browser that runs on throughout
-      bool swapping = false, swapped = false;
+      bool swapping = false, swapped = false, landed = false;
+      fs::path old;
       WatchOps ops(
           [&](platform::FileOp op, std::string_view what) {
             const std::string to = fs::path(what).filename().string();
@@ -427,7 +436,11 @@ TEST_F(SharedFolderTest, ACopyWhoseOriginalWentBeforeTheSwapGoesToo) {
               swapped = true;
               const std::vector<std::string> beside = leftBeside();
               ASSERT_EQ(beside.size(), 1u);
-              if (c.afterSwap) c.afterSwap(path(beside.front()));
+              old = path(beside.front());
+              if (c.afterSwap) c.afterSwap(old);
+            } else if (swapped && !landed && op == platform::FileOp::kUnlink) {
+              landed = true;
+              if (c.landing) c.landing(old);
             }
           },
           exchange ? 0 : EINVAL);
