@@ -146,6 +146,10 @@ std::string matchInDirectory(const std::string& dir, std::string_view name) {
   return found.empty() ? std::string() : found.front();
 }
 
+FileIdentity identityOf(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size};
+}
+
 class PosixFile final : public FileHandle {
  public:
   // cutAtEnd: the file is rewritten in place, and what lies past the last byte written
@@ -252,7 +256,7 @@ class PosixFile final : public FileHandle {
       error_ = errno;
       return false;
     }
-    out = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size};
+    out = identityOf(st);
     return true;
   }
 
@@ -268,9 +272,6 @@ class PosixFile final : public FileHandle {
   // only be told so.
   bool atKnownEnd(uint64_t reached) const {
     return known_ && reached >= static_cast<uint64_t>(opened_.size);
-  }
-  static FileIdentity identityOf(const struct stat& st) {
-    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size};
   }
   int fd_;
   bool cutAtEnd_;
@@ -533,7 +534,7 @@ class HostFileSystem final : public FileSystem {
       found = ::fstatat(host->fd(), entry.c_str(), &st, 0) == 0;
     }
     if (!found || !S_ISREG(st.st_mode)) return false;
-    out = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size};
+    out = identityOf(st);
     return true;
   }
   bool folderReplaced(Folder& folder) override {
