@@ -38,6 +38,24 @@ bool sameWord(std::string_view word, std::string_view name) {
   return true;
 }
 
+// A list's text up to its end-of-file mark.
+std::string_view beforeEndMark(std::string_view text) {
+  const std::size_t eof = text.find('\x1A');
+  return eof == std::string_view::npos ? text : text.substr(0, eof);
+}
+
+// The line of text that starts at at, without its line end, and at moved past it; false
+// when no line is left.
+bool nextLine(std::string_view text, std::size_t& at, std::string_view& line) {
+  if (at >= text.size()) return false;
+  std::size_t end = text.find('\n', at);
+  if (end == std::string_view::npos) end = text.size();
+  line = text.substr(at, end - at);
+  at = end + 1;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return true;
+}
+
 }  // namespace
 
 void sortByAddress(std::vector<HistoryNode>& entries) {
@@ -66,18 +84,12 @@ void sortByAddress(std::vector<HistoryNode>& entries) {
 std::vector<HistoryNode> scanNodelist(std::string_view text) {
   std::vector<HistoryNode> entries;
   entries.reserve(text.size() / 48);
-  const std::size_t eof = text.find('\x1A');
-  if (eof != std::string_view::npos) text = text.substr(0, eof);
+  text = beforeEndMark(text);
   uint16_t zone = 0, net = 0, hubNet = 0, hubNode = 0;
   bool haveZone = false, haveNet = false, haveNode = false;
   Address node;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(at, end - at);
-    at = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::string_view line;
+  for (std::size_t at = 0; nextLine(text, at, line);) {
     if (line.empty() || line[0] == ';') continue;
     const std::size_t comma1 = line.find(',');
     if (comma1 == std::string_view::npos) continue;
@@ -143,18 +155,12 @@ std::vector<HistoryNode> scanNodelist(std::string_view text) {
 
 std::vector<HistoryNode> zonesOfNodelist(std::string_view text) {
   std::vector<HistoryNode> zones;
-  const std::size_t eof = text.find('\x1A');
-  if (eof != std::string_view::npos) text = text.substr(0, eof);
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(at, end - at);
-    at = end + 1;
+  text = beforeEndMark(text);
+  std::string_view line;
+  for (std::size_t at = 0; nextLine(text, at, line);) {
     // Read as scanNodelist reads a Zone line. The first entry of a zone's address is always
     // its Zone line: no other line names that address before the zone is known.
     if (line.size() < 5 || line[4] != ',' || !sameWord(line.substr(0, 4), "Zone")) continue;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::size_t comma2 = line.find(',', 5);
     if (comma2 == std::string_view::npos) continue;
     const std::optional<uint16_t> number = parseNumber16(line.substr(5, comma2 - 5));
