@@ -14,6 +14,18 @@ using Shot = RecordingTerminal::Shot;
 
 constexpr uint8_t kBar = kColours[FDTessary::kBarColour];
 
+// Net 2:500: its host and nodes 1 to nodes, node n run by Sysop_n at System_n.
+std::string longNet(int nodes) {
+  std::string list =
+      ";S Long net\r\nZone,2,Zone_Two,Europe,Zed,49-1-0,9600,CM\r\n"
+      "Host,500,System_0,Town,Sysop_0,49-2-0,9600,CM\r\n";
+  for (int n = 1; n <= nodes; ++n) {
+    const std::string i = std::to_string(n);
+    list += "," + i + ",System_" + i + ",Town,Sysop_" + i + ",49-2-" + i + ",9600,CM\r\n";
+  }
+  return list;
+}
+
 // Steady time that moves only when a test says so.
 class ManualClock : public platform::Clock {
  public:
@@ -212,14 +224,7 @@ TEST_F(Screens, DigitsTypedTogetherFindANumberAndAPauseStartsAgain) {
 // number far below the first page, each row shows its own node's sysop and system.
 TEST_F(Screens, EveryRowOfALongNetShowsItsOwnEntry) {
   constexpr int kNodes = 75;
-  std::string list =
-      ";S Long net\r\nZone,2,Zone_Two,Europe,Zed,49-1-0,9600,CM\r\n"
-      "Host,500,System_0,Town,Sysop_0,49-2-0,9600,CM\r\n";
-  for (int n = 1; n <= kNodes; ++n) {
-    const std::string i = std::to_string(n);
-    list += "," + i + ",System_" + i + ",Town,Sysop_" + i + ",49-2-" + i + ",9600,CM\r\n";
-  }
-  open(compileFixture(dir_, list));
+  open(compileFixture(dir_, longNet(kNodes)));
   ManualClock clock;
   platform::setClock(&clock);
   type("62");
@@ -257,14 +262,7 @@ TEST_F(Screens, EveryRowOfALongNetShowsItsOwnEntry) {
 // indexed one meanwhile closes the list with the reason, and no row ever shows another
 // node's texts.
 TEST_F(Screens, AListCopiedUnderALongListClosesItWhenTheNextPageIsRead) {
-  std::string list =
-      ";S Long net\r\nZone,2,Zone_Two,Europe,Zed,49-1-0,9600,CM\r\n"
-      "Host,500,System_0,Town,Sysop_0,49-2-0,9600,CM\r\n";
-  for (int n = 1; n <= 60; ++n) {
-    const std::string i = std::to_string(n);
-    list += "," + i + ",System_" + i + ",Town,Sysop_" + i + ",49-2-" + i + ",9600,CM\r\n";
-  }
-  open(compileFixture(dir_, list));
+  open(compileFixture(dir_, longNet(60)));
   const fs::path raw = fs::path(databaseDir_) / "NODELIST.001";
   scriptIdle({[raw] {
     std::string text = test_files::readFile(raw);
@@ -289,14 +287,7 @@ TEST_F(Screens, AListCopiedUnderALongListClosesItWhenTheNextPageIsRead) {
 // A freeze lets go of the files while a long list is open: the pages not yet seen were read
 // before that, so scrolling on shows every entry as the list had it, not a bare number.
 TEST_F(Screens, AFreezeUnderALongListLeavesEveryPageReadable) {
-  std::string list =
-      ";S Long net\r\nZone,2,Zone_Two,Europe,Zed,49-1-0,9600,CM\r\n"
-      "Host,500,System_0,Town,Sysop_0,49-2-0,9600,CM\r\n";
-  for (int n = 1; n <= 60; ++n) {
-    const std::string i = std::to_string(n);
-    list += "," + i + ",System_" + i + ",Town,Sysop_" + i + ",49-2-" + i + ",9600,CM\r\n";
-  }
-  open(compileFixture(dir_, list));
+  open(compileFixture(dir_, longNet(60)));
   scriptIdle({[this] { writeFile(semaphore(), ""); }});
   terminal_->pushTimeout();
   keys({keys::kPgDn, keys::kPgDn, keys::kCtrlPgDn, keys::kEsc});
